@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: the normal build, the same tests under the address
+# and undefined-behaviour sanitizers, and the fuzz targets for a bounded time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export QT_QPA_PLATFORM=offscreen
+# Nothing here may reach the device's real address.
+export QAL_POCKET_DEVICE="${QAL_POCKET_DEVICE:-127.0.0.1:55555}"
+fuzz_seconds="${QAL_FUZZ_SECONDS:-30}"
+
+scripts/setup.sh
+
+echo "== build and test (default)"
+scripts/build.sh default
+ctest --preset default
+
+echo "== build and test (address and undefined-behaviour sanitizers)"
+scripts/build.sh asan
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --preset asan
+
+echo "== fuzz (${fuzz_seconds} s per target)"
+scripts/build.sh fuzz
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"' EXIT
+for target in build/fuzz/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  mkdir -p "$corpus/$(basename "$target")"
+  "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus/$(basename "$target")" 2>&1 | tail -n 2
+done
+echo "all tests passed"

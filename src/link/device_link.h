@@ -1,0 +1,177 @@
+#pragma once
+// The device link: the one connection to the device, the sending of commands, the cutting of
+// the reply stream into frames, the decoding of replies and the state of the running
+// operation that every job shares.
+//
+// An operation talks to the device in this order:
+//   1. start `Timer` (3000 ms);
+//   2. set `OperationActive` and set `OperationState` to the value it waits on (usually -1);
+//   3. `SendCommand`: sends, then reads and decodes replies until the exchange is over;
+//   4. pump events while `OperationState` holds that value and `OperationActive` is set;
+//   5. act on `OperationState`, clear `OperationActive`, stop `Timer`.
+// `runExchange` does steps 1 to 4.
+//
+// Each complete frame is posted to the link as a `WM_DEVICE_REPLY` event and decoded in place
+// by `HandleDeviceReply` while its bytes are still at the head of the receive buffer.
+
+#include "link/device_socket.h"
+#include "link/frame_assembler.h"
+#include "link/reply_dispatch.h"
+
+#include <QEvent>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+
+namespace qal {
+
+// The private reply message: its payload address and length.
+class DeviceReplyEvent final : public QEvent {
+public:
+    static constexpr QEvent::Type WM_DEVICE_REPLY = static_cast<QEvent::Type>(QEvent::User + 1001);
+    DeviceReplyEvent(const std::uint8_t* payload, int length, quint64 serial)
+        : QEvent(WM_DEVICE_REPLY), m_payload(payload), m_length(length), m_serial(serial) {}
+    const std::uint8_t* payload() const { return m_payload; }
+    int length() const { return m_length; }
+    quint64 serial() const { return m_serial; }
+
+private:
+    const std::uint8_t* m_payload;
+    int m_length;
+    quint64 m_serial;
+};
+
+// The decoders that feature jobs attach. An unset hook consumes its item and ignores it.
+struct ReplyHooks {
+    std::function<void(ByteSpan)> DecodeScanReply;
+    std::function<void(ByteSpan)> DecodeSlotReply;
+    std::function<void(ByteSpan)> recordingListEntry;
+    std::function<void(ByteSpan)> recordingFileHeader;
+    std::function<void(ByteSpan)> recordingDataBlock;
+    std::function<void(std::uint32_t codeWord)> gripMovement;
+};
+
+class DeviceLink final : public QObject, private ReplySink {
+    Q_OBJECT
+public:
+    static constexpr int kTimeout_ms = 3000;
+    static constexpr int kOpenWait_ms = 200;
+    static constexpr int kKeepAliveStart_ms = 30000;
+    static constexpr int kKeepAliveAfterCommand_ms = 50000;
+    static constexpr int kKeepAliveAfterSearch_ms = 60000;
+    static constexpr int kProbeTimeout_ms = 500;
+    static constexpr int kProgressTick_ms = 100;
+    static constexpr int kResultTextMax = 99;
+
+    DeviceLink(std::unique_ptr<DeviceSocket> socket, std::unique_ptr<DeviceProbe> probe, QObject* parent = nullptr);
+    ~DeviceLink() override;
+
+    // ---- shared operation state -------------------------------------------------------
+    bool OperationActive() const { return m_operationActive; }
+    void setOperationActive(bool active);
+    int OperationState() const { return m_operationState; }
+    void setOperationState(int value) override;
+    bool ScanActive() const { return m_scanActive; }
+    void setScanActive(bool active) { m_scanActive = active; }
+    const QString& ResultText() const { return m_resultText; }
+    void setResultText(const QString& text);
+
+    // ---- connection state, mirrored by the window ---------------------------------------
+    bool CB_WLAN() const { return m_wlan; }
+    const QString& EWLANDevice() const { return m_versionText; }
+
+    // ---- timers: `Timer` time-out, `Timer1` keep-alive, `Timer2` progress tick ----------
+    QTimer Timer;
+    QTimer Timer1;
+    QTimer Timer2;
+    void restartTimeout();  // stop `Timer`, 3000 ms, start
+
+    // ---- exchanges ----------------------------------------------------------------------
+    void SendCommand(const std::uint8_t* bytes, int count);
+    void SendCommand(std::initializer_list<std::uint8_t> bytes);
+    // Steps 1 to 4 of an operation's exchange; returns `OperationState`.
+    int runExchange(const std::uint8_t* bytes, int count, int waitValue = -1);
+    int runExchange(std::initializer_list<std::uint8_t> bytes, int waitValue = -1);
+    // Pumps while `OperationState` holds `waitValue` and `OperationActive` is set.
+    void waitWhileState(int waitValue);
+    // Ends an operation: clears `OperationActive` and stops `Timer`.
+    void endOperation();
+
+    void TimerTimer();
+
+    // ---- connection management ------------------------------------------------------------
+    // Probes and opens; false with the message shown when the device is out of reach.
+    bool OpenConnection();
+    // Finds the device again: closes, probes, opens, asks for the version text.
+    void MI_WLANClick();
+    void Timer1Timer();
+    void TCP_ClientError();
+    // Reads and drops what the device still sends, then closes the connection.
+    void DrainAndClose();
+
+    // ---- routing and decoders -------------------------------------------------------------
+    void setRecorderRouting(std::function<bool()> isRecorderPageShown) { m_recorderRouting = std::move(isRecorderPageShown); }
+    ReplyHooks& hooks() { return m_hooks; }
+    // Information message boxes ("information with OK"); the front end shows them.
+    void setInformer(std::function<void(const QString&)> inform) { m_inform = std::move(inform); }
+
+    // ---- receive state, for the readers with their own rules -----------------------------------
+    FrameAssembler& receiveState() { return m_receive; }
+    DeviceSocket& socket() { return *m_socket; }
+    // Waits up to `timeout_ms` for data on the event loop; with `endWhenInactive` it also
+    // ends when `OperationActive` is cleared.
+    bool waitForData(int timeout_ms, bool endWhenInactive);
+    // Posts `WM_DEVICE_REPLY` for the payload and pumps once; the frame is decoded before
+    // this returns, while its bytes are in place.
+    void postReply(const std::uint8_t* payload, int length);
+
+    quint64 framesDecoded() const { return m_framesDecoded; }
+
+signals:
+    void connectionChanged(bool connected);            // `CB_WLAN`
+    void versionTextChanged(const QString& text);      // `EWLANDevice`
+    void operationChanged();                           // `OperationActive` / `OperationState`
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void HandleDeviceReply(const std::uint8_t* payload, int length);
+    void setWlan(bool connected);
+    void setVersionText(const QString& text);
+    void inform(const QString& text);
+
+    // ReplySink
+    bool recorderRouting() override;
+    bool scanActive() override { return m_scanActive; }
+    void clearOperationActive() override { setOperationActive(false); }
+    void showVersionText(const std::string& text) override { setVersionText(QString::fromStdString(text)); }
+    void scanReply(ByteSpan payload) override;
+    void slotRecord(ByteSpan item) override;
+    void recordingListEntry(ByteSpan item) override;
+    void recordingFileHeader(ByteSpan item) override;
+    void recordingDataBlock(ByteSpan item) override;
+    void gripMovement(std::uint32_t codeWord) override;
+
+    std::unique_ptr<DeviceSocket> m_socket;
+    std::unique_ptr<DeviceProbe> m_probe;
+    FrameAssembler m_receive;
+    ReplyHooks m_hooks;
+    std::function<bool()> m_recorderRouting;
+    std::function<void(const QString&)> m_inform;
+
+    bool m_operationActive = false;
+    int m_operationState = 0;
+    bool m_scanActive = false;
+    QString m_resultText;
+    bool m_wlan = false;
+    QString m_versionText;
+    quint64 m_framesDecoded = 0;
+    quint64 m_postSerial = 0;
+};
+
+}  // namespace qal

@@ -1,0 +1,52 @@
+#pragma once
+// The seam between the device link and the network.
+//
+// `DeviceSocket` is the connection used for all traffic (`TCP_Client`): it moves bytes and
+// reports a failing call once through the error handler (the failing call then returns -1).
+// A connection closed by the device is not an error: it simply delivers no more bytes.
+// `DeviceProbe` only tells whether the device accepts a connection within a time limit
+// (`ITCP_Client`).
+
+#include <QtGlobal>
+
+#include <cstdint>
+#include <functional>
+
+namespace qal {
+
+class DeviceSocket {
+public:
+    virtual ~DeviceSocket() = default;
+
+    virtual bool isConnected() const = 0;
+    // Connects; a failure is reported through the error handler.
+    virtual void open() = 0;
+    virtual void close() = 0;
+    // Returns the number of bytes sent, or -1 after reporting the failure.
+    virtual qint64 send(const std::uint8_t* bytes, qint64 count) = 0;
+    // Returns the number of bytes received (at most `room`), or -1 after reporting the failure.
+    virtual qint64 receive(std::uint8_t* into, qint64 room) = 0;
+    // True when at least one byte can be read now. Waiting is the caller's (on the event
+    // loop); an implementation wakes it by posting or queuing events when data arrives.
+    virtual bool hasData() const = 0;
+
+    void setErrorHandler(std::function<void()> handler) { m_errorHandler = std::move(handler); }
+
+protected:
+    void reportError() {
+        if (m_errorHandler) m_errorHandler();
+    }
+
+private:
+    std::function<void()> m_errorHandler;
+};
+
+class DeviceProbe {
+public:
+    virtual ~DeviceProbe() = default;
+    // True when the device accepted a connection within `timeout_ms`; the probe connection
+    // is closed again before returning.
+    virtual bool reachable(int timeout_ms) = 0;
+};
+
+}  // namespace qal

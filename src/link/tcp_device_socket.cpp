@@ -1,0 +1,94 @@
+#include "link/tcp_device_socket.h"
+
+#include "link/event_wait.h"
+
+namespace qal {
+
+TcpDeviceSocket::TcpDeviceSocket(DeviceAddress address, int openTimeout_ms)
+    : m_address(std::move(address)), m_openTimeout_ms(openTimeout_ms) {
+    QObject::connect(&m_socket, &QAbstractSocket::errorOccurred, &m_socket,
+                     [this](QAbstractSocket::SocketError error) { onSocketError(error); });
+}
+
+TcpDeviceSocket::~TcpDeviceSocket() {
+    m_socket.disconnect();
+    m_socket.abort();
+}
+
+void TcpDeviceSocket::onSocketError(QAbstractSocket::SocketError error) {
+    // The device closing its end is not a failing call: no more bytes will come, and the
+    // waiting exchange ends by its time-out.
+    if (error == QAbstractSocket::RemoteHostClosedError) return;
+    if (m_reporting) return;
+    m_reporting = true;
+    reportError();
+    m_reporting = false;
+}
+
+bool TcpDeviceSocket::isConnected() const {
+    return m_socket.state() == QAbstractSocket::ConnectedState;
+}
+
+void TcpDeviceSocket::open() {
+    if (isConnected()) return;
+    m_socket.abort();
+    m_socket.connectToHost(m_address.host, m_address.port);
+    m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    waitOnEvents(m_openTimeout_ms, [this] {
+        const auto state = m_socket.state();
+        return state == QAbstractSocket::ConnectedState || state == QAbstractSocket::UnconnectedState;
+    });
+    if (m_socket.state() == QAbstractSocket::ConnectingState || m_socket.state() == QAbstractSocket::HostLookupState) {
+        m_socket.abort();
+        reportError();
+    }
+}
+
+void TcpDeviceSocket::close() {
+    const bool wasReporting = m_reporting;
+    m_reporting = true;  // a failure while closing is not reported again
+    m_socket.abort();
+    m_reporting = wasReporting;
+}
+
+qint64 TcpDeviceSocket::send(const std::uint8_t* bytes, qint64 count) {
+    if (!isConnected()) {
+        reportError();
+        return -1;
+    }
+    const qint64 written = m_socket.write(reinterpret_cast<const char*>(bytes), count);
+    if (written < 0) {
+        reportError();
+        return -1;
+    }
+    m_socket.flush();
+    return written;
+}
+
+qint64 TcpDeviceSocket::receive(std::uint8_t* into, qint64 room) {
+    if (room <= 0) return 0;
+    const qint64 got = m_socket.read(reinterpret_cast<char*>(into), room);
+    if (got < 0) {
+        reportError();
+        return -1;
+    }
+    return got;
+}
+
+bool TcpDeviceSocket::hasData() const {
+    return m_socket.bytesAvailable() > 0;
+}
+
+bool TcpDeviceProbe::reachable(int timeout_ms) {
+    QTcpSocket probe;
+    probe.connectToHost(m_address.host, m_address.port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    waitOnEvents(timeout_ms, [&probe] {
+        const auto state = probe.state();
+        return state == QAbstractSocket::ConnectedState || state == QAbstractSocket::UnconnectedState;
+    });
+    const bool connected = probe.state() == QAbstractSocket::ConnectedState;
+    probe.abort();
+    return connected;
+}
+
+}  // namespace qal

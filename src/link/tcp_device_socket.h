@@ -1,0 +1,41 @@
+#pragma once
+// The device connection over QTcpSocket.
+
+#include "link/device_address.h"
+#include "link/device_socket.h"
+
+#include <QTcpSocket>
+
+namespace qal {
+
+class TcpDeviceSocket final : public DeviceSocket {
+public:
+    explicit TcpDeviceSocket(DeviceAddress address, int openTimeout_ms = 3000);
+    ~TcpDeviceSocket() override;
+
+    bool isConnected() const override;
+    void open() override;
+    void close() override;
+    qint64 send(const std::uint8_t* bytes, qint64 count) override;
+    qint64 receive(std::uint8_t* into, qint64 room) override;
+    bool hasData() const override;
+
+private:
+    void onSocketError(QAbstractSocket::SocketError error);
+
+    DeviceAddress m_address;
+    int m_openTimeout_ms;
+    QTcpSocket m_socket;
+    bool m_reporting = false;
+};
+
+class TcpDeviceProbe final : public DeviceProbe {
+public:
+    explicit TcpDeviceProbe(DeviceAddress address) : m_address(std::move(address)) {}
+    bool reachable(int timeout_ms) override;
+
+private:
+    DeviceAddress m_address;
+};
+
+}  // namespace qal

@@ -1,0 +1,95 @@
+// `qal-pocket info` against pocket-sim on loopback.
+
+#include "support/processes.h"
+
+#include <gtest/gtest.h>
+
+namespace qal::test {
+namespace {
+
+const QStringList kFactory{QStringLiteral("--image"), QStringLiteral("factory"), QStringLiteral("--lan-version"),
+                           QStringLiteral("0x03"), QStringLiteral("--device-number"), QStringLiteral("0x0012"),
+                           QStringLiteral("--firmware-version"), QStringLiteral("0x0119")};
+
+CliResult info(const SimProcess& sim) {
+    return runCli({QStringLiteral("--device"), sim.device(), QStringLiteral("info")});
+}
+
+TEST(InfoCommand, ReportsModeAndVersionHoweverTheRepliesAreCut) {
+    struct Case {
+        const char* name;
+        QStringList extra;
+    };
+    const Case cases[] = {
+        {"whole frames", {}},
+        {"one byte per read", {QStringLiteral("--split"), QStringLiteral("1")}},
+        {"three bytes per read", {QStringLiteral("--split"), QStringLiteral("3")}},
+        {"frames coalesced", {QStringLiteral("--coalesce")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimProcess sim(kFactory + c.extra);
+        ASSERT_TRUE(sim.started());
+        const auto result = info(sim);
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_EQ(result.out, QStringLiteral("Factory Image active\nLAN V03; QAL0012 V119\n"));
+    }
+}
+
+TEST(InfoCommand, PocketSoftwareAndLongVersion) {
+    SimProcess sim({QStringLiteral("--image"), QStringLiteral("pocket"), QStringLiteral("--firmware-version"),
+                    QStringLiteral("0x1234")});
+    ASSERT_TRUE(sim.started());
+    const auto result = info(sim);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, QStringLiteral("Pocket Software active\nLAN V03; QAL0012 V1234\n"));
+}
+
+TEST(InfoCommand, Faults) {
+    struct Case {
+        const char* name;
+        QString fault;
+        QString message;
+        qint64 atLeast_ms;
+    };
+    const Case cases[] = {
+        {"silent device", QStringLiteral("silent"), QStringLiteral("Timeout: Device doesn't respond!"), 2900},
+        {"closes at once", QStringLiteral("close-after=0"), QStringLiteral("Timeout: Device doesn't respond!"), 2900},
+        {"closes before the version", QStringLiteral("close-after=1"), QStringLiteral("Timeout: Device doesn't respond!"),
+         2900},
+        {"over-long frame", QStringLiteral("overlong-frame"), QStringLiteral("Device mode not recognised!"), 0},
+        {"unknown code", QStringLiteral("unknown-code"), QStringLiteral("Device mode not recognised!"), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimProcess sim(kFactory + QStringList{QStringLiteral("--fault"), c.fault});
+        ASSERT_TRUE(sim.started());
+        const auto result = info(sim);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.err.contains(c.message)) << result.err.toStdString();
+        EXPECT_GE(result.elapsed_ms, c.atLeast_ms);
+    }
+}
+
+TEST(InfoCommand, NoDevice) {
+    const auto result = runCli({QStringLiteral("--device"), QStringLiteral("127.0.0.1:%1").arg(unusedPort()),
+                                QStringLiteral("info")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err.trimmed(), QStringLiteral("Access Point QAL Pocket not found!"));
+    EXPECT_TRUE(result.out.isEmpty());
+}
+
+TEST(InfoCommand, UsageErrors) {
+    const QList<QStringList> cases = {
+        {QStringLiteral("--device"), QStringLiteral("127.0.0.1:99999"), QStringLiteral("info")},
+        {QStringLiteral("frobnicate")},
+        {QStringLiteral("info"), QStringLiteral("extra")},
+    };
+    for (const auto& args : cases) {
+        const auto result = runCli(args);
+        EXPECT_EQ(result.exitCode, 2) << args.join(' ').toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace qal::test

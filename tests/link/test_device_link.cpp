@@ -1,0 +1,332 @@
+// The device link through a scripted socket: frame cutting at every read boundary, the
+// exchange's ways of ending, the time-out and connection management.
+
+#include "link/device_link.h"
+#include "support/scripted_socket.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+namespace qal {
+namespace {
+
+using test::frame;
+using test::word;
+
+class LinkFixture : public ::testing::Test {
+protected:
+    LinkFixture() {
+        auto socket = std::make_unique<test::ScriptedSocket>();
+        auto probe = std::make_unique<test::ScriptedProbe>();
+        m_socket = socket.get();
+        m_probe = probe.get();
+        link = std::make_unique<DeviceLink>(std::move(socket), std::move(probe));
+        link->setInformer([this](const QString& text) { messages << text; });
+    }
+
+    void connect() {
+        ASSERT_TRUE(link->OpenConnection());
+        m_socket->sent.clear();
+    }
+
+    // Steps 1 to 3 of an exchange: time-out started, waiting for -1, command 85 sent.
+    void exchange(const QList<QByteArray>& reads) {
+        m_socket->replyToNextSend(reads);
+        link->restartTimeout();
+        link->setOperationActive(true);
+        link->setOperationState(-1);
+        link->SendCommand({85});
+    }
+
+    test::ScriptedSocket& socket() { return *m_socket; }
+    test::ScriptedProbe& probe() { return *m_probe; }
+
+    std::unique_ptr<DeviceLink> link;
+    QStringList messages;
+
+private:
+    test::ScriptedSocket* m_socket = nullptr;
+    test::ScriptedProbe* m_probe = nullptr;
+};
+
+QByteArray lengthField(int length, int total) {
+    QByteArray bytes(total, '\0');
+    bytes[0] = static_cast<char>(length & 0xFF);
+    bytes[1] = static_cast<char>(length >> 8);
+    return bytes;
+}
+
+TEST_F(LinkFixture, FramesAtEveryReadBoundary) {
+    const QByteArray f85 = frame(word(85));
+    const QByteArray f90 = frame(word(90));
+    const QByteArray unknown = frame(word(0x77));
+    struct Case {
+        const char* name;
+        QList<QByteArray> reads;
+        quint64 decoded;
+        int state;
+        bool active;
+        int leftInSocket;
+    };
+    const QList<Case> cases = {
+        {"one frame in one read", {f85}, 1, 85, true, 0},
+        {"one frame over three reads", {f85.left(1), f85.mid(1, 4), f85.mid(5)}, 1, 85, true, 0},
+        {"one frame byte by byte",
+         {f85.mid(0, 1), f85.mid(1, 1), f85.mid(2, 1), f85.mid(3, 1), f85.mid(4, 1), f85.mid(5, 1), f85.mid(6, 1),
+          f85.mid(7, 1)},
+         1, 85, true, 0},
+        {"two frames in one read, in order", {f85 + f90}, 2, 90, true, 0},
+        {"the first of two clears OperationActive", {unknown + f90}, 1, -1, false, 0},
+        {"a frame and the head of the next", {f85 + f90.left(3), f90.mid(3)}, 2, 90, true, 0},
+        {"a frame ends the exchange; later bytes stay", {f85, f90}, 1, 85, true, 1},
+        {"length 14361: nothing is posted", {lengthField(14361, 16)}, 0, -1, false, 0},
+        {"length below 4: nothing is posted", {lengthField(3, 8)}, 0, -1, false, 0},
+        {"length 0: nothing is posted", {lengthField(0, 8)}, 0, -1, false, 0},
+        {"length 4: an empty payload ends the exchange", {lengthField(4, 4)}, 0, -1, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.reset();
+        auto socket = std::make_unique<test::ScriptedSocket>();
+        auto probe = std::make_unique<test::ScriptedProbe>();
+        auto* s = socket.get();
+        link = std::make_unique<DeviceLink>(std::move(socket), std::move(probe));
+        ASSERT_TRUE(link->OpenConnection());
+        s->replyToNextSend(c.reads);
+        link->restartTimeout();
+        link->setOperationActive(true);
+        link->setOperationState(-1);
+        link->SendCommand({85});
+        EXPECT_EQ(link->framesDecoded(), c.decoded);
+        EXPECT_EQ(link->OperationState(), c.state);
+        EXPECT_EQ(link->OperationActive(), c.active);
+        EXPECT_EQ(static_cast<int>(s->pendingReads()), c.leftInSocket);
+        EXPECT_EQ(s->sent, QByteArray(1, 85));
+    }
+}
+
+TEST_F(LinkFixture, FrameAtTheLimitIsAcceptedAndReadsStayBelowIt) {
+    connect();
+    QByteArray big = frame(word(85) + QByteArray(14360 - 8, '\0'));  // 0 items after 85 are state 0
+    ASSERT_EQ(big.size(), 14360);
+    exchange({big});
+    EXPECT_EQ(link->framesDecoded(), 1u);
+    EXPECT_LE(socket().lastRoom, 14360);
+    EXPECT_EQ(link->OperationState(), 0);
+}
+
+TEST_F(LinkFixture, NoConnectionFlagSendsNothingAndTouchesNoTimer) {
+    link->Timer1.stop();
+    link->SendCommand({85});
+    EXPECT_TRUE(socket().sent.isEmpty());
+    EXPECT_FALSE(link->Timer.isActive());
+    EXPECT_FALSE(link->Timer1.isActive());
+    EXPECT_EQ(socket().openCalls, 0);
+}
+
+TEST_F(LinkFixture, InactiveOperationSendsRestartsTimersAndDoesNotRead) {
+    connect();
+    socket().pushReads({frame(word(85))});
+    link->setOperationActive(false);
+    link->Timer1.stop();
+    link->SendCommand({10});
+    EXPECT_EQ(socket().sent, QByteArray(1, 10));
+    EXPECT_TRUE(link->Timer.isActive());
+    EXPECT_EQ(link->Timer.interval(), 3000);
+    EXPECT_TRUE(link->Timer1.isActive());
+    EXPECT_EQ(link->Timer1.interval(), 50000);
+    EXPECT_EQ(socket().receiveCalls, 0);
+    link->Timer.stop();
+}
+
+TEST_F(LinkFixture, CountZeroSendsNothingButReadsReplies) {
+    connect();
+    socket().pushReads({frame(word(90))});
+    link->restartTimeout();
+    link->setOperationActive(true);
+    link->setOperationState(-1);
+    link->SendCommand(nullptr, 0);
+    EXPECT_EQ(socket().sendCalls, 0);
+    EXPECT_EQ(link->OperationState(), 90);
+    link->endOperation();
+}
+
+TEST_F(LinkFixture, ClosedConnectionIsReopenedBeforeSending) {
+    connect();
+    socket().setConnected(false);
+    exchange({frame(word(0))});
+    EXPECT_EQ(socket().openCalls, 2);
+    EXPECT_EQ(link->OperationState(), 0);
+}
+
+TEST_F(LinkFixture, SilentDeviceEndsByTheTimeOut) {
+    connect();
+    QElapsedTimer clock;
+    clock.start();
+    const int state = link->runExchange({85});
+    const auto elapsed = clock.elapsed();
+    EXPECT_EQ(state, 5);
+    EXPECT_FALSE(link->OperationActive());
+    EXPECT_EQ(link->ResultText(), QStringLiteral("Timeout: Device doesn't respond!"));
+    EXPECT_GE(elapsed, 2900);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(LinkFixture, LateTimeOutWithoutOperationSetsStateOnly) {
+    link->setOperationState(0);
+    link->TimerTimer();
+    EXPECT_EQ(link->OperationState(), 5);
+    EXPECT_EQ(link->ResultText(), QStringLiteral("Timeout: Device doesn't respond!"));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(LinkFixture, ReplyArrivingLaterIsWaitedForWithoutEndingTheExchange) {
+    connect();
+    socket().pushReadsLater(50, {frame(word(90))});
+    EXPECT_EQ(link->runExchange({85}), 90);
+    link->endOperation();
+}
+
+TEST_F(LinkFixture, VersionReplySetsTheText) {
+    connect();
+    QString shown;
+    QObject::connect(link.get(), &DeviceLink::versionTextChanged, [&](const QString& t) { shown = t; });
+    exchange({frame(word(0) + word(0x0312) + word(0x01190012))});
+    EXPECT_EQ(link->OperationState(), 0);
+    EXPECT_EQ(link->EWLANDevice(), QStringLiteral("LAN V03; QAL0012 V119"));
+    EXPECT_EQ(shown, link->EWLANDevice());
+    link->endOperation();
+}
+
+TEST_F(LinkFixture, RecorderRoutingIsAskedAtDecodeTime) {
+    connect();
+    bool recorder = true;
+    link->setRecorderRouting([&] { return recorder; });
+    exchange({frame(word(0x0155))});
+    EXPECT_FALSE(link->OperationActive());
+    EXPECT_EQ(link->OperationState(), -1);
+    recorder = false;
+    exchange({frame(word(0x0155))});
+    EXPECT_EQ(link->OperationState(), 85);
+    link->endOperation();
+}
+
+TEST_F(LinkFixture, FeatureItemsReachTheirHooks) {
+    connect();
+    int slotBytes = 0;
+    link->hooks().DecodeSlotReply = [&](ByteSpan item) { slotBytes += static_cast<int>(item.size()); };
+    exchange({frame(word(16) + QByteArray(260, '\1'))});
+    EXPECT_EQ(slotBytes, 264);
+    EXPECT_TRUE(link->OperationActive());
+    link->endOperation();
+}
+
+// ---- connection management ----------------------------------------------------------
+
+TEST_F(LinkFixture, ProbeFailsAtStartUp) {
+    probe().answer = false;
+    EXPECT_FALSE(link->OpenConnection());
+    EXPECT_FALSE(link->CB_WLAN());
+    EXPECT_EQ(socket().openCalls, 0);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Access Point QAL Pocket not found!")});
+}
+
+TEST_F(LinkFixture, ProbeSucceedsButOpeningFails) {
+    socket().failOpen = true;
+    QList<bool> flags;
+    QObject::connect(link.get(), &DeviceLink::connectionChanged, [&](bool on) { flags << on; });
+    EXPECT_FALSE(link->OpenConnection());
+    EXPECT_EQ(flags, (QList<bool>{true, false}));
+    EXPECT_FALSE(link->Timer1.isActive());
+    EXPECT_EQ(messages, QStringList{QStringLiteral("QAL doesn't respond to WLAN!")});
+}
+
+TEST_F(LinkFixture, SocketErrorEndsTheRunningOperation) {
+    connect();
+    socket().failSend = true;
+    link->setOperationActive(true);
+    link->restartTimeout();
+    link->SendCommand({85});
+    EXPECT_FALSE(link->OperationActive());
+    EXPECT_FALSE(link->CB_WLAN());
+    EXPECT_TRUE(link->EWLANDevice().isEmpty());
+    EXPECT_EQ(messages, QStringList{QStringLiteral("QAL doesn't respond to WLAN!")});
+    link->Timer.stop();
+}
+
+TEST_F(LinkFixture, WlanSearchWhileConnectedRebuildsTheVersionText) {
+    connect();
+    exchange({frame(word(0x0312) + word(0x01190012))});
+    link->endOperation();
+    ASSERT_FALSE(link->EWLANDevice().isEmpty());
+    socket().sent.clear();
+    QStringList texts;
+    QObject::connect(link.get(), &DeviceLink::versionTextChanged, [&](const QString& t) { texts << t; });
+    socket().replyToNextSend({frame(word(0x0412) + word(0x01200012))});
+    link->MI_WLANClick();
+    EXPECT_EQ(texts, (QStringList{QString(), QStringLiteral("LAN V04; QAL0012 V120")}));
+    EXPECT_EQ(socket().closeCalls, 1);
+    EXPECT_EQ(socket().sent, QByteArray(1, 18));
+    EXPECT_TRUE(link->CB_WLAN());
+    EXPECT_EQ(link->Timer1.interval(), 60000);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(LinkFixture, WlanSearchDecodesOnlyTheFirstTwelveBytes) {
+    connect();
+    // 24 bytes: a 12-byte version item head, then an unknown code that would end the
+    // operation if it were decoded.
+    QByteArray reply = frame(word(0x0312) + word(0x01190012) + word(0x77) + QByteArray(8, '\0'));
+    ASSERT_EQ(reply.size(), 24);
+    socket().replyToNextSend({reply});
+    link->setOperationActive(true);
+    link->MI_WLANClick();
+    EXPECT_EQ(link->EWLANDevice(), QStringLiteral("LAN V03; QAL0012 V119"));
+    EXPECT_TRUE(link->OperationActive());
+    link->setOperationActive(false);
+}
+
+TEST_F(LinkFixture, WlanSearchWithAShortReplyReadsNothingStale) {
+    connect();
+    socket().replyToNextSend({frame(word(0x0312)).left(6)});
+    link->MI_WLANClick();
+    EXPECT_TRUE(link->EWLANDevice().isEmpty());
+}
+
+TEST_F(LinkFixture, WlanSearchWithoutDevice) {
+    connect();
+    probe().answer = false;
+    link->MI_WLANClick();
+    EXPECT_FALSE(link->CB_WLAN());
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Access Point QAL7x not found!")});
+}
+
+TEST_F(LinkFixture, KeepAlive) {
+    // Without a connection nothing is sent, yet the progress tick stops.
+    link->Timer2.start();
+    link->Timer1Timer();
+    EXPECT_TRUE(socket().sent.isEmpty());
+    EXPECT_FALSE(link->Timer2.isActive());
+
+    connect();
+    socket().replyToNextSend({frame(word(85)) + frame(word(90))});
+    link->Timer2.start();
+    link->Timer1Timer();
+    EXPECT_EQ(socket().sent, QByteArray(1, 85));
+    EXPECT_FALSE(link->Timer2.isActive());
+    // up to 8 bytes are read and dropped: the second frame stays for the next exchange
+    EXPECT_EQ(socket().pendingReads(), 1u);
+    EXPECT_EQ(link->framesDecoded(), 0u);
+}
+
+TEST_F(LinkFixture, DrainAtCloseReadsEverythingThatArrives) {
+    connect();
+    socket().pushReads({QByteArray(5000, 'x'), QByteArray(9000, 'y')});
+    socket().pushReadsLater(40, {QByteArray(10, 'z')});
+    link->DrainAndClose();
+    EXPECT_EQ(socket().pendingReads(), 0u);
+    EXPECT_FALSE(socket().isConnected());
+}
+
+}  // namespace
+}  // namespace qal

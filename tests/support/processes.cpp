@@ -1,0 +1,73 @@
+#include "support/processes.h"
+
+#include <QElapsedTimer>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTcpServer>
+
+namespace qal::test {
+
+SimProcess::SimProcess(const QStringList& arguments) : m_process(std::make_unique<QProcess>()) {
+    m_process->setProgram(QStringLiteral(POCKET_SIM_BIN));
+    m_process->setArguments(QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
+                                        QStringLiteral("--port"), QStringLiteral("0")} +
+                            arguments);
+    m_process->start();
+    if (!m_process->waitForStarted(5000)) return;
+    static const QRegularExpression ready(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000) {
+        m_process->waitForReadyRead(100);
+        out += m_process->readAllStandardOutput();
+        const auto match = ready.match(QString::fromUtf8(out));
+        if (match.hasMatch()) {
+            m_port = static_cast<quint16>(match.captured(1).toUInt());
+            return;
+        }
+        if (m_process->state() == QProcess::NotRunning) return;
+    }
+}
+
+SimProcess::~SimProcess() {
+    m_process->kill();
+    m_process->waitForFinished(3000);
+}
+
+QByteArray SimProcess::log() {
+    return m_process->readAllStandardError();
+}
+
+CliResult runCli(const QStringList& arguments, int timeout_ms) {
+    QProcess process;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QAL_POCKET_DEVICE"), QStringLiteral("127.0.0.1:1"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(QStringLiteral(QAL_POCKET_BIN), arguments);
+    CliResult result;
+    if (!process.waitForFinished(timeout_ms)) {
+        process.kill();
+        process.waitForFinished(3000);
+        result.err = QStringLiteral("(did not finish)");
+        return result;
+    }
+    result.elapsed_ms = clock.elapsed();
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+quint16 unusedPort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
+}
+
+}  // namespace qal::test

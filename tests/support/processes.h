@@ -1,0 +1,40 @@
+#pragma once
+// Running pocket-sim and qal-pocket as processes for end-to-end tests, on loopback only.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QStringList>
+
+#include <memory>
+
+namespace qal::test {
+
+// pocket-sim on 127.0.0.1 with a free port of its own choosing.
+class SimProcess {
+public:
+    explicit SimProcess(const QStringList& arguments);
+    ~SimProcess();
+    bool started() const { return m_port != 0; }
+    quint16 port() const { return m_port; }
+    QString device() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+    QByteArray log();  // what it wrote to stderr so far
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    quint16 m_port = 0;
+};
+
+struct CliResult {
+    int exitCode = -1;
+    QString out;
+    QString err;
+    qint64 elapsed_ms = 0;
+};
+
+// Runs qal-pocket with `arguments`; QAL_POCKET_DEVICE is set to a loopback guard.
+CliResult runCli(const QStringList& arguments, int timeout_ms = 30000);
+
+// A loopback port on which nothing listens.
+quint16 unusedPort();
+
+}  // namespace qal::test
