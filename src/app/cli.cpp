@@ -89,7 +89,7 @@ int runInfo(const DeviceAddress& address) {
 bool wantsCommandLine(const QStringList& arguments) {
     for (int i = 1; i < arguments.size(); ++i) {
         const QString& arg = arguments.at(i);
-        if (arg == QLatin1String("--device")) {
+        if (arg == QLatin1String("--device") || arg == QLatin1String("--screenshot")) {
             ++i;
             continue;
         }

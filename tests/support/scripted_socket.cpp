@@ -16,6 +16,13 @@ void ScriptedSocket::pushReadsLater(int delay_ms, const QList<QByteArray>& reads
     QTimer::singleShot(delay_ms, &m_timerContext, [this, reads] { pushReads(reads); });
 }
 
+void ScriptedSocket::failLater(int delay_ms) {
+    QTimer::singleShot(delay_ms, &m_timerContext, [this] {
+        m_connected = false;
+        reportError();
+    });
+}
+
 void ScriptedSocket::open() {
     ++openCalls;
     if (failOpen) {

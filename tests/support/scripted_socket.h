@@ -20,6 +20,8 @@ public:
     void replyToNextSend(const QList<QByteArray>& reads);
     // Reads that become available after `delay_ms` (a timer wakes the waiting link).
     void pushReadsLater(int delay_ms, const QList<QByteArray>& reads);
+    // Reports a socket error after `delay_ms`, as a connection failing during a wait.
+    void failLater(int delay_ms);
 
     bool failOpen = false;      // open() reports an error
     bool failSend = false;      // send() reports an error

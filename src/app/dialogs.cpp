@@ -1,0 +1,74 @@
+#include "app/dialogs.h"
+
+#include <QColorDialog>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace qal {
+
+QString qtFileFilter(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        entries << QStringLiteral("%1 (%2)").arg(parts.at(i), QString(parts.at(i + 1)).replace(QLatin1Char(';'), QLatin1Char(' ')));
+    return entries.join(QStringLiteral(";;"));
+}
+
+namespace {
+QString appTitle() {
+    return QStringLiteral("qal-pocket");
+}
+QString suffixOf(const QString& defaultExtension) {
+    QString suffix = defaultExtension;
+    suffix.remove(QLatin1Char('*'));
+    if (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
+    return suffix;
+}
+}  // namespace
+
+void QtDialogs::information(const QString& text) {
+    QMessageBox::information(m_parent, appTitle(), text, QMessageBox::Ok);
+}
+
+bool QtDialogs::askYesNo(const QString& text) {
+    return QMessageBox::question(m_parent, appTitle(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+void QtDialogs::confirmOk(const QString& text) {
+    QMessageBox box(QMessageBox::Question, appTitle(), text, QMessageBox::Ok, m_parent);
+    box.exec();
+}
+
+std::optional<QString> QtDialogs::openFile(const FileDialogSettings& settings) {
+    QFileDialog dialog(m_parent);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(qtFileFilter(settings.filter));
+    dialog.setDefaultSuffix(suffixOf(settings.defaultExtension));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+std::optional<QString> QtDialogs::saveFile(const FileDialogSettings& settings) {
+    QFileDialog dialog(m_parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(qtFileFilter(settings.filter));
+    dialog.setDefaultSuffix(suffixOf(settings.defaultExtension));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+std::optional<QColor> QtDialogs::chooseColour(const QColor& initial) {
+    const QColor colour = QColorDialog::getColor(initial, m_parent);
+    if (!colour.isValid()) return std::nullopt;
+    return colour;
+}
+
+int QtDialogs::showModal(QDialog& dialog) {
+    return dialog.exec();
+}
+
+}  // namespace qal

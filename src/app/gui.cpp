@@ -1,0 +1,84 @@
+#include "app/gui.h"
+
+#include "app/cli.h"
+#include "app/main_window.h"
+#include "link/device_address.h"
+#include "link/device_link.h"
+#include "link/tcp_device_socket.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QMessageBox>
+#include <QTextStream>
+#include <QTimer>
+
+#include <exception>
+
+namespace qal {
+
+namespace {
+
+// An exception that escapes an event handler is shown in a box; the message loop goes on.
+class Application final : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            QMessageBox::critical(activeWindow(), QStringLiteral("qal-pocket"), QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            QMessageBox::critical(activeWindow(), QStringLiteral("qal-pocket"), QString());
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+int runWindow(int& argc, char** argv, const QStringList& arguments) {
+    Application app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption deviceOption(QStringLiteral("device"), QString(), QStringLiteral("HOST[:PORT]"));
+    const QCommandLineOption screenshotOption(QStringLiteral("screenshot"), QString(), QStringLiteral("FILE"));
+    parser.addOptions({deviceOption, screenshotOption});
+    QTextStream err(stderr);
+    if (!parser.parse(arguments)) {
+        err << parser.errorText() << Qt::endl;
+        return kExitUsage;
+    }
+    QString addressError;
+    const auto address = resolveDeviceAddress(parser.value(deviceOption), &addressError);
+    if (!address) {
+        err << addressError << Qt::endl;
+        return kExitUsage;
+    }
+
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    QApplication::setFont(font);
+
+    QtDialogs dialogs;
+    QString styleError;
+    if (!applyStyle(&styleError))
+        dialogs.information(QStringLiteral("The style \"Aqua Light Slate\" cannot be loaded: %1").arg(styleError));
+
+    DeviceLink link(std::make_unique<TcpDeviceSocket>(*address), std::make_unique<TcpDeviceProbe>(*address));
+    link.setInformer([&dialogs](const QString& text) { dialogs.information(text); });
+    TFMain window(link, dialogs);
+    dialogs.setParent(&window);
+    window.FormCreate();
+    window.show();
+
+    if (parser.isSet(screenshotOption)) {
+        // A picture of the window once start-up settled, then quit (for the README).
+        const QString file = parser.value(screenshotOption);
+        QTimer::singleShot(1500, &window, [&window, file] {
+            window.grab().save(file);
+            window.close();
+        });
+    }
+    return app.exec();
+}
+
+}  // namespace qal

@@ -1,0 +1,342 @@
+// The main window: layout, start-up against pocket-sim, mode synchronisation, the menus.
+
+#include "app/info_dialog.h"
+#include "app/main_window.h"
+#include "link/device_link.h"
+#include "link/tcp_device_socket.h"
+#include "support/processes.h"
+#include "support/scripted_dialogs.h"
+#include "support/scripted_socket.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace qal {
+namespace {
+
+using test::ScriptedDialogs;
+
+// A window over a link to `device` (HOST:PORT on loopback).
+struct TcpRig {
+    explicit TcpRig(quint16 port) {
+        const DeviceAddress address{QStringLiteral("127.0.0.1"), port};
+        link = std::make_unique<DeviceLink>(std::make_unique<TcpDeviceSocket>(address),
+                                            std::make_unique<TcpDeviceProbe>(address));
+        link->setInformer([this](const QString& text) { dialogs.information(text); });
+        window = std::make_unique<TFMain>(*link, dialogs);
+    }
+    ~TcpRig() {
+        window.reset();
+        link->endOperation();
+    }
+    ScriptedDialogs dialogs;
+    std::unique_ptr<DeviceLink> link;
+    std::unique_ptr<TFMain> window;
+};
+
+// A window over a scripted socket.
+struct ScriptedRig {
+    ScriptedRig() {
+        auto s = std::make_unique<test::ScriptedSocket>();
+        socket = s.get();
+        link = std::make_unique<DeviceLink>(std::move(s), std::make_unique<test::ScriptedProbe>());
+        link->setInformer([this](const QString& text) { dialogs.information(text); });
+        window = std::make_unique<TFMain>(*link, dialogs);
+    }
+    ~ScriptedRig() {
+        window.reset();
+        link->endOperation();
+    }
+    ScriptedDialogs dialogs;
+    test::ScriptedSocket* socket = nullptr;
+    std::unique_ptr<DeviceLink> link;
+    std::unique_ptr<TFMain> window;
+};
+
+const QColor kGrey(0x80, 0x80, 0x80);
+const QColor kBlack(0, 0, 0);
+
+TEST(MainWindow, LayoutCaptionsAndPages) {
+    ScriptedRig rig;
+    TFMain& w = *rig.window;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("USB / WLAN Interface to QAL Pocket"));
+    EXPECT_EQ(w.centralWidget()->size(), QSize(1007, 586));
+
+    struct Place {
+        const char* name;
+        QRect rect;
+        QString caption;
+    };
+    const Place places[] = {
+        {"Bevel1", {0, 0, 1018, 1}, {}},
+        {"GroupBox2", {256, 5, 169, 26}, {}},
+        {"CB_WLAN", {9, 4, 152, 17}, QStringLiteral("WLAN Access to Device:")},
+        {"EWLANDevice", {432, 7, 185, 21}, {}},
+        {"PC_main", {11, 40, 985, 536}, {}},
+        {"Label2", {32, 35, 16, 13}, QStringLiteral("File")},
+        {"LB_Applikation", {72, 32, 137, 18}, {}},
+        {"B_Sync", {496, 216, 97, 25}, QStringLiteral("Synchronize")},
+        {"GB_Download", {32, 88, 345, 169}, QStringLiteral("Update Firmware")},
+        {"B_Start", {190, 80, 75, 25}, QStringLiteral("Start")},
+        {"RB_Pocket", {16, 40, 113, 17}, QStringLiteral("Pocket Software")},
+        {"RB_LAN", {16, 88, 113, 17}, QStringLiteral("LAN Driver")},
+        {"PB_Sent", {56, 128, 233, 17}, {}},
+        {"GroupBox3", {448, 96, 193, 97}, {}},
+        {"CB_Boot", {16, 19, 153, 17}, QStringLiteral("Factory Image active")},
+        {"CB_Konfiguration", {16, 56, 161, 17}, QStringLiteral("Pocket Software active")},
+    };
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.name);
+        auto* widget = w.findChild<QWidget*>(QString::fromLatin1(p.name));
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->geometry(), p.rect);
+        QString caption;
+        if (auto* b = qobject_cast<QAbstractButton*>(widget)) caption = b->text();
+        if (auto* g = qobject_cast<QGroupBox*>(widget)) caption = g->title();
+        if (auto* l = qobject_cast<QLabel*>(widget)) caption = l->text();
+        EXPECT_EQ(caption, p.caption);
+    }
+    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("L_Send"))->text(), QStringLiteral("Bytes sent:"));
+    EXPECT_EQ(w.L_Bytes->text(), QStringLiteral("0"));
+    EXPECT_EQ(w.PB_Sent->maximum(), 100);
+
+    EXPECT_FALSE(w.GroupBox2->isEnabled());
+    EXPECT_FALSE(w.EWLANDevice->isEnabled());
+    EXPECT_TRUE(w.EWLANDevice->isReadOnly());
+    EXPECT_FALSE(w.GroupBox3->isEnabled());
+    EXPECT_FALSE(w.GB_Download->isEnabled());
+    EXPECT_EQ(w.downloadGroupColour(), kGrey);
+    EXPECT_FALSE(w.RB_Pocket->isChecked());
+    EXPECT_FALSE(w.RB_LAN->isChecked());
+
+    const QStringList captions{QStringLiteral("Update Pocket"), QStringLiteral("Display Copy"),
+                               QStringLiteral("QAL38E"), QStringLiteral("Speicherplätze"),
+                               QStringLiteral("Recorder")};
+    const QList<bool> visible{true, true, false, false, true};
+    ASSERT_EQ(w.PC_main->count(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(w.PC_main->tabText(i), captions[i]);
+        EXPECT_EQ(w.PC_main->isTabVisible(i), visible[i]);
+    }
+    EXPECT_EQ(w.PC_main->currentWidget(), w.TS_Download);
+    const QList<QPair<QWidget*, int>> indexes{{w.TS_Download, 0}, {w.TS_Dispcpy, 1}, {w.TS_Recorder, 2},
+                                              {w.TS_QAL71, -1}, {w.TS_Speicher, -1}};
+    for (const auto& [page, index] : indexes) {
+        w.PC_main->setCurrentWidget(page);
+        EXPECT_EQ(w.visiblePageIndex(), index) << page->objectName().toStdString();
+    }
+
+    QStringList menus;
+    for (QAction* menu : w.MM_QAL38->actions()) {
+        QStringList items;
+        for (QAction* item : menu->menu()->actions()) items << (item->isSeparator() ? QStringLiteral("-") : item->text());
+        menus << menu->text() + QStringLiteral(": ") + items.join(QStringLiteral(", "));
+    }
+    EXPECT_EQ(menus, (QStringList{QStringLiteral("&File: &Open, &Save, -, &Close"),
+                                  QStringLiteral("&Interface: Find &WLAN Connection"),
+                                  QStringLiteral("&Help: &Info")}));
+    EXPECT_EQ(w.OD_App.defaultExtension, QStringLiteral("*.QSW"));
+    EXPECT_EQ(w.OD_App.filter, QStringLiteral("Pocket Software *.QSW|*.QSW|LAN Driver *.BIN|*.BIN"));
+    EXPECT_EQ(w.SD_Datei.filter, QStringLiteral("Bitmap *.BMP|*.BMP|Speicherplatz-Datei *.Mem|*.Mem"));
+    EXPECT_EQ(w.DLG_Info->windowTitle(), QStringLiteral("Info"));
+    EXPECT_EQ(w.DLG_Info->size(), QSize(273, 248));
+    EXPECT_FALSE(w.DLG_Info->isVisible());
+}
+
+TEST(MainWindow, StartUpWithoutDevice) {
+    TcpRig rig(test::unusedPort());
+    rig.window->FormCreate();
+    EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: Access Point QAL Pocket not found!")});
+    EXPECT_FALSE(rig.window->CB_WLAN->isChecked());
+    EXPECT_TRUE(rig.window->EWLANDevice->text().isEmpty());
+    EXPECT_FALSE(rig.window->GB_Download->isEnabled());
+    EXPECT_EQ(rig.window->downloadGroupColour(), kGrey);
+    EXPECT_EQ(rig.window->picture().pixelColor(0, 0), QColor(Qt::black));
+
+    // "Synchronize" without a connection: both boxes clear, nothing sent, the button stays usable.
+    rig.window->CB_Boot->setChecked(true);
+    rig.window->B_Sync->click();
+    EXPECT_FALSE(rig.window->CB_Boot->isChecked());
+    EXPECT_TRUE(rig.window->B_Sync->isEnabled());
+    EXPECT_EQ(rig.dialogs.log.size(), 1);
+
+    // File > Open on the Update Pocket page still works.
+    QTemporaryDir dir;
+    rig.dialogs.fileAnswers.push_back(dir.filePath(QStringLiteral("QAL38_V119.QSW")));
+    rig.window->MI_Oeffnen->trigger();
+    ASSERT_EQ(rig.window->LB_Applikation->count(), 1);
+    EXPECT_EQ(rig.window->LB_Applikation->item(0)->text(), QStringLiteral("QAL38_V119.QSW"));
+}
+
+TEST(MainWindow, StartUpFindsTheRunningImage) {
+    struct Case {
+        const char* image;
+        bool factory;
+    };
+    for (const Case c : {Case{"factory", true}, Case{"pocket", false}}) {
+        SCOPED_TRACE(c.image);
+        test::SimProcess sim({QStringLiteral("--image"), QString::fromLatin1(c.image)});
+        ASSERT_TRUE(sim.started());
+        TcpRig rig(sim.port());
+        rig.window->FormCreate();
+        TFMain& w = *rig.window;
+        EXPECT_TRUE(rig.dialogs.log.isEmpty()) << rig.dialogs.log.join('\n').toStdString();
+        EXPECT_TRUE(w.CB_WLAN->isChecked());
+        EXPECT_EQ(w.CB_Boot->isChecked(), c.factory);
+        EXPECT_EQ(w.CB_Konfiguration->isChecked(), !c.factory);
+        EXPECT_TRUE(w.GB_Download->isEnabled());
+        EXPECT_EQ(w.downloadGroupColour(), kBlack);
+        EXPECT_EQ(w.EWLANDevice->text(), QStringLiteral("LAN V03; QAL0012 V119"));
+        EXPECT_TRUE(w.B_Sync->isEnabled());
+    }
+}
+
+TEST(MainWindow, UnrecognisedOrSilentDeviceLeavesTheGroupGrey) {
+    for (const char* fault : {"unknown-code", "overlong-frame", "silent"}) {
+        SCOPED_TRACE(fault);
+        test::SimProcess sim({QStringLiteral("--fault"), QString::fromLatin1(fault)});
+        ASSERT_TRUE(sim.started());
+        TcpRig rig(sim.port());
+        rig.window->FormCreate();
+        EXPECT_TRUE(rig.window->CB_WLAN->isChecked());
+        EXPECT_FALSE(rig.window->CB_Boot->isChecked());
+        EXPECT_FALSE(rig.window->CB_Konfiguration->isChecked());
+        EXPECT_FALSE(rig.window->GB_Download->isEnabled());
+        EXPECT_EQ(rig.window->downloadGroupColour(), kGrey);
+        EXPECT_TRUE(rig.window->EWLANDevice->text().isEmpty());
+        EXPECT_TRUE(rig.dialogs.log.isEmpty()) << rig.dialogs.log.join('\n').toStdString();
+    }
+}
+
+TEST(MainWindow, FrameWithBothModesKeepsTheLastOne) {
+    ScriptedRig rig;
+    ASSERT_TRUE(rig.link->OpenConnection());
+    rig.socket->replyToNextSend({test::frame(test::word(90) + test::word(85))});
+    rig.window->B_SyncClick();
+    EXPECT_FALSE(rig.window->CB_Boot->isChecked());
+    EXPECT_TRUE(rig.window->CB_Konfiguration->isChecked());
+    EXPECT_EQ(rig.socket->sent, QByteArray(1, 85));
+    EXPECT_FALSE(rig.link->OperationActive());
+    EXPECT_FALSE(rig.link->Timer.isActive());
+}
+
+TEST(MainWindow, SocketErrorDuringTheWaitEndsIt) {
+    ScriptedRig rig;
+    ASSERT_TRUE(rig.link->OpenConnection());
+    rig.socket->failLater(100);
+    QElapsedTimer clock;
+    clock.start();
+    rig.window->B_SyncClick();
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: QAL doesn't respond to WLAN!")});
+    EXPECT_FALSE(rig.window->CB_WLAN->isChecked());
+    EXPECT_FALSE(rig.window->GB_Download->isEnabled());
+    EXPECT_TRUE(rig.window->B_Sync->isEnabled());
+}
+
+TEST(MainWindow, FindWlanWhileConnectedRebuildsTheVersionText) {
+    test::SimProcess sim({QStringLiteral("--firmware-version"), QStringLiteral("0x0120")});
+    ASSERT_TRUE(sim.started());
+    TcpRig rig(sim.port());
+    rig.window->FormCreate();
+    ASSERT_EQ(rig.window->EWLANDevice->text(), QStringLiteral("LAN V03; QAL0012 V120"));
+    rig.link->endOperation();
+    QStringList texts;
+    QObject::connect(rig.link.get(), &DeviceLink::versionTextChanged, [&](const QString& t) { texts << t; });
+    rig.window->MI_WLAN->trigger();
+    EXPECT_EQ(texts, (QStringList{QString(), QStringLiteral("LAN V03; QAL0012 V120")}));
+    EXPECT_TRUE(rig.window->CB_WLAN->isChecked());
+    EXPECT_TRUE(rig.dialogs.log.isEmpty());
+}
+
+TEST(MainWindow, FileMenuDispatchByPage) {
+    ScriptedRig rig;
+    TFMain& w = *rig.window;
+    struct Case {
+        int page;
+        bool open;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {TFMain::kPageDownload, true, {QStringLiteral("open: Pocket Software *.QSW|*.QSW|LAN Driver *.BIN|*.BIN")}},
+        {TFMain::kPageDownload, false, {}},
+        {TFMain::kPageDisplay, true, {}},
+    };
+    for (const auto& c : cases) {
+        rig.dialogs.log.clear();
+        w.showVisiblePage(c.page);
+        (c.open ? w.MI_Oeffnen : w.MI_Speichern)->trigger();
+        EXPECT_EQ(rig.dialogs.log, c.expected) << c.page << (c.open ? " open" : " save");
+    }
+}
+
+TEST(MainWindow, FirmwareFileChoice) {
+    ScriptedRig rig;
+    TFMain& w = *rig.window;
+    rig.dialogs.fileAnswers.push_back(QStringLiteral("/tmp/firmware/QAL38_V11A.QSW"));
+    w.MI_OeffnenClick();
+    EXPECT_EQ(w.FirmwarePath, QStringLiteral("/tmp/firmware/QAL38_V11A.QSW"));
+    // A cancelled dialog keeps the choice.
+    w.MI_OeffnenClick();
+    EXPECT_EQ(w.FirmwarePath, QStringLiteral("/tmp/firmware/QAL38_V11A.QSW"));
+    EXPECT_EQ(w.LB_Applikation->count(), 1);
+
+    w.GB_Download->setEnabled(true);
+    w.RB_LAN->setChecked(true);
+    EXPECT_EQ(w.OD_App.filter, QStringLiteral("LAN Driver *.Bin|*.Bin"));
+    EXPECT_EQ(w.OD_App.defaultExtension, QStringLiteral("*.Bin"));
+    w.RB_Pocket->setChecked(true);
+    EXPECT_EQ(w.OD_App.filter, QStringLiteral("Pocket Software *.Qsw|*.Qsw"));
+    EXPECT_EQ(w.OD_App.defaultExtension, QStringLiteral("*.Qsw"));
+}
+
+TEST(MainWindow, CloseAsksFirstAndDrains) {
+    test::SimProcess sim({});
+    ASSERT_TRUE(sim.started());
+    TcpRig rig(sim.port());
+    rig.window->FormCreate();
+    rig.window->show();
+    rig.link->endOperation();
+
+    rig.dialogs.yesNoAnswers.push_back(false);
+    rig.window->MI_Beenden->trigger();
+    EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("question: Close application?"));
+    EXPECT_TRUE(rig.window->isVisible());
+    EXPECT_TRUE(rig.link->socket().isConnected());
+
+    rig.window->showVisiblePage(TFMain::kPageRecorder);
+    rig.dialogs.yesNoAnswers.push_back(true);
+    rig.window->MI_Beenden->trigger();
+    EXPECT_FALSE(rig.window->isVisible());
+    EXPECT_FALSE(rig.link->socket().isConnected());
+    EXPECT_EQ(rig.window->visiblePageIndex(), TFMain::kPageDownload);
+}
+
+TEST(MainWindow, HelpInfoShowsTheDialog) {
+    ScriptedRig rig;
+    rig.window->MI_Info->trigger();
+    EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("modal: DLG_Info")});
+    EXPECT_EQ(rig.window->DLG_Info->Button1->text(), QStringLiteral("OK"));
+    EXPECT_EQ(rig.window->DLG_Info->StaticText5->text(), QStringLiteral("Interfaceprogramm für QAL"));
+}
+
+TEST(MainWindow, StyleSheetLoads) {
+    QString error;
+    EXPECT_TRUE(applyStyle(&error)) << error.toStdString();
+    qApp->setStyleSheet(QString());
+}
+
+}  // namespace
+}  // namespace qal
