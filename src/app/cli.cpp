@@ -1,15 +1,12 @@
 #include "app/cli.h"
 
-#include "firmware/mode_sync.h"
-#include "link/device_address.h"
-#include "link/device_link.h"
+#include "app/cli_commands.h"
 #include "link/tcp_device_socket.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QTextStream>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace qal {
 
@@ -24,67 +21,62 @@ QTextStream& err() {
     return stream;
 }
 
-const QStringList kSubcommands{QStringLiteral("info")};
-
 QString usageText() {
-    return QStringLiteral(
-        "Usage: qal-pocket [--device HOST[:PORT]] [COMMAND]\n"
+    QString text = QStringLiteral(
+        "Usage: qal-pocket [--device HOST[:PORT]] [COMMAND …]\n"
         "\n"
         "Without a command the window opens.\n"
         "\n"
-        "Commands:\n"
-        "  info    probe the device, show which firmware image runs and its version text\n"
+        "Commands:\n");
+    for (const CliCommand& command : cliCommands())
+        text += QStringLiteral("  %1\n      %2\n").arg(QString::fromUtf8(command.synopsis), QString::fromUtf8(command.summary));
+    text += QStringLiteral(
         "\n"
         "Options:\n"
         "  --device HOST[:PORT]  the device's address (default: the access point's address,\n"
         "                        port 55555; the environment variable QAL_POCKET_DEVICE\n"
         "                        overrides the default)\n"
         "  -h, --help            this text\n"
-        "  -v, --version         the program's version\n");
-}
-
-// One device session for a command: the link over TCP, messages to the terminal.
-struct Session {
-    explicit Session(const DeviceAddress& address)
-        : link(std::make_unique<TcpDeviceSocket>(address), std::make_unique<TcpDeviceProbe>(address)) {
-        link.setInformer([this](const QString& text) {
-            err() << text << Qt::endl;
-            messages << text;
-        });
-    }
-    ~Session() { link.DrainAndClose(); }
-
-    DeviceLink link;
-    QStringList messages;
-};
-
-int runInfo(const DeviceAddress& address) {
-    Session session(address);
-    DeviceLink& link = session.link;
-    if (!link.OpenConnection()) return kExitFailed;
-
-    const DeviceMode mode = ModeSyncOperation(link).run();
-    if (!link.CB_WLAN()) return kExitFailed;  // the connection failed; its message is out
-    if (mode == DeviceMode::Unrecognised) {
-        err() << (link.OperationState() == 5 ? link.ResultText() : modeText(mode)) << Qt::endl;
-        return kExitFailed;
-    }
-    out() << modeText(mode) << Qt::endl;
-
-    link.setOperationState(-1);
-    sendVersionQuery(link);
-    link.endOperation();
-    if (link.EWLANDevice().isEmpty()) {
-        if (link.CB_WLAN())
-            err() << (link.OperationState() == 5 ? link.ResultText() : QStringLiteral("No version text received!"))
-                  << Qt::endl;
-        return kExitFailed;
-    }
-    out() << link.EWLANDevice() << Qt::endl;
-    return kExitOk;
+        "  -v, --version         the program's version\n"
+        "\n"
+        "Exit codes: 0 success, 1 the device or a file refused, 2 a usage error.\n");
+    return text;
 }
 
 }  // namespace
+
+CliSession::CliSession(const DeviceAddress& address, QTextStream& errors)
+    : m_link(std::make_unique<DeviceLink>(std::make_unique<TcpDeviceSocket>(address),
+                                          std::make_unique<TcpDeviceProbe>(address))) {
+    m_link->setInformer([&errors](const QString& text) { errors << text << Qt::endl; });
+}
+
+CliSession::~CliSession() {
+    m_link->endOperation();
+    m_link->DrainAndClose();
+}
+
+void CliContext::progress(const QString& line) const {
+    if (!terminal) return;
+    err << '\r' << line << "\x1b[K" << Qt::flush;
+}
+
+void CliContext::endProgress() const {
+    if (terminal) err << Qt::endl;
+}
+
+int CliContext::usage(const QString& text) const {
+    err << text << "\n(see qal-pocket --help)" << Qt::endl;
+    return kExitUsage;
+}
+
+bool CliContext::askYesNo(const QString& question) const {
+    if (!isatty(STDIN_FILENO)) return false;
+    err << question << " [y/N] " << Qt::flush;
+    char answer[16] = {};
+    if (!std::fgets(answer, sizeof answer, stdin)) return false;
+    return answer[0] == 'y' || answer[0] == 'Y';
+}
 
 bool wantsCommandLine(const QStringList& arguments) {
     for (int i = 1; i < arguments.size(); ++i) {
@@ -109,6 +101,8 @@ int runCommandLine(const QStringList& arguments) {
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Help."));
     const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Version."));
     parser.addOptions({deviceOption, helpOption, versionOption});
+    for (const CliCommand& command : cliCommands())
+        if (command.addOptions) command.addOptions(parser);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The job to run."));
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
 
@@ -124,8 +118,12 @@ int runCommandLine(const QStringList& arguments) {
         out() << "qal-pocket " << QStringLiteral(QAL_VERSION_TEXT) << Qt::endl;
         return kExitOk;
     }
-    const QStringList positional = parser.positionalArguments();
-    if (positional.isEmpty() || !kSubcommands.contains(positional.first())) {
+    QStringList positional = parser.positionalArguments();
+    const CliCommand* chosen = nullptr;
+    if (!positional.isEmpty())
+        for (const CliCommand& command : cliCommands())
+            if (positional.first() == QLatin1String(command.name)) chosen = &command;
+    if (!chosen) {
         err() << (positional.isEmpty() ? QStringLiteral("No command given.")
                                        : QStringLiteral("Unknown command: %1").arg(positional.first()))
               << "\n\n"
@@ -138,15 +136,9 @@ int runCommandLine(const QStringList& arguments) {
         err() << addressError << Qt::endl;
         return kExitUsage;
     }
-    const QString& command = positional.first();
-    if (command == QLatin1String("info")) {
-        if (positional.size() != 1) {
-            err() << "info takes no arguments\n\n" << usageText();
-            return kExitUsage;
-        }
-        return runInfo(*address);
-    }
-    return kExitUsage;
+    positional.removeFirst();
+    CliContext context{parser, positional, *address, out(), err(), isatty(STDERR_FILENO) != 0};
+    return chosen->run(context);
 }
 
 }  // namespace qal

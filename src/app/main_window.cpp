@@ -131,6 +131,10 @@ void TFMain::buildPages(QWidget* client) {
     PC_main->setCurrentWidget(TS_Download);
     connect(PC_main, &QTabWidget::currentChanged, this, &TFMain::PC_mainChange);
     buildDownloadPage();
+    buildDisplayPage();
+    buildReceiverPage();
+    buildMemoryPage();
+    buildRecorderPage();
 }
 
 int TFMain::visiblePageIndex() const {
@@ -157,11 +161,6 @@ void TFMain::PC_mainChange() {
     // Nothing changes here: whoever depends on the shown page asks when it runs.
 }
 
-void TFMain::fillPictureFrame() {
-    QPainter painter(&m_picture);
-    painter.fillRect(m_picture.rect(), CD_Rahmen);
-}
-
 void TFMain::FormCreate() {
     m_link.OpenConnection();
     fillPictureFrame();
@@ -181,13 +180,22 @@ void TFMain::MI_OeffnenClick() {
         FirmwarePath = *path;
         return;
     }
+    case kPageRecorder:
+        openMemoryFile();
+        return;
     default:
-        return;  // the Display Copy page opens nothing; the Recorder page's memory files come later
+        return;  // the Display Copy page opens nothing
     }
 }
 
 void TFMain::MI_SpeichernClick() {
     switch (visiblePageIndex()) {
+    case kPageDisplay:
+        saveBitmapFile();
+        return;
+    case kPageRecorder:
+        saveMemoryFile();
+        return;
     default:
         return;  // the Update Pocket page saves nothing
     }

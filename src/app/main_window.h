@@ -5,6 +5,7 @@
 
 #include "app/dialogs.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QMainWindow>
 
@@ -98,9 +99,24 @@ public:
     QCheckBox* CB_Boot = nullptr;
     QCheckBox* CB_Konfiguration = nullptr;
 
+    // ---- Display Copy page (display/display_page.cpp) -------------------------------------
+    // (its controls and handlers)
+
+    // ---- hidden receiver page "QAL38E" (receiver/receiver_page.cpp) ------------------------
+    // (its controls and handlers)
+
+    // ---- hidden memory slot page (memory/memory_page.cpp) ----------------------------------
+    // (its controls and handlers)
+
+    // ---- Recorder page (recorder/recorder_page.cpp) ----------------------------------------
+    // (its controls and handlers)
+
     TDLG_Info* DLG_Info = nullptr;
 
     // ---- state ---------------------------------------------------------------------------
+    // The memory image or the recording being copied; File > Save on the Recorder page saves
+    // whatever it holds as a memory file.
+    QByteArray WorkStream;
     FileDialogSettings OD_App;
     FileDialogSettings SD_Datei;
     QColor CD_Rahmen = Qt::black;  // the frame colour
@@ -117,7 +133,15 @@ private:
     void buildPages(QWidget* client);
     void buildDownloadPage();
     void setDownloadGroup(bool enabled);
-    void fillPictureFrame();
+    // Each page file builds its page and answers its File menu branch.
+    void buildDisplayPage();
+    void fillPictureFrame();   // FormCreate: the picture filled with the frame colour
+    void saveBitmapFile();     // File > Save on the Display Copy page
+    void buildReceiverPage();
+    void buildMemoryPage();
+    void openMemoryFile();     // File > Open on the Recorder page
+    void saveMemoryFile();     // File > Save on the Recorder page
+    void buildRecorderPage();
 
     DeviceLink& m_link;
     Dialogs& m_dialogs;

@@ -23,6 +23,8 @@ constexpr int kDrainRead = 7172;
 
 DeviceLink::DeviceLink(std::unique_ptr<DeviceSocket> socket, std::unique_ptr<DeviceProbe> probe, QObject* parent)
     : QObject(parent), m_socket(std::move(socket)), m_probe(std::move(probe)) {
+    // Precise timers: a coarse one may fire up to 5 % early.
+    for (QTimer* timer : {&Timer, &Timer1, &Timer2}) timer->setTimerType(Qt::PreciseTimer);
     Timer.setInterval(kTimeout_ms);
     Timer1.setInterval(kKeepAliveStart_ms);
     Timer2.setInterval(kProgressTick_ms);

@@ -1,17 +1,28 @@
 #include "sim_device.h"
 
+#include <QCommandLineParser>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTextStream>
+#include <QTimer>
+
 namespace qal::sim {
 
 namespace {
-constexpr std::uint8_t kModeQuery = 85;
-constexpr std::uint8_t kVersionQuery = 18;
-constexpr std::uint32_t kUnknownCode = 0x77;
 constexpr int kOverlongLength = 14361;
+constexpr int kSplitPause_ms = 2;
 }  // namespace
 
 QByteArray u32le(std::uint32_t value) {
     QByteArray bytes(4, '\0');
     for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+QByteArray u16le(std::uint16_t value) {
+    QByteArray bytes(2, '\0');
+    bytes[0] = static_cast<char>(value & 0xFF);
+    bytes[1] = static_cast<char>(value >> 8);
     return bytes;
 }
 
@@ -30,66 +41,112 @@ QByteArray frame(const QByteArray& items) {
     return bytes;
 }
 
-SimDevice::SimDevice(SimOptions options) : m_options(options) {}
-
-int SimDevice::commandLength(std::uint8_t code) const {
-    switch (code) {
-    case kModeQuery:
-    case kVersionQuery:
-    default:
-        return 1;
-    }
+bool parseNumber(const QString& text, int bits, quint32* value) {
+    bool ok = false;
+    const quint32 parsed = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? text.mid(2).toUInt(&ok, 16)
+                                                                                      : text.toUInt(&ok, 10);
+    if (!ok || (bits < 32 && parsed >= (1u << bits))) return false;
+    *value = parsed;
+    return true;
 }
 
-void SimDevice::receive(const QByteArray& bytes) {
+SimDevice::SimDevice(QTcpSocket* socket, const std::vector<SimFeature*>& features, ConnectionOptions options,
+                     quint64 id)
+    : QObject(socket), m_socket(socket), m_features(features), m_options(options), m_id(id) {
+    connect(m_socket, &QTcpSocket::readyRead, this, &SimDevice::receive);
+}
+
+SimDevice::~SimDevice() {
+    for (SimFeature* feature : m_features) feature->connectionClosed(*this);
+}
+
+void SimDevice::log(const QString& line) {
+    static QTextStream err(stderr);
+    err << "pocket-sim[" << m_id << "]: " << line << Qt::endl;
+}
+
+void SimDevice::receive() {
+    const QByteArray bytes = m_socket->readAll();
+    if (m_options.logHex) log(QStringLiteral("rx %1").arg(QString::fromLatin1(bytes.toHex(' '))));
     m_pending.append(bytes);
     while (!m_pending.isEmpty() && !m_closed) {
-        const int length = commandLength(static_cast<std::uint8_t>(m_pending.at(0)));
-        if (m_pending.size() < length) return;
+        int length = -1;
+        SimFeature* owner = nullptr;
+        for (SimFeature* feature : m_features) {
+            length = feature->commandLength(m_pending, *this);
+            if (length >= 0) {
+                owner = feature;
+                break;
+            }
+        }
+        if (!owner) {
+            log(QStringLiteral("command %1 is not known here; byte dropped").arg(byteAt(m_pending, 0)));
+            m_pending.remove(0, 1);
+            continue;
+        }
+        if (length == 0 || m_pending.size() < length) return;  // wait for the rest
         const QByteArray command = m_pending.left(length);
         m_pending.remove(0, length);
-        handle(command);
+        if (m_options.closeAfter >= 0 && m_handled >= m_options.closeAfter) {
+            log(QStringLiteral("closing the connection (fault close-after=%1)").arg(m_options.closeAfter));
+            close();
+            return;
+        }
+        ++m_handled;
+        owner->handle(command, *this);
     }
-}
-
-QByteArray SimDevice::status(std::uint32_t code) const {
-    return statusItem(m_options.fault == Fault::UnknownCode ? kUnknownCode : code);
 }
 
 void SimDevice::send(const QByteArray& frames) {
-    if (m_options.fault == Fault::Silent) return;
+    if (m_options.silent || m_closed) return;
     QByteArray out = frames;
-    if (m_options.fault == Fault::OverlongFrame && out.size() >= 2) {
+    if (m_options.overlongFrames && out.size() >= 2) {
         out[0] = static_cast<char>(kOverlongLength & 0xFF);
         out[1] = static_cast<char>(kOverlongLength >> 8);
     }
-    if (reply) reply(out);
+    if (m_options.coalesce) out.prepend(frame(statusItem(2)));
+    write(out);
 }
 
-void SimDevice::handle(const QByteArray& command) {
-    const auto code = static_cast<std::uint8_t>(command.at(0));
-    if (m_options.fault == Fault::CloseAfter && m_answered >= m_options.closeAfter) {
-        if (log) log(QStringLiteral("closing the connection (fault close-after=%1)").arg(m_options.closeAfter));
-        m_closed = true;
-        if (closeConnection) closeConnection();
+void SimDevice::sendRaw(const QByteArray& bytes) {
+    if (m_options.silent || m_closed) return;
+    write(bytes);
+}
+
+void SimDevice::write(const QByteArray& bytes) {
+    if (m_options.logHex) log(QStringLiteral("tx %1").arg(QString::fromLatin1(bytes.left(64).toHex(' '))) +
+                              (bytes.size() > 64 ? QStringLiteral(" … (%1 bytes)").arg(bytes.size()) : QString()));
+    if (m_options.split <= 0) {
+        m_socket->write(bytes);
+        m_socket->flush();
         return;
     }
-    switch (code) {
-    case kModeQuery:
-        // Also the keep-alive: the same answer, which the utility reads and drops.
-        send(frame(status(m_options.factoryImage ? 90 : 85)));
-        break;
-    case kVersionQuery: {
-        const std::uint32_t codeWord = kVersionQuery | (std::uint32_t{m_options.lanVersion} << 8);
-        const std::uint32_t data = m_options.deviceNumber | (std::uint32_t{m_options.firmwareVersion} << 16);
-        send(frame(m_options.fault == Fault::UnknownCode ? status(0) : u32le(codeWord) + u32le(data)));
-        break;
-    }
-    default:
-        if (log) log(QStringLiteral("command %1 is not known here; ignored").arg(code));
-        return;
-    }
-    ++m_answered;
+    // Pieces of `split` bytes with a pause between them, so they arrive as separate reads;
+    // later replies queue behind the pieces still waiting.
+    const bool idle = m_unsent.isEmpty();
+    m_unsent.append(bytes);
+    if (idle) writeNextPiece();
+}
+
+void SimDevice::writeNextPiece() {
+    if (m_closed || m_unsent.isEmpty()) return;
+    const QByteArray piece = m_unsent.left(m_options.split);
+    m_unsent.remove(0, piece.size());
+    m_socket->write(piece);
+    m_socket->flush();
+    if (!m_unsent.isEmpty()) QTimer::singleShot(kSplitPause_ms, this, &SimDevice::writeNextPiece);
+}
+
+void SimDevice::after(int delay_ms, std::function<void()> action) {
+    QTimer::singleShot(delay_ms, this, [this, action = std::move(action)] {
+        if (!m_closed) action();
+    });
+}
+
+void SimDevice::close() {
+    if (m_closed) return;
+    m_closed = true;
+    m_socket->disconnectFromHost();
 }
 
 }  // namespace qal::sim

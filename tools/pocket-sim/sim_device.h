@@ -1,67 +1,50 @@
 #pragma once
-// The simulated device: the device side of every exchange, without the network.
-//
-// Commands arrive as a byte stream and may be cut anywhere; the device collects them and
-// answers each complete command with one reply (one or more frames, written together).
-//
-// Reply frame: u16 LE length of the whole frame, 2 unused bytes, then items that each start
-// with a u32 LE code word.
+// One connection of the simulated device: collects the command stream, hands each whole
+// command to the feature that owns it, and applies the connection-wide faults.
 
-#include <QByteArray>
-#include <QString>
+#include "sim_feature.h"
 
-#include <cstdint>
-#include <functional>
+#include <QObject>
+
+class QTcpSocket;
 
 namespace qal::sim {
 
-enum class Fault {
-    None,
-    Silent,        // receives and logs, never answers
-    CloseAfter,    // answers `closeAfter` commands, then closes the connection on the next
-    OverlongFrame, // every reply's length field says 14361
-    UnknownCode,   // every status answer carries the code 0x77 instead
+struct ConnectionOptions {
+    int split = 0;          // write replies in pieces of this many bytes (0: whole)
+    bool coalesce = false;  // put a no-op status frame before every reply, in the same write
+    bool logHex = false;    // log received and sent bytes in hex
+    bool silent = false;    // never answer
+    int closeAfter = -1;    // answer this many commands, then close on the next (-1: never)
+    bool overlongFrames = false;  // every reply's length field says 14361
 };
 
-struct SimOptions {
-    bool factoryImage = false;       // which image runs: factory image (90) or Pocket software (85)
-    std::uint8_t lanVersion = 0x03;
-    std::uint16_t deviceNumber = 0x0012;
-    std::uint16_t firmwareVersion = 0x0119;
-    Fault fault = Fault::None;
-    int closeAfter = 0;
-};
-
-// Builders of the reply frames.
-QByteArray frame(const QByteArray& items);
-QByteArray statusItem(std::uint32_t codeWord);
-QByteArray u32le(std::uint32_t value);
-
-class SimDevice {
+class SimDevice final : public QObject, public SimConnection {
+    Q_OBJECT
 public:
-    explicit SimDevice(SimOptions options);
+    SimDevice(QTcpSocket* socket, const std::vector<SimFeature*>& features, ConnectionOptions options, quint64 id);
+    ~SimDevice() override;
 
-    // Bytes from the utility.
-    void receive(const QByteArray& bytes);
-
-    // Where replies go: one call per reply, to be written as one unit.
-    std::function<void(const QByteArray&)> reply;
-    // Asked to close the connection.
-    std::function<void()> closeConnection;
-    // A line for the log.
-    std::function<void(const QString&)> log;
+    void send(const QByteArray& frames) override;
+    void sendRaw(const QByteArray& bytes) override;
+    void after(int delay_ms, std::function<void()> action) override;
+    void close() override;
+    void log(const QString& line) override;
+    quint64 id() const override { return m_id; }
 
 private:
-    // The length of the command starting with `code`, given what is pending.
-    int commandLength(std::uint8_t code) const;
-    void handle(const QByteArray& command);
-    void send(const QByteArray& frames);
-    QByteArray status(std::uint32_t code) const;
+    void receive();
+    void write(const QByteArray& bytes);
+    void writeNextPiece();
 
-    SimOptions m_options;
+    QTcpSocket* m_socket;
+    std::vector<SimFeature*> m_features;
+    ConnectionOptions m_options;
+    quint64 m_id;
     QByteArray m_pending;
-    int m_answered = 0;
+    int m_handled = 0;
     bool m_closed = false;
+    QByteArray m_unsent;  // pieces waiting for their turn when replies are split
 };
 
 }  // namespace qal::sim

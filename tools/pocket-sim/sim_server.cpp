@@ -1,43 +1,23 @@
 #include "sim_server.h"
 
 #include <QTcpSocket>
-#include <QTextStream>
-#include <QPointer>
-#include <QTimer>
-
-#include <memory>
 
 namespace qal::sim {
 
-namespace {
-
-void logLine(const QString& line) {
-    static QTextStream err(stderr);
-    err << "pocket-sim: " << line << Qt::endl;
-}
-
-// Writes `bytes` in pieces of `piece` bytes, a short pause between them, so that they
-// arrive in separate reads.
-void writeInPieces(QTcpSocket* socket, QByteArray bytes, int piece) {
-    if (!socket || bytes.isEmpty() || socket->state() != QAbstractSocket::ConnectedState) return;
-    const QByteArray head = bytes.left(piece);
-    socket->write(head);
-    socket->flush();
-    bytes.remove(0, head.size());
-    if (bytes.isEmpty()) return;
-    QPointer<QTcpSocket> guard(socket);
-    QTimer::singleShot(2, socket, [guard, bytes, piece] { writeInPieces(guard, bytes, piece); });
-}
-
-}  // namespace
-
-SimServer::SimServer(ServerOptions server, SimOptions device, QObject* parent)
-    : QObject(parent), m_serverOptions(server), m_deviceOptions(device) {
+SimServer::SimServer(QHostAddress listen, quint16 port, ConnectionOptions options,
+                     std::vector<std::unique_ptr<SimFeature>> features, QObject* parent)
+    : QObject(parent), m_listen(std::move(listen)), m_port(port), m_options(options), m_features(std::move(features)) {
     connect(&m_server, &QTcpServer::newConnection, this, &SimServer::accept);
 }
 
+SimServer::~SimServer() {
+    // Connections (and their devices) go before the features they use.
+    const auto sockets = m_server.findChildren<QTcpSocket*>();
+    for (QTcpSocket* socket : sockets) delete socket;
+}
+
 bool SimServer::start(QString* error) {
-    if (!m_server.listen(m_serverOptions.listen, m_serverOptions.port)) {
+    if (!m_server.listen(m_listen, m_port)) {
         if (error) *error = m_server.errorString();
         return false;
     }
@@ -45,32 +25,11 @@ bool SimServer::start(QString* error) {
 }
 
 void SimServer::accept() {
+    std::vector<SimFeature*> features;
+    for (const auto& feature : m_features) features.push_back(feature.get());
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        auto device = std::make_shared<SimDevice>(m_deviceOptions);
-        const ServerOptions options = m_serverOptions;
-        QPointer<QTcpSocket> guard(socket);
-        device->log = logLine;
-        device->reply = [guard, options](const QByteArray& reply) {
-            if (!guard) return;
-            QByteArray bytes = reply;
-            if (options.coalesce) bytes.prepend(frame(statusItem(2)));
-            if (options.logHex) logLine(QStringLiteral("tx %1").arg(QString::fromLatin1(bytes.toHex(' '))));
-            if (options.split > 0)
-                writeInPieces(guard, bytes, options.split);
-            else {
-                guard->write(bytes);
-                guard->flush();
-            }
-        };
-        device->closeConnection = [guard] {
-            if (guard) guard->disconnectFromHost();
-        };
-        connect(socket, &QTcpSocket::readyRead, socket, [socket, device, options] {
-            const QByteArray bytes = socket->readAll();
-            if (options.logHex) logLine(QStringLiteral("rx %1").arg(QString::fromLatin1(bytes.toHex(' '))));
-            device->receive(bytes);
-        });
+        new SimDevice(socket, features, m_options, ++m_connections);  // owned by the socket
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
 }

@@ -1,36 +1,31 @@
 #pragma once
-// The simulated device on TCP: one SimDevice per connection, with the ways of cutting the
-// reply stream that a real device may show.
+// The simulated device on TCP: a SimDevice per connection over the shared features.
 
 #include "sim_device.h"
 
 #include <QHostAddress>
-#include <QObject>
 #include <QTcpServer>
 
 namespace qal::sim {
 
-struct ServerOptions {
-    QHostAddress listen = QHostAddress::LocalHost;
-    quint16 port = 55555;
-    int split = 0;          // write replies in pieces of this many bytes (0: whole)
-    bool coalesce = false;  // put a no-op status frame before every reply, in the same write
-    bool logHex = false;    // log received bytes in hex
-};
-
 class SimServer final : public QObject {
     Q_OBJECT
 public:
-    SimServer(ServerOptions server, SimOptions device, QObject* parent = nullptr);
+    SimServer(QHostAddress listen, quint16 port, ConnectionOptions options,
+              std::vector<std::unique_ptr<SimFeature>> features, QObject* parent = nullptr);
+    ~SimServer() override;
     bool start(QString* error);
     quint16 port() const { return m_server.serverPort(); }
 
 private:
     void accept();
 
-    ServerOptions m_serverOptions;
-    SimOptions m_deviceOptions;
+    QHostAddress m_listen;
+    quint16 m_port;
+    ConnectionOptions m_options;
+    std::vector<std::unique_ptr<SimFeature>> m_features;
     QTcpServer m_server;
+    quint64 m_connections = 0;
 };
 
 }  // namespace qal::sim

@@ -1,0 +1,2 @@
+add_executable(bench_delta_decoder bench_delta_decoder.cpp)
+target_link_libraries(bench_delta_decoder PRIVATE qalcore benchmark::benchmark)

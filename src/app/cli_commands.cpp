@@ -1,0 +1,12 @@
+#include "app/cli_commands.h"
+
+namespace qal {
+
+const std::vector<CliCommand>& cliCommands() {
+    static const std::vector<CliCommand> commands{
+        kInfoCommand,
+    };
+    return commands;
+}
+
+}  // namespace qal

@@ -1,0 +1,61 @@
+#pragma once
+// What a command-line job gets: its arguments, the terminal, and a device session.
+//
+// Each job is a module (name, synopsis, options, run) listed in cli.cpp; its run function
+// returns the exit code: 0 success, 1 the device or a file refused, 2 a usage error.
+
+#include "link/device_address.h"
+#include "link/device_link.h"
+
+#include <QCommandLineParser>
+#include <QStringList>
+#include <QTextStream>
+
+#include <memory>
+
+namespace qal {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// One connection to the device for a job: the link over TCP, its messages on the terminal.
+class CliSession {
+public:
+    CliSession(const DeviceAddress& address, QTextStream& err);
+    ~CliSession();  // drains and closes the connection
+    DeviceLink& link() { return *m_link; }
+    // Probes and opens; false (its message printed) when the device is not there.
+    bool open() { return m_link->OpenConnection(); }
+
+private:
+    std::unique_ptr<DeviceLink> m_link;
+};
+
+struct CliContext {
+    const QCommandLineParser& parser;
+    QStringList arguments;  // the positional arguments after the command's name(s)
+    DeviceAddress address;
+    QTextStream& out;
+    QTextStream& err;
+    bool terminal;  // standard error is a terminal: show progress lines
+
+    // A progress line that rewrites itself on a terminal (nothing otherwise).
+    void progress(const QString& line) const;
+    // Ends a progress line.
+    void endProgress() const;
+    // Prints `text` to standard error with the usage hint; returns kExitUsage.
+    int usage(const QString& text) const;
+    // Asks on the terminal; false without a terminal.
+    bool askYesNo(const QString& question) const;
+};
+
+struct CliCommand {
+    const char* name;
+    const char* synopsis;  // "firmware update FILE --target pocket|lan [--yes]"
+    const char* summary;
+    void (*addOptions)(QCommandLineParser& parser);
+    int (*run)(CliContext& context);
+};
+
+}  // namespace qal

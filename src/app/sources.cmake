@@ -1,0 +1,12 @@
+list(APPEND QAL_CLI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/cli.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cli_commands.cpp
+)
+list(APPEND QAL_GUI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/app_icon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialogs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gui.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/info_dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/main_window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/resources.qrc
+)

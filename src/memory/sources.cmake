@@ -1,0 +1,7 @@
+list(APPEND QAL_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/memory_slot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/slot_transfer.cpp
+)
+list(APPEND QAL_GUI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/memory_page.cpp
+)

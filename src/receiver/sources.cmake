@@ -1,0 +1,3 @@
+list(APPEND QAL_GUI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/receiver_page.cpp
+)

@@ -1,0 +1,1 @@
+# The receiver page's tests (none yet).
