@@ -100,7 +100,12 @@ int runCommandLine(const QStringList& arguments) {
                                           QStringLiteral("HOST[:PORT]"));
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Help."));
     const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Version."));
-    parser.addOptions({deviceOption, helpOption, versionOption});
+    // Options that several jobs share, registered once.
+    const QCommandLineOption outputOption({QStringLiteral("o"), QStringLiteral("output")},
+                                          QStringLiteral("Where to write: a file, or a folder for recorder copy."),
+                                          QStringLiteral("PATH"));
+    const QCommandLineOption yesOption(QStringLiteral("yes"), QStringLiteral("Answer Yes to the job's question."));
+    parser.addOptions({deviceOption, helpOption, versionOption, outputOption, yesOption});
     for (const CliCommand& command : cliCommands())
         if (command.addOptions) command.addOptions(parser);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The job to run."));

@@ -5,6 +5,10 @@ namespace qal {
 const std::vector<CliCommand>& cliCommands() {
     static const std::vector<CliCommand> commands{
         kInfoCommand,
+        kRecorderCommand,
+        kFirmwareCommand,
+        kMemoryCommand,
+        kScreenCommand,
     };
     return commands;
 }

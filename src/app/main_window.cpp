@@ -62,7 +62,9 @@ TFMain::TFMain(DeviceLink& link, Dialogs& dialogs, QWidget* parent)
 }
 
 TFMain::~TFMain() {
+    // The link may outlive the window: it must not call back into the pages.
     m_link.setRecorderRouting({});
+    m_link.hooks() = ReplyHooks{};
 }
 
 void TFMain::buildMenu() {

@@ -8,9 +8,14 @@
 #include <QByteArray>
 #include <QImage>
 #include <QMainWindow>
+#include <QStringList>
+
+#include <functional>
 
 class QAction;
 class QCheckBox;
+class QComboBox;
+class QScrollBar;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -21,12 +26,18 @@ class QMenuBar;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QTabWidget;
+class QTableWidget;
+class QListView;
+class QTreeView;
 class QWidget;
 
 namespace qal {
 
 class DeviceLink;
+class RecorderOperations;
+class ShapeWidget;
 class TDLG_Info;
 
 class TFMain final : public QMainWindow {
@@ -98,18 +109,118 @@ public:
     QGroupBox* GroupBox3 = nullptr;
     QCheckBox* CB_Boot = nullptr;
     QCheckBox* CB_Konfiguration = nullptr;
+    // Start: the file and version checks, then the transfer (firmware/download_page.cpp).
+    void B_StartClick();
 
     // ---- Display Copy page (display/display_page.cpp) -------------------------------------
-    // (its controls and handlers)
+    QWidget* I_Scan = nullptr;  // shows the top left W + 10 x H + 10 of the picture
+    QLabel* L_Spaltet = nullptr;
+    QLabel* L_Spalte = nullptr;
+    QPushButton* B_Dispcpy = nullptr;
+    QPushButton* B_Abort = nullptr;
+    QPushButton* B_Clip = nullptr;
+    QProgressBar* PB_Scan = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* Label9 = nullptr;
+    QSpinBox* SE_X = nullptr;
+    QSpinBox* SE_Y = nullptr;
+    QSpinBox* SE_B = nullptr;  // the width W
+    QSpinBox* SE_H = nullptr;  // the height H
+    QRadioButton* RB_GVGA = nullptr;
+    QRadioButton* RB_GWVGA = nullptr;
+    QRadioButton* RB_DVGA = nullptr;
+    QRadioButton* RB_DWVGA = nullptr;
+    QFrame* S_Rahmen = nullptr;  // shows the frame colour; a click chooses it
+    void SE_XChange();
+    void SE_YChange();
+    void SE_BChange();
+    void SE_HChange();
+    void RB_GVGAClick();
+    void RB_GWVGAClick();
+    void RB_DVGAClick();
+    void RB_DWVGAClick();
+    void S_RahmenMouseUp();
+    void B_ClipClick();
+    void B_DispcpyClick();
+    void B_AbortClick();
 
     // ---- hidden receiver page "QAL38E" (receiver/receiver_page.cpp) ------------------------
-    // (its controls and handlers)
+    QLabel* I_Display = nullptr;
+    QLabel* L_Sample = nullptr;
+    QLabel* L_Rate = nullptr;
+    ShapeWidget* S_Wheel = nullptr;
+    ShapeWidget* S_Grip = nullptr;
+    QLineEdit* E_Ebene = nullptr;
+    QPushButton* B_Minus = nullptr;
+    QPushButton* B_PLus = nullptr;
+    QPushButton* B_Capture = nullptr;
+    QPushButton* B_End = nullptr;
+    QScrollBar* SB_Display = nullptr;
+    QCheckBox* CB_Mess = nullptr;
+    QPushButton* B_Audio = nullptr;
+    QComboBox* CB_Audio = nullptr;
+    QCheckBox* CB_AOK = nullptr;
+    qint32 DisplayPosition = 0;
+    // The platform's audio output devices, by product name in the platform's order
+    // (Qt Multimedia unless a test puts a list of its own here).
+    std::function<QStringList()> audioOutputNames;
+    void E_EbeneChange();
+    void SB_DisplayChange(int position);
+    void B_MinusClick();
+    void B_PLusClick();
+    void B_AudioClick();
 
     // ---- hidden memory slot page (memory/memory_page.cpp) ----------------------------------
-    // (its controls and handlers)
+    // The grid view, its cells and the slot jobs are the page's own types (memory/slot_grid.h,
+    // memory/slot_operations.h), declared here by name only.
+    class SlotGrid* SG_Speicher = nullptr;
+    class SlotGridModel* SG_SpeicherCells = nullptr;
+    QLabel* Label11 = nullptr;
+    QListWidget* LB_Speicher = nullptr;
+    QLabel* Label10 = nullptr;
+    QPushButton* B_Laden = nullptr;
+    QLabel* Label12 = nullptr;
+    QLabel* L_SBytes = nullptr;
+    QPushButton* B_Speichern = nullptr;
+    QPushButton* B_Loeschen = nullptr;
+    qint32 LastSelectedColumn = 0;
+    qint32 LastSelectedRow = 0;
+    void B_LadenClick();
+    void B_SpeichernClick();
+    void B_LoeschenClick();
+    void SG_SpeicherSelectCell(int column, int row);
+    void SG_SpeicherExit();
+    void CommitSlotEdit();
+    // Renders a 256-byte record into row `n` (1..63) of the grid.
+    void ShowMemorySlot(const QByteArray& record, int n);
+    std::shared_ptr<class SlotTransfer> m_slotTransfer;  // read, write, clear; the slot reply hook
 
     // ---- Recorder page (recorder/recorder_page.cpp) ----------------------------------------
-    // (its controls and handlers)
+    QPushButton* B_List = nullptr;
+    QTableWidget* SG_Files = nullptr;
+    QPushButton* B_Files = nullptr;
+    QProgressBar* PB_Files = nullptr;
+    QCheckBox* CB_Deco = nullptr;
+    QLabel* L_Deco = nullptr;
+    QComboBox* DCB_Rec = nullptr;     // the drive (or file-system root)
+    QTreeView* DLB_RFile = nullptr;   // the folders of that drive
+    QListView* FLB_Files = nullptr;   // the files of the chosen folder
+    void B_ListClick();
+    void B_FilesClick();
+    // The folder the copies go to (the current directory of `DLB_RFile`), and choosing it.
+    QString recorderFolder() const;
+    void setRecorderFolder(const QString& path);
+    // Refreshes `FLB_Files` from the file system.
+    void refreshRecorderFiles();
+    // The recording list and copy jobs with the recorder state (`RecordingFormat`,
+    // `RecordingLength`, `UnitsReceived`, `BytesWritten`).
+    RecorderOperations* recorder() const { return m_recorder; }
+    RecorderOperations* m_recorder = nullptr;  // owned as a child object
+    QString m_recorderFolder;
 
     TDLG_Info* DLG_Info = nullptr;
 

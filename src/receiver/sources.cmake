@@ -1,3 +1,4 @@
 list(APPEND QAL_GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/receiver_page.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shape_widget.h
 )

@@ -1,1 +1,3 @@
-# The receiver page's tests (none yet).
+qal_add_tests(qal_receiver_tests
+  receiver/test_receiver_page.cpp
+)

@@ -45,13 +45,17 @@ public:
     }
 
 private:
+    // GCC 12 reports a false "maybe uninitialized" for a moved-from std::optional<QString>.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     template <typename T>
-    static T take(std::deque<T>& queue, T fallback) {
+    static T take(std::deque<T>& queue, const T& fallback) {
         if (queue.empty()) return fallback;
-        T value = queue.front();
+        T value(std::move(queue.front()));
         queue.pop_front();
         return value;
     }
+#pragma GCC diagnostic pop
 };
 
 }  // namespace qal::test

@@ -1,0 +1,2 @@
+add_executable(bench_silent_wait bench_silent_wait.cpp)
+target_link_libraries(bench_silent_wait PRIVATE qallink benchmark::benchmark)

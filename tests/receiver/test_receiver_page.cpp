@@ -1,0 +1,161 @@
+// The hidden receiver page: level steps, the audio device list, the grip moved by the device.
+
+#include "app/main_window.h"
+#include "link/device_link.h"
+#include "receiver/shape_widget.h"
+#include "support/scripted_dialogs.h"
+#include "support/scripted_socket.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+namespace qal {
+namespace {
+
+class ReceiverPage : public ::testing::Test {
+protected:
+    ReceiverPage() {
+        auto socket = std::make_unique<test::ScriptedSocket>();
+        m_socket = socket.get();
+        link = std::make_unique<DeviceLink>(std::move(socket), std::make_unique<test::ScriptedProbe>());
+        window = std::make_unique<TFMain>(*link, dialogs);
+    }
+    ~ReceiverPage() override {
+        window.reset();
+        link->endOperation();
+    }
+
+    test::ScriptedSocket& socket() { return *m_socket; }
+
+    test::ScriptedDialogs dialogs;
+    std::unique_ptr<DeviceLink> link;
+    std::unique_ptr<TFMain> window;
+
+private:
+    test::ScriptedSocket* m_socket = nullptr;
+};
+
+TEST_F(ReceiverPage, ControlsAtTheirPlaces) {
+    TFMain& w = *window;
+    EXPECT_FALSE(w.PC_main->isTabVisible(w.PC_main->indexOf(w.TS_QAL71)));
+    EXPECT_EQ(w.PC_main->tabText(w.PC_main->indexOf(w.TS_QAL71)), QStringLiteral("QAL38E"));
+    struct Place {
+        const char* name;
+        QRect rect;
+    };
+    const Place places[] = {
+        {"I_Display", {8, 64, 793, 433}}, {"S_Wheel", {848, 336, 100, 100}}, {"S_Grip", {888, 336, 20, 29}},
+        {"E_Ebene", {760, 28, 25, 21}},   {"B_Minus", {741, 29, 20, 20}},    {"B_PLus", {784, 29, 20, 20}},
+        {"B_Capture", {816, 24, 75, 25}}, {"B_End", {896, 24, 75, 25}},      {"SB_Display", {8, 32, 721, 16}},
+        {"CB_Mess", {576, 8, 177, 17}},   {"B_Audio", {856, 88, 75, 25}},    {"CB_Audio", {816, 136, 153, 21}},
+        {"CB_AOK", {824, 168, 137, 17}},
+    };
+    for (const auto& p : places) {
+        auto* widget = w.TS_QAL71->findChild<QWidget*>(QString::fromLatin1(p.name));
+        ASSERT_NE(widget, nullptr) << p.name;
+        EXPECT_EQ(widget->geometry(), p.rect) << p.name;
+    }
+    EXPECT_EQ(w.L_Sample->text(), QStringLiteral("Sample: 0"));
+    EXPECT_EQ(w.L_Rate->text(), QStringLiteral("Samplerate: 0"));
+    EXPECT_EQ(w.B_End->text(), QStringLiteral("Ende"));
+    EXPECT_FALSE(w.B_End->isEnabled());
+    EXPECT_EQ(w.CB_Mess->text(), QStringLiteral("Spektrum mit Messgenauigkeit"));
+    EXPECT_EQ(w.CB_AOK->text(), QStringLiteral("Verwendung möglich"));
+    EXPECT_EQ(w.E_Ebene->text(), QStringLiteral("*.*"));
+    EXPECT_TRUE(w.E_Ebene->isReadOnly());
+    EXPECT_EQ(w.SB_Display->maximum(), 64575);
+    EXPECT_EQ(w.SB_Display->singleStep(), 10);
+    EXPECT_EQ(w.SB_Display->pageStep(), 100);
+    EXPECT_EQ(w.S_Wheel->brush().color(), QColor(0xC0, 0xC0, 0xC0));
+    ASSERT_EQ(w.CB_Audio->count(), 1);
+    EXPECT_EQ(w.CB_Audio->currentText(), QStringLiteral("keine Audio-Device"));
+}
+
+TEST_F(ReceiverPage, LevelSteps) {
+    struct Case {
+        QString start;
+        bool plus;
+        QString expected;
+        bool reportsError;
+    };
+    const Case cases[] = {
+        {QStringLiteral("16"), true, QStringLiteral("16"), false},
+        {QStringLiteral("1"), false, QStringLiteral("1"), false},
+        {QStringLiteral("5"), true, QStringLiteral("6"), false},
+        {QStringLiteral("5"), false, QStringLiteral("4"), false},
+        {QStringLiteral("15"), true, QStringLiteral("16"), false},
+        {QStringLiteral("*.*"), true, QStringLiteral("*.*"), true},
+        {QStringLiteral("*.*"), false, QStringLiteral("*.*"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.start + (c.plus ? " +" : " -")).toStdString());
+        dialogs.log.clear();
+        window->E_Ebene->setText(c.start);
+        (c.plus ? window->B_PLus : window->B_Minus)->click();
+        EXPECT_EQ(window->E_Ebene->text(), c.expected);
+        EXPECT_EQ(dialogs.log.size(), c.reportsError ? 1 : 0);
+        if (c.reportsError) {
+            EXPECT_EQ(dialogs.log.value(0), QStringLiteral("information: '*.*' is not a valid integer value"));
+        }
+    }
+}
+
+TEST_F(ReceiverPage, AudioDeviceList) {
+    auto items = [this] {
+        QStringList list;
+        for (int i = 0; i < window->CB_Audio->count(); ++i) list << window->CB_Audio->itemText(i);
+        return list;
+    };
+    // The platform's own list (Qt Multimedia): however many devices this machine has.
+    window->B_Audio->click();
+    ASSERT_GE(window->CB_Audio->count(), 1);
+    EXPECT_EQ(window->CB_Audio->itemText(0), QStringLiteral("kein Audio-Device"));
+    EXPECT_EQ(window->CB_Audio->currentIndex(), window->CB_Audio->count() - 1);
+
+    window->audioOutputNames = [] { return QStringList(); };
+    window->B_Audio->click();
+    EXPECT_EQ(items(), QStringList{QStringLiteral("kein Audio-Device")});
+    EXPECT_EQ(window->CB_Audio->currentIndex(), 0);
+
+    window->audioOutputNames = [] { return QStringList{QStringLiteral("Speakers"), QStringLiteral("Headset")}; };
+    for (int press = 0; press < 2; ++press) {
+        window->B_Audio->click();
+        EXPECT_EQ(items(), (QStringList{QStringLiteral("kein Audio-Device"), QStringLiteral("Speakers"),
+                                        QStringLiteral("Headset")}));
+        EXPECT_EQ(window->CB_Audio->currentText(), QStringLiteral("Headset"));
+    }
+}
+
+TEST_F(ReceiverPage, ScrollBarPositionIsKept) {
+    window->SB_Display->setValue(1230);
+    EXPECT_EQ(window->DisplayPosition, 1230);
+}
+
+TEST_F(ReceiverPage, GripMovesOnTheRecorderRoutingOnly) {
+    ASSERT_TRUE(link->OpenConnection());
+    const int start = window->S_Grip->x();
+    auto exchange = [this] {
+        socket().replyToNextSend({test::frame(test::word(0x00100002) + test::word(6))});
+        link->restartTimeout();
+        link->setOperationActive(true);
+        link->setOperationState(-1);
+        link->SendCommand({0});
+        link->endOperation();
+    };
+    window->showVisiblePage(TFMain::kPageDownload);
+    exchange();
+    EXPECT_EQ(window->S_Grip->x(), start);
+    window->showVisiblePage(TFMain::kPageRecorder);
+    exchange();
+    EXPECT_EQ(window->S_Grip->x(), start + 16);
+    EXPECT_EQ(window->S_Grip->y(), 336);
+}
+
+}  // namespace
+}  // namespace qal
