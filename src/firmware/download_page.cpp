@@ -1,24 +1,33 @@
-// The Update Pocket page of the main window: its controls, the mode synchronisation and
-// the firmware file choice.
+// The Update Pocket page of the main window: its controls, the mode synchronisation, the
+// firmware file choice and Start (the checks, then the transfer).
 
 #include "app/main_window.h"
 #include "app/widget_place.h"
+#include "firmware/firmware_transfer.h"
 #include "firmware/mode_sync.h"
 #include "link/device_link.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
+
+#include <functional>
 
 namespace qal {
 
 namespace {
 const QColor kGroupGrey(0x80, 0x80, 0x80);
 const QColor kGroupBlack(0, 0, 0);
+
+QString latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
 }  // namespace
 
 void TFMain::buildDownloadPage() {
@@ -36,6 +45,7 @@ void TFMain::buildDownloadPage() {
     L_Bytes = place<QLabel>(GB_Download, "L_Bytes", 241, 36, 6, 13, QStringLiteral("0"));
     L_Bytes->adjustSize();
     B_Start = place<QPushButton>(GB_Download, "B_Start", 190, 80, 75, 25, QStringLiteral("Start"));
+    connect(B_Start, &QPushButton::clicked, this, &TFMain::B_StartClick);
     RB_Pocket = place<QRadioButton>(GB_Download, "RB_Pocket", 16, 40, 113, 17, QStringLiteral("Pocket Software"));
     RB_LAN = place<QRadioButton>(GB_Download, "RB_LAN", 16, 88, 113, 17, QStringLiteral("LAN Driver"));
     connect(RB_Pocket, &QRadioButton::toggled, this, [this](bool on) {
@@ -85,6 +95,71 @@ void TFMain::RB_PocketClick() {
 
 void TFMain::RB_LANClick() {
     OD_App = {QStringLiteral("*.Bin"), QStringLiteral("LAN Driver *.Bin|*.Bin")};
+}
+
+void TFMain::B_StartClick() {
+    const bool fileChosen = LB_Applikation->count() > 0 && QFileInfo(FirmwarePath).isFile();
+    if (!fileChosen || !m_link.CB_WLAN()) {
+        m_dialogs.information(latin1(kNoConnectionOrFileText));
+        return;
+    }
+    QString readError;
+    auto file = readFirmwareFile(FirmwarePath, &readError);
+    if (!file) {
+        m_dialogs.information(readError);
+        return;
+    }
+    FirmwareTarget target = FirmwareTarget::None;
+    if (RB_Pocket->isChecked())
+        target = FirmwareTarget::PocketSoftware;
+    else if (RB_LAN->isChecked())
+        target = FirmwareTarget::LanDriver;
+    const QByteArray versionText = m_link.EWLANDevice().toLatin1();
+    const FirmwareStartInput input = firmwareStartInput(
+        *file, target, true, std::string_view(versionText.constData(), static_cast<std::size_t>(versionText.size())));
+    const FirmwareStartOutcome outcome =
+        decideFirmwareStart(input, [this](const QString& question) { return m_dialogs.askYesNo(question); });
+    switch (outcome.m_verdict) {
+    case StartVerdict::Go:
+        break;
+    case StartVerdict::Refuse:
+        if (outcome.m_box == MessageBoxKind::ConfirmationOkOnly)
+            m_dialogs.confirmOk(latin1(outcome.m_text));
+        else
+            m_dialogs.information(latin1(outcome.m_text));
+        return;
+    case StartVerdict::Ask:  // decideFirmwareStart answers every question
+    case StartVerdict::EndSilently:
+        return;
+    }
+
+    // The transfer: the controls that could start a competing job are disabled for its
+    // duration and enabled again however it ends.
+    auto enableControls = [this](bool enabled) {
+        B_Start->setEnabled(enabled);
+        B_Sync->setEnabled(enabled);
+        PC_main->setEnabled(enabled);
+    };
+    struct EnableAtEnd {
+        std::function<void(bool)> enable;
+        ~EnableAtEnd() { enable(true); }
+    } enableAtEnd{enableControls};
+
+    FirmwareTransferOperation transfer(m_link);
+    transfer.setProgressMaximum(PB_Sent->maximum());
+    connect(&transfer, &FirmwareTransferOperation::started, this, [enableControls] { enableControls(false); });
+    connect(&transfer, &FirmwareTransferOperation::sendCaptionChanged, this, [this](const QString& caption) {
+        L_Send->setText(caption);
+        L_Send->adjustSize();
+    });
+    connect(&transfer, &FirmwareTransferOperation::bytesShownChanged, this, [this](qint64 number) {
+        L_Bytes->setText(QString::number(number));
+        L_Bytes->adjustSize();
+    });
+    connect(&transfer, &FirmwareTransferOperation::progressChanged, PB_Sent, &QProgressBar::setValue);
+    transfer.run(outcome.m_target, file->contents, file->bareName);
+    file.reset();  // the file's contents are released before the result is shown
+    m_dialogs.information(m_link.ResultText());
 }
 
 }  // namespace qal

@@ -1,7 +1,10 @@
-// Command-line jobs of the Update Pocket page: info.
+// Command-line jobs of the Update Pocket page: info and firmware update.
 
 #include "app/cli_commands.h"
+#include "firmware/firmware_transfer.h"
 #include "firmware/mode_sync.h"
+
+#include <QCryptographicHash>
 
 namespace qal {
 
@@ -34,7 +37,113 @@ int runInfo(CliContext& context) {
     return kExitOk;
 }
 
+QString latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void addFirmwareOptions(QCommandLineParser& parser) {
+    parser.addOption({QStringLiteral("target"), QStringLiteral("Update target: pocket or lan."), QStringLiteral("TARGET")});
+}
+
+// firmware update FILE --target pocket|lan [--yes]
+int runFirmware(CliContext& context) {
+    const QStringList& args = context.arguments;
+    if (args.isEmpty() || args.first() != QLatin1String("update"))
+        return context.usage(QStringLiteral("firmware takes the job update"));
+    if (args.size() != 2) return context.usage(QStringLiteral("firmware update takes one FILE"));
+    const QString targetName = context.parser.value(QStringLiteral("target"));
+    FirmwareTarget target = FirmwareTarget::None;
+    if (targetName == QLatin1String("pocket"))
+        target = FirmwareTarget::PocketSoftware;
+    else if (targetName == QLatin1String("lan"))
+        target = FirmwareTarget::LanDriver;
+    else if (targetName.isEmpty())
+        return context.usage(latin1(kNoTargetText) + QStringLiteral(" (--target pocket|lan)"));
+    else
+        return context.usage(QStringLiteral("--target is pocket or lan"));
+
+    // The file first: nothing is asked of the device for a file that is not there.
+    QString readError;
+    auto file = readFirmwareFile(args.at(1), &readError);
+    if (!file) {
+        context.err << readError << Qt::endl;
+        return kExitFailed;
+    }
+
+    CliSession session(context.address, context.err);
+    DeviceLink& link = session.link();
+    if (!session.open()) return kExitFailed;
+    // As in the window: the mode must be recognised, and the rules read the version text.
+    const DeviceMode mode = ModeSyncOperation(link).run();
+    if (!link.CB_WLAN()) return kExitFailed;
+    if (mode == DeviceMode::Unrecognised) {
+        context.err << (link.OperationState() == 5 ? link.ResultText() : modeText(mode)) << Qt::endl;
+        return kExitFailed;
+    }
+    link.setOperationState(-1);
+    sendVersionQuery(link);
+    link.endOperation();
+
+    const QByteArray versionText = link.EWLANDevice().toLatin1();
+    const FirmwareStartInput input =
+        firmwareStartInput(*file, target, link.CB_WLAN(),
+                           std::string_view(versionText.constData(), static_cast<std::size_t>(versionText.size())));
+    const bool yes = context.parser.isSet(QStringLiteral("yes"));
+    const FirmwareStartOutcome outcome = decideFirmwareStart(input, [&](const QString& question) {
+        if (yes) return true;
+        if (context.askYesNo(question)) return true;
+        context.err << question << Qt::endl << QStringLiteral("Not confirmed (--yes answers Yes); nothing was sent.")
+                    << Qt::endl;
+        return false;
+    });
+    if (outcome.m_verdict != StartVerdict::Go) {
+        if (outcome.m_verdict == StartVerdict::Refuse) context.err << latin1(outcome.m_text) << Qt::endl;
+        return kExitFailed;
+    }
+
+    const qint64 size = file->contents.size();
+    QString caption = latin1(kBytesSentCaption);
+    qint64 shown = 0;
+    int percent = 0;
+    auto showProgress = [&] {
+        if (caption == latin1(kClearingMemoryCaption) && percent == 0)
+            context.progress(QStringLiteral("%1 %2").arg(caption).arg(shown));
+        else
+            context.progress(QStringLiteral("%1 %2 of %3 (%4 %)").arg(caption).arg(shown).arg(size).arg(percent));
+    };
+    FirmwareTransferOperation transfer(link);
+    transfer.setProgressMaximum(100);
+    QObject::connect(&transfer, &FirmwareTransferOperation::sendCaptionChanged, [&](const QString& text) {
+        caption = text;
+        showProgress();
+    });
+    QObject::connect(&transfer, &FirmwareTransferOperation::bytesShownChanged, [&](qint64 number) {
+        shown = number;
+        showProgress();
+    });
+    QObject::connect(&transfer, &FirmwareTransferOperation::progressChanged, [&](int position) {
+        percent = position;
+        showProgress();
+    });
+    const bool succeeded = transfer.run(outcome.m_target, file->contents, file->bareName);
+    context.endProgress();
+    if (!succeeded || link.ResultText() != latin1(kTransferSuccessText)) {
+        context.err << link.ResultText() << Qt::endl;
+        return kExitFailed;
+    }
+    context.out << link.ResultText() << Qt::endl
+                << QStringLiteral("SHA-256 %1  %2")
+                       .arg(QString::fromLatin1(QCryptographicHash::hash(file->contents, QCryptographicHash::Sha256).toHex()),
+                            QString::fromLatin1(file->bareName))
+                << Qt::endl;
+    return kExitOk;
+}
+
 }  // namespace
+
+const CliCommand kFirmwareCommand{"firmware", "firmware update FILE --target pocket|lan [--yes]",
+                                  "check a firmware file against the device's version and send it to the device",
+                                  addFirmwareOptions, runFirmware};
 
 const CliCommand kInfoCommand{"info", "info",
                               "probe the device, show which firmware image runs and its version text", nullptr,

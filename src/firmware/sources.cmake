@@ -4,6 +4,7 @@ list(APPEND QAL_CORE_SOURCES
 )
 list(APPEND QAL_LINK_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/mode_sync.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/firmware_transfer.cpp
 )
 list(APPEND QAL_GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/download_page.cpp

@@ -1,4 +1,7 @@
 qal_add_tests(qal_firmware_tests
   firmware/test_firmware_rules.cpp
   firmware/test_firmware_blocks.cpp
+  firmware/test_firmware_transfer.cpp
+  firmware/test_download_page.cpp
+  firmware/test_firmware_e2e.cpp
 )

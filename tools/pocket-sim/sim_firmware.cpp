@@ -1,23 +1,246 @@
-// The simulated device's firmware feature.
+// The simulated device's firmware feature: accepts updates.
+//
+// The header (12 or 9, then the file size) is answered with 90; after --clear-ms the device
+// answers 0 (ready). Then every block is checked (length, sequence bytes, identification
+// field, fill bytes) and taken, and answered with 0; a block that does not fit is answered
+// with 6 (data failure) and not taken. When the last block is taken, the rebuilt file is
+// written to --received-dir (if given) and its size and SHA-256 are logged.
+//
+// Messages are numbered from the header: 0 is the header, 1 the first block after it, and
+// so on (the three identification blocks of the Pocket software are 1 to 3).
+//   --busy-every N      every Nth block is answered 85 (busy), then 0 in a later frame
+//                       (--busy-delay-ms later; 0 puts both frames in one write)
+//   --nack CODE@BLOCK   message BLOCK is answered with CODE instead (not taken); CODE
+//                       "silent" leaves it unanswered; may repeat
 
 #include "sim_feature.h"
 
+#include "firmware/firmware_blocks.h"
+
 #include <QCommandLineParser>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QMap>
+#include <QSaveFile>
 
 namespace qal::sim {
 
 namespace {
 
-class Feature final : public SimFeature {
-public:
-    int commandLength(const QByteArray&, SimConnection&) override { return -1; }
-    void handle(const QByteArray&, SimConnection&) override {}
+constexpr std::uint32_t kReady = 0;
+constexpr std::uint32_t kBusy = 85;
+constexpr std::uint32_t kClearing = 90;
+constexpr std::uint32_t kDataFailure = 6;
+constexpr int kSilent = -1;
+
+struct FirmwareOptions {
+    int clear_ms = 1000;
+    int busyEvery = 0;
+    int busyDelay_ms = 50;
+    QMap<int, int> nacks;  // message number -> code, or kSilent
+    QString receivedDir;
 };
 
-void addOptions(QCommandLineParser&) {}
+class FirmwareFeature final : public SimFeature {
+public:
+    explicit FirmwareFeature(FirmwareOptions options) : m_options(std::move(options)) {}
 
-std::unique_ptr<SimFeature> create(const QCommandLineParser&, QString*) {
-    return std::make_unique<Feature>();
+    int commandLength(const QByteArray& pending, SimConnection&) override {
+        const auto code = byteAt(pending, 0);
+        if (code == kPocketSoftwareTargetCode || code == kLanDriverTargetCode)
+            return static_cast<int>(kFirmwareHeaderBytes);
+        if (!(code & 0x80) || !updateRunning()) return -1;
+        // A block: its length follows from where the update stands.
+        if (m_rebuild.m_target == FirmwareTarget::LanDriver) return static_cast<int>(kLanBlockBytes);
+        return m_rebuild.m_nextSequenceCounter <= kIdentificationBlockCount ? static_cast<int>(kIdentificationBlockBytes)
+                                                                            : static_cast<int>(kPocketBlockBytes);
+    }
+
+    void handle(const QByteArray& command, SimConnection& connection) override {
+        const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(command.constData()),
+                                                  static_cast<std::size_t>(command.size()));
+        const auto code = byteAt(command, 0);
+        if (code == kPocketSoftwareTargetCode || code == kLanDriverTargetCode)
+            header(bytes, connection);
+        else
+            block(bytes, connection);
+    }
+
+private:
+    bool updateRunning() const {
+        return m_rebuild.m_target != FirmwareTarget::None && m_rebuild.m_file.size() < m_rebuild.m_fileSizeBytes;
+    }
+
+    void header(std::span<const std::uint8_t> bytes, SimConnection& connection) {
+        m_message = 0;
+        if (m_options.nacks.contains(0)) {
+            m_rebuild = FirmwareRebuild{};
+            nack(0, connection);
+            return;
+        }
+        FirmwareRebuild next;
+        const HeaderCheck check = acceptFirmwareHeader(bytes, next);
+        if (check != HeaderCheck::Accepted) {
+            m_rebuild = FirmwareRebuild{};
+            connection.log(QStringLiteral("update header refused (%1)").arg(static_cast<int>(check)));
+            connection.send(frame(statusItem(kDataFailure)));
+            return;
+        }
+        m_rebuild = std::move(next);
+        connection.log(QStringLiteral("update of the %1: %2 bytes; clearing memory for %3 ms")
+                           .arg(targetName(), QString::number(m_rebuild.m_fileSizeBytes), QString::number(m_options.clear_ms)));
+        connection.send(frame(statusItem(kClearing)));
+        const quint64 update = ++m_updates;
+        connection.after(m_options.clear_ms, [this, &connection, update] {
+            if (update == m_updates) connection.send(frame(statusItem(kReady)));
+        });
+    }
+
+    void block(std::span<const std::uint8_t> bytes, SimConnection& connection) {
+        const int number = ++m_message;
+        if (m_options.nacks.contains(number)) {
+            nack(number, connection);
+            return;
+        }
+        const BlockCheck check = acceptFirmwareBlock(bytes, m_rebuild);
+        if (check != BlockCheck::Accepted && check != BlockCheck::Complete) {
+            connection.log(QStringLiteral("update block %1 refused: %2").arg(number).arg(checkName(check)));
+            connection.send(frame(statusItem(kDataFailure)));
+            return;
+        }
+        if (check == BlockCheck::Complete) received(connection);
+        if (m_options.busyEvery > 0 && number % m_options.busyEvery == 0) {
+            if (m_options.busyDelay_ms <= 0) {
+                connection.send(frame(statusItem(kBusy)) + frame(statusItem(kReady)));
+            } else {
+                connection.send(frame(statusItem(kBusy)));
+                connection.after(m_options.busyDelay_ms, [&connection] { connection.send(frame(statusItem(kReady))); });
+            }
+            return;
+        }
+        connection.send(frame(statusItem(kReady)));
+    }
+
+    void nack(int number, SimConnection& connection) {
+        const int code = m_options.nacks.value(number);
+        if (code == kSilent) {
+            connection.log(QStringLiteral("update message %1 left unanswered (--nack)").arg(number));
+            return;
+        }
+        connection.log(QStringLiteral("update message %1 answered %2 (--nack)").arg(number).arg(code));
+        connection.send(frame(statusItem(static_cast<std::uint32_t>(code))));
+    }
+
+    void received(SimConnection& connection) {
+        const QByteArray file(reinterpret_cast<const char*>(m_rebuild.m_file.data()),
+                              static_cast<qsizetype>(m_rebuild.m_file.size()));
+        const QString sha = QString::fromLatin1(QCryptographicHash::hash(file, QCryptographicHash::Sha256).toHex());
+        QString where;
+        if (!m_options.receivedDir.isEmpty()) {
+            const QString path = QDir(m_options.receivedDir).filePath(receivedName());
+            QSaveFile out(path);
+            if (out.open(QIODevice::WriteOnly) && out.write(file) == file.size() && out.commit())
+                where = QStringLiteral(", written to %1").arg(path);
+            else
+                where = QStringLiteral(", cannot write %1: %2").arg(path, out.errorString());
+        }
+        connection.log(QStringLiteral("received %1: %2 bytes, SHA-256 %3%4")
+                           .arg(targetName(), QString::number(file.size()), sha, where));
+    }
+
+    // The Pocket software is named after the identification's 10 name characters; the LAN
+    // driver carries no name.
+    QString receivedName() const {
+        if (m_rebuild.m_target == FirmwareTarget::LanDriver) return QStringLiteral("LAN-DRIVER.BIN");
+        QString name;
+        for (std::size_t i = 2; i < kIdentificationFieldBytes; ++i) {
+            const char c = static_cast<char>(m_rebuild.m_identification[i]);
+            const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+                               c == '-';
+            name += plain ? QLatin1Char(c) : QLatin1Char('_');
+        }
+        return name + QStringLiteral(".QSW");
+    }
+
+    QString targetName() const {
+        return m_rebuild.m_target == FirmwareTarget::LanDriver ? QStringLiteral("LAN driver")
+                                                               : QStringLiteral("Pocket software");
+    }
+
+    static QString checkName(BlockCheck check) {
+        switch (check) {
+        case BlockCheck::NoHeader: return QStringLiteral("no header");
+        case BlockCheck::AlreadyComplete: return QStringLiteral("the file is already complete");
+        case BlockCheck::WrongLength: return QStringLiteral("wrong length");
+        case BlockCheck::WrongSequence: return QStringLiteral("wrong sequence byte");
+        case BlockCheck::BadIdentification: return QStringLiteral("identification bytes 1-2 not 0");
+        case BlockCheck::BadFill: return QStringLiteral("fill bytes not 0xFF");
+        case BlockCheck::Accepted:
+        case BlockCheck::Complete: break;
+        }
+        return QStringLiteral("accepted");
+    }
+
+    FirmwareOptions m_options;
+    FirmwareRebuild m_rebuild;
+    int m_message = 0;
+    quint64 m_updates = 0;
+};
+
+void addOptions(QCommandLineParser& parser) {
+    parser.addOptions({
+        {QStringLiteral("clear-ms"), QStringLiteral("Update: time the device clears its memory (default 1000)."),
+         QStringLiteral("MS"), QStringLiteral("1000")},
+        {QStringLiteral("busy-every"), QStringLiteral("Update: answer every Nth block 85 (busy), then 0 in a later frame."),
+         QStringLiteral("N"), QStringLiteral("0")},
+        {QStringLiteral("busy-delay-ms"),
+         QStringLiteral("Update: delay of the 0 after a busy answer (default 50; 0: both in one write)."),
+         QStringLiteral("MS"), QStringLiteral("50")},
+        {QStringLiteral("nack"),
+         QStringLiteral("Update: answer message BLOCK (0 the header, 1 the first block) with CODE, or not at all "
+                        "with CODE silent (may repeat)."),
+         QStringLiteral("CODE@BLOCK")},
+        {QStringLiteral("received-dir"), QStringLiteral("Update: write each received file into DIR."),
+         QStringLiteral("DIR")},
+    });
+}
+
+std::unique_ptr<SimFeature> create(const QCommandLineParser& parser, QString* error) {
+    FirmwareOptions options;
+    quint32 value = 0;
+    if (!parseNumber(parser.value(QStringLiteral("clear-ms")), 31, &value)) {
+        *error = QStringLiteral("bad --clear-ms");
+        return nullptr;
+    }
+    options.clear_ms = static_cast<int>(value);
+    if (!parseNumber(parser.value(QStringLiteral("busy-every")), 31, &value)) {
+        *error = QStringLiteral("bad --busy-every");
+        return nullptr;
+    }
+    options.busyEvery = static_cast<int>(value);
+    if (!parseNumber(parser.value(QStringLiteral("busy-delay-ms")), 31, &value)) {
+        *error = QStringLiteral("bad --busy-delay-ms");
+        return nullptr;
+    }
+    options.busyDelay_ms = static_cast<int>(value);
+    for (const QString& nack : parser.values(QStringLiteral("nack"))) {
+        const QStringList parts = nack.split(QLatin1Char('@'));
+        quint32 code = 0;
+        quint32 block = 0;
+        const bool silent = parts.size() == 2 && parts.at(0) == QLatin1String("silent");
+        if (parts.size() != 2 || (!silent && !parseNumber(parts.at(0), 8, &code)) ||
+            !parseNumber(parts.at(1), 31, &block)) {
+            *error = QStringLiteral("bad --nack %1 (CODE@BLOCK, CODE 0..255 or silent)").arg(nack);
+            return nullptr;
+        }
+        options.nacks.insert(static_cast<int>(block), silent ? kSilent : static_cast<int>(code));
+    }
+    options.receivedDir = parser.value(QStringLiteral("received-dir"));
+    if (!options.receivedDir.isEmpty() && !QDir(options.receivedDir).exists()) {
+        *error = QStringLiteral("--received-dir %1 does not exist").arg(options.receivedDir);
+        return nullptr;
+    }
+    return std::make_unique<FirmwareFeature>(std::move(options));
 }
 
 }  // namespace

@@ -1,0 +1,116 @@
+#pragma once
+// Sending a firmware file to the device (the second half of Start), without widgets.
+//
+// The exchange is stop-and-wait; every message waits for the device's answer:
+//
+//   utility                          device
+//   header (target, N)      ->
+//                           <-       90   memory is being cleared
+//                           <-       0    (later) clearing done, ready
+//   identification 1..3     ->            (Pocket software only, 5 bytes each)
+//                           <-       0    ready for the next block
+//   data block              ->            (320 bytes Pocket software, 257 bytes LAN driver)
+//                           <-       85   busy: another reply follows (0 or a failure)
+//                           <-       0
+//   ...                                   until N bytes are sent and the last block taken
+//
+// Any other answer ends the transfer with its text (transferEndText); so do the time-out
+// (3000 ms without an answer, outside the clearing ticks), a reply code the link does not
+// know and a connection error. The layouts of the header and the blocks are in
+// firmware_blocks.h.
+//
+// Progress goes out through signals that a front end binds to its controls: the caption
+// ("Clearing memory:" / "Bytes sent:"), the number shown beside it (half-seconds while the
+// device clears its memory, then the bytes sent, +1 for each busy answer) and the position
+// of a progress bar.
+
+#include "firmware/firmware_blocks.h"
+#include "firmware/firmware_rules.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace qal {
+
+class DeviceLink;
+
+// A firmware file read into memory, with its bare name as 8-bit text.
+struct FirmwareFile {
+    QByteArray contents;
+    QByteArray bareName;  // without folder, e.g. "POCKET_119.QSW"
+};
+
+// Reads the whole file. Nothing (with `error` set to a text for the user) when it cannot be
+// read or is too large for the device (it is not read then).
+std::optional<FirmwareFile> readFirmwareFile(const QString& path, QString* error);
+
+// The checks' input for a file that was read (the target, connection and version text are
+// the caller's).
+FirmwareStartInput firmwareStartInput(const FirmwareFile& file, FirmwareTarget target, bool connected,
+                                      std::string_view versionText);
+
+// Runs the checks and, when they ask, asks `askYesNo` (true only for Yes). The outcome is
+// Refuse, EndSilently or Go.
+FirmwareStartOutcome decideFirmwareStart(const FirmwareStartInput& input,
+                                         const std::function<bool(const QString& question)>& askYesNo);
+
+class FirmwareTransferOperation final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kClearingTick_ms = 500;
+    static constexpr int kReceiveRound_ms = 1000;
+    static constexpr int kReceiveChunk = 1024;
+
+    explicit FirmwareTransferOperation(DeviceLink& link, QObject* parent = nullptr);
+    ~FirmwareTransferOperation() override;
+
+    // The progress bar's maximum (its minimum is 0).
+    void setProgressMaximum(int maximum) { m_progressMaximum = maximum; }
+
+    // Sends the file and waits for the device's answers; the outcome text is the link's
+    // `ResultText`. True only when the device took every block ("File transfer finished
+    // successfully!"). The file must be one the checks let through (not empty; at least 10
+    // name characters for the Pocket software); otherwise nothing is sent.
+    bool run(FirmwareTarget target, const QByteArray& contents, const QByteArray& bareName);
+
+    // The transfer state: the number of the next unit or block, and the file bytes sent.
+    std::int32_t SequenceCounter() const { return m_sequenceCounter; }
+    std::int32_t BytesSent() const { return static_cast<std::int32_t>(m_bytesSent); }
+    qint64 bytesShown() const { return m_bytesShown; }
+
+    // The tick of the memory-clearing phase (every 500 ms of `Timer2`): one more half-second
+    // shown, and the time-out restarted so it does not expire while the device clears.
+    void Timer2Timer();
+    // Reads and decodes the one reply frame that follows a busy answer.
+    void ReceiveOneFrame();
+
+signals:
+    // The transfer has begun: a front end disables what could start a competing job.
+    void started();
+    void sendCaptionChanged(const QString& caption);  // only when it changes
+    void bytesShownChanged(qint64 number);
+    void progressChanged(int position);
+
+private:
+    void setBytesShown(qint64 number);
+    void setCaption(std::string_view caption);
+    void sendNextBlock();
+
+    DeviceLink& m_link;
+    int m_progressMaximum = 100;
+    FirmwareTransfer m_plan;
+    std::size_t m_nextBlock = 0;
+    std::uint64_t m_fileSize = 0;
+    std::int32_t m_sequenceCounter = 1;
+    std::uint64_t m_bytesSent = 0;
+    qint64 m_bytesShown = 0;
+    bool m_headerPhase = false;
+    bool m_clearingSeen = false;
+    std::string_view m_caption;  // the caption last reported
+};
+
+}  // namespace qal

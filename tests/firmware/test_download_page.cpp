@@ -1,0 +1,267 @@
+// Start on the Update Pocket page: the checks bound to the dialogs, the transfer bound to
+// the page's controls, and the controls usable again however it ends.
+
+#include "app/main_window.h"
+#include "firmware/fake_pocket.h"
+#include "firmware/mode_sync.h"
+#include "link/device_link.h"
+#include "support/scripted_dialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace qal {
+namespace {
+
+using test::FakePocket;
+using test::status;
+
+// The window over an in-process device that answers the mode and version queries, the
+// update header (90, then 0) and every block (0).
+class Page : public ::testing::Test {
+protected:
+    Page() {
+        auto socket = std::make_unique<FakePocket>();
+        device = socket.get();
+        link = std::make_unique<DeviceLink>(std::move(socket), std::make_unique<test::ScriptedProbe>());
+        link->setInformer([this](const QString& text) { dialogs.information(text); });
+        window = std::make_unique<TFMain>(*link, dialogs);
+        device->onMessage = [this](int, const QByteArray& message) {
+            const auto code = static_cast<quint8>(message.at(0));
+            if (code == 18)
+                device->reply({versionReply});
+            else if (code == 85)
+                device->reply({status(85)});  // the Pocket software runs
+            else if (code == 12 || code == 9)
+                device->reply({status(90), status(0)});
+            else
+                device->reply({status(0)});
+        };
+        link->OpenConnection();
+        window->B_SyncClick();  // the update group becomes usable
+    }
+    ~Page() override {
+        window.reset();
+        link->endOperation();
+    }
+
+    // The device's version text "LAN V0<lan>; QAL0012 V11<firmware>".
+    void setVersion(char lan, char firmware) {
+        const std::uint32_t lanVersion = static_cast<std::uint32_t>(QByteArray(1, lan).toUInt(nullptr, 16));
+        const std::uint32_t firmwareVersion = 0x110 + QByteArray(1, firmware).toUInt(nullptr, 16);
+        versionReply = test::frame(test::word(18 | (lanVersion << 8)) + test::word(0x0012 | (firmwareVersion << 16)));
+        link->setOperationState(-1);
+        sendVersionQuery(*link);
+        link->endOperation();
+        device->messages.clear();
+    }
+
+    // A file in the temporary folder, chosen with File > Open.
+    QString chooseFile(const QString& name, const QByteArray& contents) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        file.close();
+        dialogs.fileAnswers.push_back(path);
+        window->MI_OeffnenClick();
+        dialogs.log.clear();
+        return path;
+    }
+
+    void expectControlsEnabled() {
+        EXPECT_TRUE(window->B_Start->isEnabled());
+        EXPECT_TRUE(window->B_Sync->isEnabled());
+        EXPECT_TRUE(window->PC_main->isEnabled());
+    }
+
+    QTemporaryDir dir;
+    test::ScriptedDialogs dialogs;
+    FakePocket* device = nullptr;
+    std::unique_ptr<DeviceLink> link;
+    std::unique_ptr<TFMain> window;
+    QByteArray versionReply;
+};
+
+const QString kSuccess = QStringLiteral("information: File transfer finished successfully!");
+
+TEST_F(Page, ChecksBoundToTheDialogs) {
+    enum Target { None, Pocket, Lan };
+    struct Case {
+        const char* name;
+        QString file;         // empty: no file chosen
+        int size;
+        Target target;
+        QByteArray version;   // "" none; else 2 characters: L and S
+        std::deque<bool> answers;
+        QStringList log;      // the dialogs shown, in order
+    };
+    const QString older = QStringLiteral(
+        "question: File contains older firmware than installed, do you really want to install the old version (could "
+        "drive the Pocket unaccessible)?");
+    const QString olderLan = QStringLiteral(
+        "question: File contains older LAN driver than installed, do you really want to install the old version "
+        "(could drive the Pocket unaccessible)?");
+    const QString vxx9 = QStringLiteral(
+        "confirm: File contains old firmware not compatible to newer LAN driver, please install firmware Vxx9 or "
+        "higher!");
+    const QString v03 = QStringLiteral(
+        "confirm: Firmware is not compatible to old LAN driver, please install LAN driver V03 or higher first!");
+    const QString noFile = QStringLiteral("information: No connection or file available!");
+    const Case cases[] = {
+        {"no file chosen", {}, 0, Pocket, "39", {}, {noFile}},
+        {"no target", QStringLiteral("POCKET_119.QSW"), 300, None, "39", {}, {QStringLiteral("information: No Target selected!")}},
+        {".Qsw is refused", QStringLiteral("POCKET_119.Qsw"), 300, Pocket, "39", {}, {QStringLiteral("information: No  *.QSW File!")}},
+        {".qsw passes", QStringLiteral("POCKET_119.qsw"), 300, Pocket, "39", {}, {kSuccess}},
+        {".Bin is refused", QStringLiteral("LANDRV_003.Bin"), 300, Lan, "39", {}, {QStringLiteral("information: No  *.BIN File!")}},
+        {"F equal to S", QStringLiteral("POCKET_11A.QSW"), 300, Pocket, "3A", {}, {kSuccess}},
+        {"F below S, answered No", QStringLiteral("POCKET_119.QSW"), 300, Pocket, "3A", {false}, {older}},
+        {"F below S, answered Yes", QStringLiteral("POCKET_119.QSW"), 300, Pocket, "3A", {true}, {older, kSuccess}},
+        {"F below S, Yes, then incompatible", QStringLiteral("POCKET_118.QSW"), 300, Pocket, "3A", {true}, {older, vxx9}},
+        {"F 8, L 3", QStringLiteral("POCKET_118.QSW"), 300, Pocket, "38", {}, {vxx9}},
+        {"F 9, L 2", QStringLiteral("POCKET_119.QSW"), 300, Pocket, "29", {}, {v03}},
+        {"F 8, L 2", QStringLiteral("POCKET_118.QSW"), 300, Pocket, "28", {}, {kSuccess}},
+        {"LAN driver F below L, No", QStringLiteral("LANDRV_002.BIN"), 300, Lan, "39", {false}, {olderLan}},
+        {"LAN driver F below L, Yes", QStringLiteral("LANDRV_002.BIN"), 300, Lan, "39", {true}, {olderLan, kSuccess}},
+        {"LAN driver F equal to L", QStringLiteral("LANDRV_003.bin"), 300, Lan, "39", {}, {kSuccess}},
+        {"short name", QStringLiteral("P_119.QSW"), 300, Pocket, "39", {},
+         {QStringLiteral("information: File name too short: character 10 must hold the version digit!")}},
+        {"empty version text", QStringLiteral("POCKET_119.QSW"), 300, Pocket, "", {},
+         {QStringLiteral("information: Version of the device unknown, the file cannot be checked!")}},
+        {"empty file", QStringLiteral("POCKET_119.QSW"), 0, Pocket, "39", {},
+         {QStringLiteral("information: File is empty, nothing to install!")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->LB_Applikation->clear();
+        window->FirmwarePath.clear();
+        if (c.version.isEmpty()) {
+            versionReply = test::status(0);  // no version item: the text stays empty
+            link->MI_WLANClick();
+        } else {
+            setVersion(c.version.at(0), c.version.at(1));
+        }
+        if (!c.file.isEmpty()) chooseFile(c.file, QByteArray(c.size, 'x'));
+        window->RB_Pocket->setAutoExclusive(false);
+        window->RB_LAN->setAutoExclusive(false);
+        window->RB_Pocket->setChecked(c.target == Pocket);
+        window->RB_LAN->setChecked(c.target == Lan);
+        device->messages.clear();
+        dialogs.log.clear();
+        dialogs.yesNoAnswers = c.answers;
+
+        window->B_StartClick();
+        EXPECT_EQ(dialogs.log, c.log);
+        const bool transferred = c.log.last() == kSuccess;
+        EXPECT_EQ(!device->messages.isEmpty(), transferred) << "sent " << device->messages.size() << " messages";
+        expectControlsEnabled();
+    }
+}
+
+TEST_F(Page, NoConnectionOrFileGone) {
+    setVersion('3', '9');
+    const QString path = chooseFile(QStringLiteral("POCKET_119.QSW"), QByteArray(300, 'x'));
+    window->RB_Pocket->setChecked(true);
+
+    QFile::remove(path);  // deleted after it was chosen
+    window->B_StartClick();
+    EXPECT_EQ(dialogs.log, QStringList{QStringLiteral("information: No connection or file available!")});
+
+    chooseFile(QStringLiteral("POCKET_119.QSW"), QByteArray(300, 'x'));
+    link->TCP_ClientError();  // the connection is lost
+    dialogs.log.clear();
+    window->B_StartClick();
+    EXPECT_EQ(dialogs.log, QStringList{QStringLiteral("information: No connection or file available!")});
+    EXPECT_TRUE(device->messages.isEmpty());
+    expectControlsEnabled();
+}
+
+TEST_F(Page, TransferDrivesTheControlsAndKeepsTheWindowResponsive) {
+    setVersion('3', '9');
+    chooseFile(QStringLiteral("POCKET_119.QSW"), QByteArray(302, 'x'));
+    window->RB_Pocket->setChecked(true);
+
+    // The device clears for a while; meanwhile the window's events go on.
+    bool disabledDuringTransfer = true;
+    device->onMessage = [&](int number, const QByteArray&) {
+        disabledDuringTransfer = disabledDuringTransfer && !window->B_Start->isEnabled() &&
+                                 !window->B_Sync->isEnabled() && !window->PC_main->isEnabled();
+        if (number == 0) {
+            device->reply({status(90)});
+            device->replyLater(1100, {status(0)});
+        } else {
+            device->reply({status(0)});
+        }
+    };
+    QStringList clearingCaptions;
+    QTimer watcher;
+    int ticks = 0;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        ++ticks;
+        if (window->L_Send->text() == QLatin1String("Clearing memory:")) clearingCaptions << window->L_Bytes->text();
+    });
+    watcher.start(20);
+
+    window->B_StartClick();
+    watcher.stop();
+    EXPECT_TRUE(disabledDuringTransfer);
+    EXPECT_EQ(dialogs.log, QStringList{kSuccess});
+    EXPECT_GE(ticks, 30);
+    EXPECT_TRUE(clearingCaptions.contains(QStringLiteral("2")));  // two half-second ticks
+    EXPECT_EQ(device->messages.size(), 6);
+    EXPECT_EQ(window->L_Bytes->text(), QStringLiteral("512"));
+    EXPECT_EQ(window->L_Send->text(), QStringLiteral("Bytes sent:"));
+    EXPECT_EQ(window->PB_Sent->value(), 100);
+    expectControlsEnabled();
+}
+
+TEST_F(Page, FailedTransferEnablesTheControlsAgain) {
+    setVersion('3', '9');
+    chooseFile(QStringLiteral("LANDRV_003.BIN"), QByteArray(1000, 'x'));
+    window->RB_LAN->setChecked(true);
+    struct Case {
+        const char* name;
+        std::function<void(int number)> answer;
+        QStringList log;
+    };
+    const Case cases[] = {
+        {"header answered 0", [this](int) { device->reply({status(0)}); },
+         {QStringLiteral("information: NACK_RX_Queue: Configuration can not be saved!")}},
+        {"block answered 90", [this](int n) { device->reply(n == 0 ? QList<QByteArray>{status(90), status(0)} : QList<QByteArray>{status(90)}); },
+         {QStringLiteral("information: Exception caused by device driver!")}},
+        {"block refused", [this](int n) { device->reply(n == 0 ? QList<QByteArray>{status(90), status(0)} : QList<QByteArray>{status(6)}); },
+         {QStringLiteral("information: File cannot be loaded into QAL!")}},
+        {"connection lost", [this](int n) {
+             if (n == 0) device->reply({status(90), status(0)});
+             else device->failLater(10);
+         },
+         {QStringLiteral("information: QAL doesn't respond to WLAN!"),
+          QStringLiteral("information: File cannot be loaded into QAL!")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!link->CB_WLAN()) {
+            device->open();
+            link->OpenConnection();
+        }
+        dialogs.log.clear();
+        device->messages.clear();
+        device->onMessage = [&c](int number, const QByteArray&) { c.answer(number); };
+        window->B_StartClick();
+        EXPECT_EQ(dialogs.log, c.log);
+        EXPECT_EQ(window->L_Bytes->text(), QStringLiteral("0"));
+        expectControlsEnabled();
+    }
+}
+
+}  // namespace
+}  // namespace qal

@@ -1,0 +1,368 @@
+// The firmware transfer against an in-process device: the bytes on the wire, the answers
+// the device may give at each step, busy answers however they arrive, the clearing ticks,
+// the time-out and a failing connection.
+
+#include "firmware/firmware_transfer.h"
+#include "firmware/fake_pocket.h"
+#include "link/device_link.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+namespace qal {
+namespace {
+
+using test::FakePocket;
+using test::status;
+
+const QByteArray kName = QByteArrayLiteral("POCKET_119.QSW");
+
+// File byte i is (13 i + 5) mod 256.
+QByteArray testFile(int size) {
+    QByteArray file(size, '\0');
+    for (int i = 0; i < size; ++i) file[i] = static_cast<char>((13 * i + 5) & 0xFF);
+    return file;
+}
+
+char seq(int counter) {
+    return static_cast<char>(0x80 | (counter % 128));
+}
+
+// The messages a transfer must send, written out plainly from the protocol.
+QList<QByteArray> expectedMessages(FirmwareTarget target, const QByteArray& file, const QByteArray& name) {
+    const bool pocket = target == FirmwareTarget::PocketSoftware;
+    const auto n = static_cast<quint32>(file.size());
+    QByteArray header(1, static_cast<char>(pocket ? 12 : 9));
+    for (int i = 0; i < 4; ++i) header.append(static_cast<char>((n >> (8 * i)) & 0xFF));
+    QList<QByteArray> messages{header};
+    int counter = 1;
+    if (pocket) {
+        const QByteArray field = QByteArray(2, '\0') + name.left(10);
+        for (int k = 0; k < 3; ++k) messages << (QByteArray(1, seq(counter++)) + field.mid(4 * k, 4));
+    }
+    for (int offset = 0; offset < file.size(); offset += 256) {
+        QByteArray block;
+        if (pocket) {
+            for (int unit = 0; unit < 64; ++unit) {
+                block.append(seq(counter++));
+                for (int i = 0; i < 4; ++i) {
+                    const int at = offset + 4 * unit + i;
+                    block.append(at < file.size() ? file.at(at) : '\xFF');
+                }
+            }
+        } else {
+            block.append(seq(counter++));
+            for (int i = 0; i < 256; ++i) block.append(offset + i < file.size() ? file.at(offset + i) : '\xFF');
+        }
+        messages << block;
+    }
+    return messages;
+}
+
+struct Outcome {
+    bool succeeded = false;
+    QString result;
+    QStringList captions;
+    QList<qint64> shown;
+    QList<int> progress;
+    int startedSignals = 0;
+    std::int32_t sequenceCounter = 0;
+    std::int32_t bytesSent = 0;
+    qint64 elapsed_ms = 0;
+};
+
+class Transfer : public ::testing::Test {
+protected:
+    Transfer() {
+        auto socket = std::make_unique<FakePocket>();
+        device = socket.get();
+        link = std::make_unique<DeviceLink>(std::move(socket), std::make_unique<test::ScriptedProbe>());
+        link->setInformer([this](const QString& text) { messages << text; });
+        link->OpenConnection();
+        // A well-behaved device: the header is answered 90 and, in a read of its own, 0;
+        // every block 0.
+        device->onMessage = [this](int number, const QByteArray&) {
+            if (number == 0)
+                device->reply({status(90), status(0)});
+            else
+                device->reply({status(0)});
+        };
+    }
+    ~Transfer() override { link->endOperation(); }
+
+    Outcome run(FirmwareTarget target, const QByteArray& file, const QByteArray& name = kName) {
+        FirmwareTransferOperation transfer(*link);
+        Outcome outcome;
+        QObject::connect(&transfer, &FirmwareTransferOperation::started, [&] { ++outcome.startedSignals; });
+        QObject::connect(&transfer, &FirmwareTransferOperation::sendCaptionChanged,
+                         [&](const QString& caption) { outcome.captions << caption; });
+        QObject::connect(&transfer, &FirmwareTransferOperation::bytesShownChanged,
+                         [&](qint64 number) { outcome.shown << number; });
+        QObject::connect(&transfer, &FirmwareTransferOperation::progressChanged,
+                         [&](int position) { outcome.progress << position; });
+        QElapsedTimer clock;
+        clock.start();
+        outcome.succeeded = transfer.run(target, file, name);
+        outcome.elapsed_ms = clock.elapsed();
+        outcome.result = link->ResultText();
+        outcome.sequenceCounter = transfer.SequenceCounter();
+        outcome.bytesSent = transfer.BytesSent();
+        EXPECT_FALSE(link->OperationActive());
+        EXPECT_FALSE(link->Timer.isActive());
+        EXPECT_FALSE(link->Timer2.isActive());
+        return outcome;
+    }
+
+    FakePocket* device = nullptr;
+    std::unique_ptr<DeviceLink> link;
+    QStringList messages;
+};
+
+const QString kSuccess = QStringLiteral("File transfer finished successfully!");
+const QString kCannotLoad = QStringLiteral("File cannot be loaded into QAL!");
+const QString kTimeout = QStringLiteral("Timeout: Device doesn't respond!");
+
+TEST_F(Transfer, WireBytesProgressAndCaptions) {
+    struct Case {
+        const char* name;
+        FirmwareTarget target;
+        int size;
+        std::int32_t sequenceCounter;  // after the last block
+        bool secondBlockCaption;       // "Bytes sent:" comes back with the second data block
+    };
+    const Case cases[] = {
+        {"Pocket software, 302 bytes", FirmwareTarget::PocketSoftware, 302, 132, true},
+        {"Pocket software, 300 bytes", FirmwareTarget::PocketSoftware, 300, 132, true},
+        {"Pocket software, one full block", FirmwareTarget::PocketSoftware, 256, 68, false},
+        {"Pocket software, 3 bytes", FirmwareTarget::PocketSoftware, 3, 68, false},
+        {"LAN driver, 256 bytes", FirmwareTarget::LanDriver, 256, 2, false},
+        {"LAN driver, 257 bytes", FirmwareTarget::LanDriver, 257, 3, true},
+        {"LAN driver, past counter 128", FirmwareTarget::LanDriver, 130 * 256 + 10, 132, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        device->messages.clear();
+        const QByteArray file = testFile(c.size);
+        const Outcome outcome = run(c.target, file);
+        EXPECT_TRUE(outcome.succeeded);
+        EXPECT_EQ(outcome.result, kSuccess);
+        const auto expected = expectedMessages(c.target, file, kName);
+        ASSERT_EQ(device->messages.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i) EXPECT_EQ(device->messages.at(i), expected.at(i)) << "message " << i;
+        const qint64 rounded = (c.size + 255) / 256 * 256;
+        EXPECT_EQ(outcome.shown.last(), rounded);
+        EXPECT_EQ(outcome.bytesSent, rounded);
+        EXPECT_EQ(outcome.sequenceCounter, c.sequenceCounter);
+        EXPECT_EQ(outcome.progress.first(), 0);
+        EXPECT_EQ(outcome.progress.last(), 100);
+        EXPECT_EQ(outcome.startedSignals, 1);
+        QStringList captions{QStringLiteral("Clearing memory:")};
+        if (c.secondBlockCaption) captions << QStringLiteral("Bytes sent:");
+        EXPECT_EQ(outcome.captions, captions);
+    }
+}
+
+TEST_F(Transfer, LastPocketBlockOf302Bytes) {
+    const QByteArray file = testFile(302);
+    ASSERT_TRUE(run(FirmwareTarget::PocketSoftware, file).succeeded);
+    ASSERT_EQ(device->messages.size(), 6);
+    EXPECT_EQ(device->messages.at(0), QByteArray::fromHex("0c2e010000"));
+    EXPECT_EQ(device->messages.at(1), QByteArray::fromHex("810000504f"));
+    EXPECT_EQ(device->messages.at(3), QByteArrayLiteral("\x83_119"));
+    const QByteArray last = device->messages.at(5);
+    ASSERT_EQ(last.size(), 320);
+    // Units 68..131: sequence bytes 0xC4..0xFF, then 0x80..0x83.
+    for (int unit = 0; unit < 64; ++unit) EXPECT_EQ(static_cast<quint8>(last.at(5 * unit)), (0x80 | ((68 + unit) % 128)));
+    EXPECT_EQ(last.mid(5 * 10 + 1, 4), file.mid(296, 4));                       // unit 11: 4 file bytes
+    EXPECT_EQ(last.mid(5 * 11 + 1, 4), file.mid(300, 2) + QByteArray(2, '\xFF'));  // unit 12: the last 2
+    for (int unit = 12; unit < 64; ++unit) EXPECT_EQ(last.mid(5 * unit + 1, 4), QByteArray(4, '\xFF'));
+}
+
+TEST_F(Transfer, HeaderNotAnsweredWithClearing) {
+    for (const int answer : {0, 85}) {
+        SCOPED_TRACE(answer);
+        device->messages.clear();
+        device->onMessage = [this, answer](int, const QByteArray&) { device->reply({status(answer)}); };
+        const Outcome outcome = run(FirmwareTarget::LanDriver, testFile(300));
+        EXPECT_FALSE(outcome.succeeded);
+        EXPECT_EQ(outcome.result, QStringLiteral("NACK_RX_Queue: Configuration can not be saved!"));
+        EXPECT_EQ(device->messages.size(), 1);  // the header only
+    }
+}
+
+// The link decodes only 0, 85 and 90 into the operation's state: the device's failure codes
+// are codes it does not list (the transfer ends with the text it started with), except 2,
+// which it consumes without effect (the time-out ends the transfer). A 90 in the block phase
+// is the device driver's exception.
+TEST_F(Transfer, BlockAnswersEndTheTransfer) {
+    struct Case {
+        std::uint32_t code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1, "File cannot be loaded into QAL!"},
+        {2, "Timeout: Device doesn't respond!"},
+        {3, "File cannot be loaded into QAL!"},
+        {4, "File cannot be loaded into QAL!"},
+        {5, "File cannot be loaded into QAL!"},
+        {6, "File cannot be loaded into QAL!"},
+        {7, "File cannot be loaded into QAL!"},
+        {90, "Exception caused by device driver!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        device->messages.clear();
+        // The fifth message (the first data block) is refused.
+        device->onMessage = [this, c](int number, const QByteArray&) {
+            if (number == 0)
+                device->reply({status(90), status(0)});
+            else
+                device->reply({status(number == 4 ? c.code : 0)});
+        };
+        const Outcome outcome = run(FirmwareTarget::PocketSoftware, testFile(600));
+        EXPECT_FALSE(outcome.succeeded);
+        EXPECT_EQ(outcome.result, QString::fromLatin1(c.text));
+        EXPECT_EQ(device->messages.size(), 5);
+        EXPECT_EQ(outcome.shown.last(), 0);
+    }
+
+}
+
+TEST_F(Transfer, BusyAnswersHoweverTheyArrive) {
+    struct Case {
+        const char* name;
+        std::function<void(FakePocket&)> answerBlock;
+        int busyShown;  // the busy answers the count shows per block
+    };
+    const Case cases[] = {
+        {"85, then 0 in a later read", [](FakePocket& d) {
+             d.reply({status(85)});
+             d.replyLater(20, {status(0)});
+         }, 1},
+        // Decoded in one go: the 0 comes last and the next block goes out at once.
+        {"85 and 0 in one read", [](FakePocket& d) { d.reply({status(85) + status(0)}); }, 0},
+        {"two 85s, then 0", [](FakePocket& d) {
+             d.reply({status(85)});
+             d.replyLater(10, {status(85) + status(0).left(3)});
+             d.replyLater(30, {status(0).mid(3)});
+         }, 2},
+        {"85, then a frame of another length, longer than one read", [](FakePocket& d) {
+             QByteArray items = test::word(0);
+             for (int i = 0; i < 500; ++i) items += test::word(2);  // 2: no effect
+             d.reply({status(85)});
+             d.replyLater(10, {test::frame(items)});
+         }, 1},
+    };
+    const QByteArray file = testFile(3 * 256 + 7);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        device->messages.clear();
+        device->onMessage = [this, &c](int number, const QByteArray&) {
+            if (number == 0)
+                device->reply({status(90), status(0)});
+            else
+                c.answerBlock(*device);
+        };
+        const Outcome outcome = run(FirmwareTarget::LanDriver, file);
+        EXPECT_TRUE(outcome.succeeded);
+        EXPECT_EQ(outcome.result, kSuccess);
+        EXPECT_EQ(device->messages, expectedMessages(FirmwareTarget::LanDriver, file, kName));
+        // Between two blocks the count shows one more than the bytes sent per busy answer.
+        EXPECT_EQ(outcome.shown.contains(256 + c.busyShown), true);
+        EXPECT_EQ(outcome.shown.contains(256 + c.busyShown + 1), false);
+        EXPECT_EQ(outcome.shown.last(), 4 * 256);
+    }
+}
+
+TEST_F(Transfer, ClearingTicksKeepTheTimeoutAway) {
+    // The device clears for longer than the time-out; the half-second ticks restart it.
+    device->onMessage = [this](int number, const QByteArray&) {
+        if (number == 0) {
+            device->reply({status(90)});
+            device->replyLater(3400, {status(0)});
+        } else {
+            device->reply({status(0)});
+        }
+    };
+    const Outcome outcome = run(FirmwareTarget::LanDriver, testFile(100));
+    EXPECT_TRUE(outcome.succeeded) << outcome.result.toStdString();
+    ASSERT_GE(outcome.shown.size(), 7);
+    EXPECT_EQ(outcome.shown.mid(0, 7), (QList<qint64>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(outcome.shown.last(), 256);
+}
+
+TEST_F(Transfer, ClearingAndReadyInOneRead) {
+    device->onMessage = [this](int number, const QByteArray&) {
+        device->reply({number == 0 ? status(90) + status(0) : status(0)});
+    };
+    const Outcome outcome = run(FirmwareTarget::PocketSoftware, testFile(40));
+    EXPECT_TRUE(outcome.succeeded) << outcome.result.toStdString();
+    EXPECT_EQ(device->messages.size(), 5);
+}
+
+TEST_F(Transfer, SilentDeviceTimesOut) {
+    device->onMessage = [this](int number, const QByteArray&) {
+        if (number == 0) device->reply({status(90), status(0)});
+        if (number == 1) device->reply({status(0)});
+        // later blocks: no answer
+    };
+    const Outcome outcome = run(FirmwareTarget::LanDriver, testFile(1000));
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_EQ(outcome.result, kTimeout);
+    EXPECT_GE(outcome.elapsed_ms, 2900);
+    EXPECT_EQ(device->messages.size(), 3);
+}
+
+TEST_F(Transfer, BrokenFramesAndFailures) {
+    struct Case {
+        const char* name;
+        std::function<void(FakePocket&)> answerSecondBlock;
+        QString result;
+        QStringList linkMessages;
+    };
+    const Case cases[] = {
+        {"busy, then a length field below 4", [](FakePocket& d) {
+             d.reply({status(85)});
+             d.replyLater(10, {QByteArray::fromHex("0200000000000000")});
+         },
+         kCannotLoad, {}},
+        {"busy, then a length field above the frame limit", [](FakePocket& d) {
+             d.reply({status(85)});
+             d.replyLater(10, {QByteArray::fromHex("1938000000000000")});
+         },
+         kCannotLoad, {}},
+        {"an unknown reply code", [](FakePocket& d) { d.reply({status(0x77)}); }, kCannotLoad, {}},
+        {"the connection fails", [](FakePocket& d) { d.failLater(20); }, kCannotLoad,
+         {QStringLiteral("QAL doesn't respond to WLAN!")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        device->messages.clear();
+        messages.clear();
+        device->open();
+        if (!link->CB_WLAN()) link->OpenConnection();
+        device->onMessage = [this, &c](int number, const QByteArray&) {
+            if (number == 0)
+                device->reply({status(90), status(0)});
+            else if (number == 2)
+                c.answerSecondBlock(*device);
+            else
+                device->reply({status(0)});
+        };
+        const Outcome outcome = run(FirmwareTarget::LanDriver, testFile(1000));
+        EXPECT_FALSE(outcome.succeeded);
+        EXPECT_EQ(outcome.result, c.result);
+        EXPECT_EQ(device->messages.size(), 3);
+        EXPECT_EQ(messages, c.linkMessages);
+    }
+}
+
+TEST_F(Transfer, NothingIsSentForFilesTheChecksRefuse) {
+    EXPECT_FALSE(run(FirmwareTarget::PocketSoftware, QByteArray()).succeeded);
+    EXPECT_FALSE(run(FirmwareTarget::None, testFile(10)).succeeded);
+    EXPECT_FALSE(run(FirmwareTarget::PocketSoftware, testFile(10), QByteArrayLiteral("SHORT.QSW")).succeeded);
+    EXPECT_TRUE(device->messages.isEmpty());
+}
+
+}  // namespace
+}  // namespace qal
