@@ -1,0 +1,145 @@
+#include "display/scan_operation.h"
+
+#include "link/device_link.h"
+#include "link/event_wait.h"
+
+#include <utility>
+#include <vector>
+
+namespace qal {
+
+namespace {
+
+const QString kNoConnection = QStringLiteral("No connection available!");
+const QString kNoResponse = QStringLiteral("Device doesn't respond!");
+const QString kAllReceived = QStringLiteral("All data received!");
+constexpr int kMismatchState = 6;
+
+// Attaches the scan decoder to the link for the scan's duration and puts back what was
+// there before, on every way out.
+class HookGuard {
+public:
+    HookGuard(DeviceLink& link, std::function<void(std::span<const std::uint8_t>)> decoder)
+        : m_link(link), m_previous(std::exchange(link.hooks().DecodeScanReply, std::move(decoder))) {}
+    ~HookGuard() { m_link.hooks().DecodeScanReply = std::move(m_previous); }
+    HookGuard(const HookGuard&) = delete;
+    HookGuard& operator=(const HookGuard&) = delete;
+
+private:
+    DeviceLink& m_link;
+    std::function<void(std::span<const std::uint8_t>)> m_previous;
+};
+
+}  // namespace
+
+ScanOperation::ScanOperation(DeviceLink& link, AreaSource area, PictureSource picture, QObject* parent)
+    : QObject(parent), m_link(link), m_area(std::move(area)), m_picture(std::move(picture)) {}
+
+ScanOperation::~ScanOperation() = default;
+
+ScanResult ScanOperation::run() {
+    if (!m_link.CB_WLAN()) {
+        m_link.setResultText(kNoConnection);
+        return {false, m_link.OperationState(), m_link.ResultText()};
+    }
+    const ScanArea area = m_area();
+    const std::vector<std::uint8_t> request = buildScanRequest(area);
+    setColumnLabel(0);
+    const auto expected = static_cast<int>(expectedColumnLength(area.m_height));
+    m_complete = false;
+    m_acknowledged.reset();
+    emit scanStarting();
+
+    HookGuard hook(m_link, [this](std::span<const std::uint8_t> payload) { DecodeScanReply(payload); });
+    m_link.setScanActive(true);
+    m_link.receiveState().reset();
+    m_link.restartTimeout();
+    m_link.setOperationActive(true);
+    m_link.setOperationState(expected);
+    m_link.setResultText(kNoResponse);
+
+    // The bar starts at 0 before the request goes out: the first receive pass may already
+    // bring the last column (a one-column area), whose full bar must stay.
+    m_progress = -1;
+    setProgress(0);
+    m_link.SendCommand(request.data(), static_cast<int>(request.size()));
+
+    // The acknowledgements: n zero bytes for an advance of n columns. The buffer grows to the
+    // largest advance seen (a pass may bring many columns, or the index may jump).
+    std::vector<std::uint8_t> zeros;
+    while (m_link.OperationActive()) {
+        pumpOnce();
+        if (!m_link.OperationActive()) break;  // cancelled or timed out meanwhile: send nothing more
+        const ScanAcknowledgement ack = nextScanAcknowledgement(m_columnLabel, m_acknowledged.value_or(0));
+        m_acknowledged = ack.m_acknowledgedCount;
+        if (zeros.size() < ack.m_zeroBytes) zeros.resize(ack.m_zeroBytes, 0);
+        // With nothing to acknowledge this only reads on: it returns after the next frame that
+        // ends a receive pass, or when the scan ends.
+        m_link.SendCommand(zeros.data(), static_cast<int>(ack.m_zeroBytes));
+    }
+
+    m_link.setScanActive(false);
+    m_link.Timer.stop();
+    emit scanEnded();
+    return {m_complete, m_link.OperationState(), m_link.ResultText()};
+}
+
+void ScanOperation::DecodeScanReply(std::span<const std::uint8_t> payload) {
+    m_link.Timer.stop();
+    const ScanArea area = m_area();
+    const int state = m_link.OperationState();
+    const ScanReplyOutcome outcome =
+        qal::DecodeScanReply(payload, state > 0 ? static_cast<std::size_t>(state) : 0u, area);
+    switch (outcome.m_kind) {
+    case ScanReplyKind::KeepAlive:
+        setColumnLabel(0);
+        m_link.restartTimeout();
+        return;
+    case ScanReplyKind::EndStatus:
+        endScan(outcome.m_status);
+        return;
+    case ScanReplyKind::LengthMismatch:
+    case ScanReplyKind::ColumnOutOfRange:
+        endScan(kMismatchState);
+        return;
+    case ScanReplyKind::Column:
+        break;
+    }
+    if (outcome.m_scanComplete) {
+        m_complete = true;
+        m_link.setResultText(kAllReceived);
+        endScan(0);
+    } else {
+        m_link.restartTimeout();
+    }
+    if (m_picture) paintScanColumn(m_picture(), outcome.m_columnIndex, outcome.m_pixels);
+    setColumnLabel(outcome.m_columnCount);
+    setProgress(scanProgressPosition(outcome.m_columnCount, area.m_width, kProgressMaximum));
+}
+
+void ScanOperation::endScan(int state) {
+    m_link.setScanActive(false);
+    m_link.setOperationActive(false);
+    m_link.setOperationState(state);
+}
+
+void ScanOperation::setColumnLabel(std::uint32_t label) {
+    m_columnLabel = label;
+    emit columnLabelChanged(label);
+}
+
+void ScanOperation::setProgress(int position) {
+    if (position == m_progress) return;
+    m_progress = position;
+    emit progressChanged(position);
+}
+
+void cancelScan(DeviceLink& link) {
+    if (!link.CB_WLAN()) return;
+    link.setScanActive(false);
+    link.setOperationActive(false);
+    const std::vector<std::uint8_t> cancel = buildScanCancelRequest();
+    link.SendCommand(cancel.data(), static_cast<int>(cancel.size()));
+}
+
+}  // namespace qal

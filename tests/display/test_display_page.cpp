@@ -1,0 +1,372 @@
+// The Display Copy page: controls, area rules and presets through the spin edits, the frame
+// colour, the clipboard, File > Save, and scans run from the page over a scripted device.
+
+#include "app/main_window.h"
+#include "display/pixel_codec.h"
+#include "display/scan_core.h"
+#include "display/test_screen.h"
+#include "display/scan_device_socket.h"
+#include "link/device_link.h"
+#include "support/scripted_dialogs.h"
+#include "support/scripted_socket.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace qal {
+namespace {
+
+using test::ScanDeviceSocket;
+
+const std::vector<std::uint8_t>& screen() {
+    static const std::vector<std::uint8_t> bytes = makeTestScreen();
+    return bytes;
+}
+
+QByteArray bytes(const std::vector<std::uint8_t>& v) {
+    return QByteArray(reinterpret_cast<const char*>(v.data()), static_cast<qsizetype>(v.size()));
+}
+
+struct PageRig {
+    PageRig() {
+        auto s = std::make_unique<ScanDeviceSocket>();
+        socket = s.get();
+        link = std::make_unique<DeviceLink>(std::move(s), std::make_unique<test::ScriptedProbe>());
+        link->setInformer([this](const QString& text) { dialogs.information(text); });
+        window = std::make_unique<TFMain>(*link, dialogs);
+        window->showVisiblePage(TFMain::kPageDisplay);
+    }
+    ~PageRig() {
+        window.reset();
+        link->endOperation();
+    }
+    ScanArea area() const {
+        return {window->SE_X->value(), window->SE_Y->value(), window->SE_B->value(), window->SE_H->value()};
+    }
+    QByteArray column(int index) const {
+        return test::frame(bytes(buildScanColumnPayload(screen(), kTestScreenWidth, kTestScreenHeight, area(),
+                                                        static_cast<std::uint16_t>(index))));
+    }
+    void setArea(int x, int y, int w, int h) {
+        window->SE_B->setValue(1);
+        window->SE_H->setValue(1);
+        window->SE_X->setValue(x);
+        window->SE_Y->setValue(y);
+        window->SE_B->setValue(w);
+        window->SE_H->setValue(h);
+    }
+
+    test::ScriptedDialogs dialogs;
+    ScanDeviceSocket* socket = nullptr;
+    std::unique_ptr<DeviceLink> link;
+    std::unique_ptr<TFMain> window;
+};
+
+TEST(DisplayPage, ControlsPlacesAndCaptions) {
+    PageRig rig;
+    TFMain& w = *rig.window;
+    struct Case {
+        QWidget* widget;
+        const char* name;
+        QWidget* parent;
+        QRect geometry;  // width/height 0: not checked
+        QString caption;
+    };
+    const Case cases[] = {
+        {w.I_Scan, "I_Scan", w.TS_Dispcpy, {8, 8, 810, 490}, {}},
+        {w.L_Spaltet, "L_Spaltet", w.TS_Dispcpy, {856, 332, 0, 0}, QStringLiteral("Column:")},
+        {w.L_Spalte, "L_Spalte", w.TS_Dispcpy, {915, 332, 0, 0}, QStringLiteral("0")},
+        {w.B_Dispcpy, "B_Dispcpy", w.TS_Dispcpy, {856, 392, 89, 25}, QStringLiteral("Scan")},
+        {w.B_Abort, "B_Abort", w.TS_Dispcpy, {856, 424, 89, 25}, QStringLiteral("Cancel")},
+        {w.B_Clip, "B_Clip", w.TS_Dispcpy, {856, 464, 89, 25}, QStringLiteral("To Clipboard")},
+        {w.PB_Scan, "PB_Scan", w.TS_Dispcpy, {824, 360, 150, 17}, {}},
+        {w.GroupBox1, "GroupBox1", w.TS_Dispcpy, {832, 8, 129, 305}, QStringLiteral("Area")},
+        {w.Label5, "Label5", w.GroupBox1, {16, 28, 0, 0}, QStringLiteral("X:")},
+        {w.Label6, "Label6", w.GroupBox1, {16, 60, 0, 0}, QStringLiteral("Y:")},
+        {w.Label7, "Label7", w.GroupBox1, {16, 92, 0, 0}, QStringLiteral("W:")},
+        {w.Label8, "Label8", w.GroupBox1, {16, 124, 0, 0}, QStringLiteral("H:")},
+        {w.SE_X, "SE_X", w.GroupBox1, {40, 16, 65, 30}, {}},
+        {w.SE_Y, "SE_Y", w.GroupBox1, {40, 50, 65, 30}, {}},
+        {w.SE_B, "SE_B", w.GroupBox1, {40, 84, 65, 30}, {}},
+        {w.SE_H, "SE_H", w.GroupBox1, {41, 118, 65, 30}, {}},
+        {w.RB_GVGA, "RB_GVGA", w.GroupBox1, {16, 160, 105, 17}, QStringLiteral("Full VGA")},
+        {w.RB_GWVGA, "RB_GWVGA", w.GroupBox1, {16, 184, 105, 17}, QStringLiteral("Full WVGA")},
+        {w.RB_DVGA, "RB_DVGA", w.GroupBox1, {16, 208, 105, 17}, QStringLiteral("Diagram VGA")},
+        {w.RB_DWVGA, "RB_DWVGA", w.GroupBox1, {16, 232, 105, 17}, QStringLiteral("Diagram WVGA")},
+        {w.Label9, "Label9", w.GroupBox1, {24, 264, 0, 0}, QStringLiteral("Frame:")},
+        {w.S_Rahmen, "S_Rahmen", w.GroupBox1, {80, 256, 25, 25}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.widget, nullptr);
+        EXPECT_EQ(c.widget->objectName(), QLatin1String(c.name));
+        EXPECT_EQ(c.widget->parentWidget(), c.parent);
+        EXPECT_EQ(c.widget->pos(), c.geometry.topLeft());
+        if (c.geometry.width() > 0) {
+            EXPECT_EQ(c.widget->size(), c.geometry.size());
+        }
+        if (auto* label = qobject_cast<QLabel*>(c.widget)) {
+            EXPECT_EQ(label->text(), c.caption);
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(c.widget)) {
+            EXPECT_EQ(button->text(), c.caption);
+        }
+        if (auto* group = qobject_cast<QGroupBox*>(c.widget)) {
+            EXPECT_EQ(group->title(), c.caption);
+        }
+    }
+    const struct {
+        QSpinBox* spin;
+        int maximum;
+        int value;
+    } spins[] = {{w.SE_X, 790, 0}, {w.SE_Y, 470, 0}, {w.SE_B, 800, 800}, {w.SE_H, 480, 480}};
+    for (const auto& s : spins) {
+        EXPECT_EQ(s.spin->minimum(), 0);
+        EXPECT_EQ(s.spin->maximum(), s.maximum);
+        EXPECT_EQ(s.spin->value(), s.value);
+    }
+    EXPECT_TRUE(w.RB_GWVGA->isChecked());
+    EXPECT_TRUE(w.B_Abort->isHidden());
+    EXPECT_TRUE(w.B_Clip->isEnabled());
+    EXPECT_EQ(w.PB_Scan->minimum(), 0);
+    EXPECT_EQ(w.PB_Scan->maximum(), 100);
+    EXPECT_EQ(w.picture().size(), QSize(810, 490));
+    EXPECT_EQ(w.picture().pixelColor(809, 489), QColor(Qt::black));
+}
+
+TEST(DisplayPage, AreaRulesAsTheUserTypes) {
+    struct Case {
+        const char* name;
+        QRadioButton* TFMain::*preset;
+        QList<QPair<QSpinBox* TFMain::*, int>> typed;  // values entered in order
+        ScanArea expected;
+    };
+    const QList<Case> cases = {
+        {"VGA: W 700 at X 0 goes back to 640", &TFMain::RB_GVGA, {{&TFMain::SE_B, 700}}, {0, 0, 640, 480}},
+        {"VGA: then X 100 goes back to 0", &TFMain::RB_GVGA, {{&TFMain::SE_B, 700}, {&TFMain::SE_X, 100}}, {0, 0, 640, 480}},
+        {"WVGA: Y 50 with H 480 goes back to 0", &TFMain::RB_GWVGA, {{&TFMain::SE_Y, 50}}, {0, 0, 800, 480}},
+        {"WVGA: H 400 first, then Y 50 keeps both", &TFMain::RB_GWVGA, {{&TFMain::SE_H, 400}, {&TFMain::SE_Y, 50}},
+         {0, 50, 800, 400}},
+        {"WVGA: H then grows only to 480 - Y", &TFMain::RB_GWVGA,
+         {{&TFMain::SE_H, 400}, {&TFMain::SE_Y, 50}, {&TFMain::SE_H, 480}}, {0, 50, 800, 430}},
+        {"WVGA: W 100, X 750 goes back to 700", &TFMain::RB_GWVGA, {{&TFMain::SE_B, 100}, {&TFMain::SE_X, 750}},
+         {700, 0, 100, 480}},
+        {"spin range: X 900 is 790 first, then the rule", &TFMain::RB_GWVGA,
+         {{&TFMain::SE_B, 5}, {&TFMain::SE_X, 900}}, {790, 0, 5, 480}},
+        {"W 0 is allowed", &TFMain::RB_GWVGA, {{&TFMain::SE_B, 0}}, {0, 0, 0, 480}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageRig rig;
+        (rig.window.get()->*c.preset)->setChecked(true);
+        for (const auto& [spin, value] : c.typed) (rig.window.get()->*spin)->setValue(value);
+        EXPECT_EQ(rig.area(), c.expected);
+        EXPECT_EQ(rig.window->I_Scan->size(), QSize(c.expected.m_width + 10, c.expected.m_height + 10));
+    }
+}
+
+TEST(DisplayPage, Presets) {
+    struct Case {
+        const char* name;
+        QRadioButton* TFMain::*first;
+        QRadioButton* TFMain::*then;
+        ScanArea expected;
+    };
+    const Case cases[] = {
+        {"Full VGA after Full WVGA", &TFMain::RB_GWVGA, &TFMain::RB_GVGA, {0, 0, 640, 480}},
+        {"Full WVGA after Full VGA", &TFMain::RB_GVGA, &TFMain::RB_GWVGA, {0, 0, 800, 480}},
+        {"Diagram VGA from Full WVGA", &TFMain::RB_GWVGA, &TFMain::RB_DVGA, {0, 93, 520, 387}},
+        {"Diagram WVGA from Full WVGA", &TFMain::RB_GWVGA, &TFMain::RB_DWVGA, {0, 93, 648, 387}},
+        {"Diagram WVGA from Diagram VGA", &TFMain::RB_DVGA, &TFMain::RB_DWVGA, {0, 93, 648, 387}},
+        {"Full WVGA from Diagram WVGA", &TFMain::RB_DWVGA, &TFMain::RB_GWVGA, {0, 0, 800, 480}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageRig rig;
+        (rig.window.get()->*c.first)->setChecked(true);
+        (rig.window.get()->*c.then)->setChecked(true);
+        EXPECT_EQ(rig.area(), c.expected);
+        EXPECT_EQ(rig.window->I_Scan->size(), QSize(c.expected.m_width + 10, c.expected.m_height + 10));
+    }
+}
+
+TEST(DisplayPage, FrameColourFillsTheVisibleAreaOnly) {
+    PageRig rig;
+    TFMain& w = *rig.window;
+    const QColor blue(0, 0, 255);
+    const QColor orange(255, 128, 0);
+    rig.dialogs.colourAnswers = {blue};
+    w.S_RahmenMouseUp();
+    EXPECT_EQ(w.CD_Rahmen, blue);
+    EXPECT_EQ(w.picture().pixelColor(809, 489), blue);
+
+    // Full VGA: the control is 650 x 490; the bitmap's right part keeps its colour.
+    w.RB_GVGA->setChecked(true);
+    rig.dialogs.colourAnswers = {orange};
+    w.S_RahmenMouseUp();
+    EXPECT_EQ(w.picture().pixelColor(0, 0), orange);
+    EXPECT_EQ(w.picture().pixelColor(649, 489), orange);
+    EXPECT_EQ(w.picture().pixelColor(650, 0), blue);
+
+    // Cancelling the dialog changes nothing.
+    w.S_RahmenMouseUp();
+    EXPECT_EQ(w.CD_Rahmen, orange);
+    EXPECT_EQ(rig.dialogs.log, (QStringList{QStringLiteral("colour"), QStringLiteral("colour"), QStringLiteral("colour")}));
+    EXPECT_EQ(w.S_Rahmen->grab().toImage().pixelColor(12, 12), orange);
+}
+
+TEST(DisplayPage, ClipboardTakesTheWholePicture) {
+    PageRig rig;
+    rig.dialogs.colourAnswers = {QColor(10, 20, 30)};
+    rig.window->RB_DVGA->setChecked(true);
+    rig.window->S_RahmenMouseUp();
+    rig.window->B_ClipClick();
+    const QImage copied = QGuiApplication::clipboard()->image();
+    ASSERT_FALSE(copied.isNull());
+    EXPECT_EQ(copied.size(), QSize(810, 490));
+    EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), rig.window->picture());
+}
+
+TEST(DisplayPage, SaveWritesThe24BitBitmap) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    PageRig rig;
+    TFMain& w = *rig.window;
+    rig.dialogs.colourAnswers = {QColor(200, 100, 50)};
+    w.RB_DWVGA->setChecked(true);
+    w.S_RahmenMouseUp();  // 658 x 397 in the new colour, the rest black
+    w.SD_Datei = {QStringLiteral("*.Mem"), QStringLiteral("Speicherplatz-Datei *.Mem|*.Mem")};
+
+    const QString path = dir.filePath(QStringLiteral("screen.bmp"));
+    rig.dialogs.fileAnswers = {path};
+    w.MI_SpeichernClick();
+    ASSERT_EQ(rig.dialogs.fileSettings.size(), 1);
+    EXPECT_EQ(rig.dialogs.fileSettings[0].filter, QStringLiteral("Bilddatei *.BMP|*.BMP"));
+    EXPECT_EQ(rig.dialogs.fileSettings[0].defaultExtension, QStringLiteral("*.BMP"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(static_cast<std::uint8_t>(file.readAll().at(28)), 24);  // bits per pixel
+    file.close();
+    QImageReader reader(path);
+    EXPECT_EQ(reader.format(), QByteArray("bmp"));
+    const QImage read = reader.read();
+    ASSERT_EQ(read.size(), QSize(810, 490));
+    EXPECT_EQ(read.convertToFormat(QImage::Format_RGB32), w.picture());
+
+    // A name without extension gets ".BMP"; a cancelled dialog writes nothing.
+    rig.dialogs.fileAnswers = {dir.filePath(QStringLiteral("plain")), std::nullopt};
+    w.MI_SpeichernClick();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("plain.BMP"))));
+    w.MI_SpeichernClick();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+
+    // A folder that is not there: a message, no file.
+    const QString missing = dir.filePath(QStringLiteral("gone/screen.bmp"));
+    rig.dialogs.fileAnswers = {missing};
+    w.MI_SpeichernClick();
+    EXPECT_FALSE(QFile::exists(missing));
+    ASSERT_FALSE(rig.dialogs.log.isEmpty());
+    EXPECT_TRUE(rig.dialogs.log.last().startsWith(QStringLiteral("information: Cannot write ")))
+        << rig.dialogs.log.last().toStdString();
+}
+
+TEST(DisplayPage, ScanWithoutConnection) {
+    PageRig rig;
+    TFMain& w = *rig.window;
+    rig.dialogs.colourAnswers = {QColor(0, 255, 0)};
+    w.S_RahmenMouseUp();
+    w.picture().setPixelColor(0, 0, Qt::red);
+    const bool abortEnabled = w.B_Abort->isEnabled();
+    w.B_DispcpyClick();
+    EXPECT_EQ(w.picture().pixelColor(0, 0), QColor(0, 255, 0));
+    EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: No connection available!"));
+    EXPECT_TRUE(rig.socket->sends.isEmpty());
+    EXPECT_TRUE(w.B_Dispcpy->isEnabled());
+    EXPECT_EQ(w.B_Abort->isEnabled(), abortEnabled);
+    EXPECT_TRUE(w.I_Scan->isVisibleTo(w.TS_Dispcpy));
+}
+
+TEST(DisplayPage, ScanPaintsTheAreaInsideItsFrame) {
+    PageRig rig;
+    TFMain& w = *rig.window;
+    ASSERT_TRUE(rig.link->OpenConnection());
+    rig.setArea(100, 200, 6, 5);
+    const QColor frame(1, 2, 3);
+    rig.dialogs.colourAnswers = {frame};
+    w.S_RahmenMouseUp();
+    w.picture().fill(Qt::white);  // the frame fill at the scan's start must cover it
+
+    // Columns 0-1, then 2-4 after 150 ms, then 5: the page is looked at while it waits.
+    rig.socket->answers = {{{0, rig.column(0) + rig.column(1)}}, {{150, rig.column(2) + rig.column(3) + rig.column(4)}},
+                           {{0, rig.column(5)}}};
+    struct During {
+        bool imageHidden = false;
+        bool scanEnabled = true;
+        bool abortEnabled = false;
+        QString label;
+    } during;
+    QTimer::singleShot(60, [&] {
+        during = {w.I_Scan->isHidden(), w.B_Dispcpy->isEnabled(), w.B_Abort->isEnabled(), w.L_Spalte->text()};
+    });
+    w.B_DispcpyClick();
+    EXPECT_TRUE(during.imageHidden);
+    EXPECT_FALSE(during.scanEnabled);
+    EXPECT_TRUE(during.abortEnabled);
+    EXPECT_EQ(during.label, QStringLiteral("2"));
+
+    EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: All data received!"));
+    EXPECT_EQ(rig.socket->sends, (QList<QByteArray>{bytes(buildScanRequest({100, 200, 6, 5})), QByteArray(2, '\0'),
+                                                     QByteArray(3, '\0')}));
+    EXPECT_EQ(w.L_Spalte->text(), QStringLiteral("6"));
+    EXPECT_EQ(w.PB_Scan->value(), 100);
+    EXPECT_FALSE(w.I_Scan->isHidden());
+    EXPECT_TRUE(w.B_Dispcpy->isEnabled());
+    EXPECT_FALSE(w.B_Abort->isEnabled());
+    EXPECT_TRUE(w.B_Abort->isHidden());
+    EXPECT_FALSE(rig.link->ScanActive());
+
+    const QImage& picture = w.picture();
+    for (int y = 0; y < 15; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const int c = x - 5;
+            const int r = y - 5;
+            const bool inArea = c >= 0 && c < 6 && r >= 0 && r < 5;
+            const QRgb expected =
+                inArea ? devicePixelToRgb32(screen()[static_cast<std::size_t>(200 + r) * kTestScreenWidth + 100 + static_cast<std::size_t>(c)])
+                       : frame.rgb();
+            ASSERT_EQ(picture.pixel(x, y), expected) << x << ',' << y;
+        }
+    }
+    EXPECT_EQ(picture.pixelColor(16, 0), QColor(Qt::white));  // outside the control: untouched
+}
+
+TEST(DisplayPage, CancelFromThePage) {
+    PageRig rig;
+    TFMain& w = *rig.window;
+    ASSERT_TRUE(rig.link->OpenConnection());
+    rig.setArea(0, 0, 20, 4);
+    rig.socket->answers = {{{0, rig.column(0)}}, {{1000, rig.column(1)}}};
+    QTimer::singleShot(80, [&] { w.B_AbortClick(); });
+    w.B_DispcpyClick();
+    EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: Device doesn't respond!"));
+    ASSERT_EQ(rig.socket->sends.size(), 3);
+    EXPECT_EQ(rig.socket->sends.last(), QByteArray(1, '\x0a'));
+    EXPECT_EQ(w.L_Spalte->text(), QStringLiteral("1"));
+    EXPECT_TRUE(w.B_Dispcpy->isEnabled());
+    EXPECT_FALSE(w.B_Abort->isEnabled());
+}
+
+}  // namespace
+}  // namespace qal

@@ -1,0 +1,274 @@
+// Scans against pocket-sim on loopback: `qal-pocket screen` and the page of the window,
+// compared pixel for pixel with the simulator's screen.
+
+#include "app/main_window.h"
+#include "display/bitmap_codec.h"
+#include "display/pixel_codec.h"
+#include "display/scan_area.h"
+#include "display/test_screen.h"
+#include "link/device_link.h"
+#include "link/tcp_device_socket.h"
+#include "support/processes.h"
+#include "support/scripted_dialogs.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QCoreApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace qal::test {
+namespace {
+
+const std::vector<std::uint8_t>& screen() {
+    static const std::vector<std::uint8_t> bytes = makeTestScreen();
+    return bytes;
+}
+
+std::uint32_t screenColour(const std::vector<std::uint8_t>& pixels, int x, int y) {
+    return devicePixelToRgb32(pixels[static_cast<std::size_t>(y) * kTestScreenWidth + static_cast<std::size_t>(x)]);
+}
+
+// The framed area: area pixels from the screen at (c + 5, r + 5), the frame colour around.
+void expectFramedArea(const QImage& image, const ScanArea& area, QRgb frame,
+                      const std::vector<std::uint8_t>& pixels = screen()) {
+    ASSERT_FALSE(image.isNull());
+    for (int y = 0; y < area.m_height + 10; ++y) {
+        for (int x = 0; x < area.m_width + 10; ++x) {
+            const int c = x - 5;
+            const int r = y - 5;
+            const bool inArea = c >= 0 && r >= 0 && c < area.m_width && r < area.m_height;
+            const QRgb expected = inArea ? screenColour(pixels, area.m_x + c, area.m_y + r) : frame;
+            ASSERT_EQ(image.pixel(x, y), expected) << x << ',' << y;
+        }
+    }
+}
+
+// Waits up to two seconds for the simulator to log `text` (it logs a scan's summary once the
+// connection has closed).
+bool simLogged(SimProcess& sim, const char* text) {
+    QByteArray log;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000) {  // generous: the machine may be busy with other tests
+        log += sim.log();
+        if (log.contains(text)) return true;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    ADD_FAILURE() << "pocket-sim log: " << log.toStdString();
+    return false;
+}
+
+QStringList screenArgs(const SimProcess& sim, const QStringList& extra) {
+    return QStringList{QStringLiteral("--device"), sim.device(), QStringLiteral("screen")} + extra;
+}
+
+TEST(ScreenCommand, FullScreenHoweverTheDeviceSendsIt) {
+    struct Case {
+        const char* name;
+        QStringList sim;
+        const char* summary;  // the simulator's count of what it sent and what was acknowledged
+    };
+    // Columns decoded in the same receive pass as the last one are never acknowledged: the
+    // scan is over by then.
+    const Case cases[] = {
+        {"one column per acknowledgement", {}, "800 columns sent, 799 acknowledged"},
+        {"four columns ahead, keep-alives", {"--scan-window", "4", "--scan-keepalive-every", "64"}, "800 columns sent"},
+        {"replies cut into pieces", {"--split", "1000", "--scan-window", "3"}, "800 columns sent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        SimProcess sim(c.sim);
+        ASSERT_TRUE(sim.started());
+        const QString path = dir.filePath(QStringLiteral("full.png"));
+        const CliResult result = runCli(screenArgs(sim, {QStringLiteral("-o"), path}));
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_TRUE(result.out.startsWith(QStringLiteral("All data received!\n"))) << result.out.toStdString();
+        QImageReader reader(path);
+        EXPECT_EQ(reader.format(), QByteArray("png"));
+        const QImage image = reader.read();
+        EXPECT_EQ(image.size(), QSize(810, 490));
+        expectFramedArea(image, ScanArea{}, 0xFF000000u);
+        EXPECT_TRUE(simLogged(sim, c.summary));
+    }
+}
+
+TEST(ScreenCommand, DiagramAreaAsBitmapInItsFrameColour) {
+    QTemporaryDir dir;
+    SimProcess sim({});
+    ASSERT_TRUE(sim.started());
+    const QString path = dir.filePath(QStringLiteral("diagram.BMP"));
+    const CliResult result = runCli(screenArgs(
+        sim, {QStringLiteral("--preset"), QStringLiteral("diagram-wvga"), QStringLiteral("--frame-colour"),
+              QStringLiteral("#336699"), QStringLiteral("-o"), path}));
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    QImageReader reader(path);
+    EXPECT_EQ(reader.format(), QByteArray("bmp"));
+    const QImage image = reader.read();
+    EXPECT_EQ(image.size(), QSize(658, 397));
+    expectFramedArea(image, ScanArea{0, 93, 648, 387}, 0xFF336699u);
+}
+
+TEST(ScreenCommand, AreaOptionAndAScreenFromAFile) {
+    QTemporaryDir dir;
+    // A bitmap screen: every pixel a device colour, so it comes back exactly.
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kTestScreenWidth) * kTestScreenHeight);
+    std::vector<std::uint8_t> expectedScreen(pixels.size());
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        expectedScreen[i] = static_cast<std::uint8_t>((i * 37 + i / 800) & 0xFF);
+        pixels[i] = devicePixelToRgb32(expectedScreen[i]);
+    }
+    const std::vector<std::uint8_t> bmp =
+        encodeBmp24(ConstPictureView{pixels, 800, 480, 800}, 800, 480);
+    const QString screenFile = dir.filePath(QStringLiteral("screen.bmp"));
+    {
+        QFile f(screenFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(bmp.data()), static_cast<qint64>(bmp.size()));
+    }
+    SimProcess sim({QStringLiteral("--screen"), screenFile});
+    ASSERT_TRUE(sim.started());
+    const QString path = dir.filePath(QStringLiteral("part.png"));
+    const CliResult result =
+        runCli(screenArgs(sim, {QStringLiteral("--area"), QStringLiteral("700,400,100,80"), QStringLiteral("-o"), path}));
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    expectFramedArea(QImage(path), ScanArea{700, 400, 100, 80}, 0xFF000000u, expectedScreen);
+
+    SimProcess broken({QStringLiteral("--screen"), dir.filePath(QStringLiteral("part.png"))});
+    EXPECT_FALSE(broken.started());
+}
+
+TEST(ScreenCommand, IncompleteScanWritesNoFile) {
+    struct Case {
+        const char* name;
+        QStringList sim;
+        QString message;
+    };
+    const QString noResponse = QStringLiteral("Device doesn't respond!");
+    const QString timeout = QStringLiteral("Timeout: Device doesn't respond!");
+    const Case cases[] = {
+        {"end status", {"--scan-end", "3@10"}, noResponse},
+        {"column of the wrong length", {"--scan-fault", "wrong-length@5"}, noResponse},
+        {"column index past the area", {"--scan-fault", "bad-index@700"}, noResponse},
+        {"device stops sending", {"--scan-fault", "stall@20"}, timeout},
+        {"silent device", {"--fault", "silent"}, timeout},
+        {"over-long frame", {"--fault", "overlong-frame"}, noResponse},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        SimProcess sim(c.sim);
+        ASSERT_TRUE(sim.started());
+        const QString path = dir.filePath(QStringLiteral("kept.png"));
+        {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("earlier shot");
+        }
+        const CliResult result = runCli(screenArgs(sim, {QStringLiteral("-o"), path}));
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.err.contains(c.message)) << result.err.toStdString();
+        QFile kept(path);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("earlier shot"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+    }
+}
+
+TEST(ScreenCommand, SkippedColumnIsAcknowledgedByItsAdvance) {
+    QTemporaryDir dir;
+    SimProcess sim({QStringLiteral("--scan-fault"), QStringLiteral("skip@300")});
+    ASSERT_TRUE(sim.started());
+    const CliResult result = runCli(screenArgs(sim, {QStringLiteral("-o"), dir.filePath(QStringLiteral("s.png"))}));
+    // The scan completes; column 300 keeps the frame colour, the rest is the screen.
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const QImage image(dir.filePath(QStringLiteral("s.png")));
+    EXPECT_EQ(image.pixel(305, 100), 0xFF000000u);
+    EXPECT_EQ(image.pixel(306, 100), screenColour(screen(), 301, 95));
+    // 799 columns sent; acknowledgements cover every column but the last, the skipped one too.
+    EXPECT_TRUE(simLogged(sim, "799 columns sent, 799 acknowledged"));
+}
+
+TEST(ScreenCommand, NoDeviceAndUsageErrors) {
+    const QString nowhere = QStringLiteral("127.0.0.1:%1").arg(unusedPort());
+    const CliResult none = runCli({QStringLiteral("--device"), nowhere, QStringLiteral("screen"), QStringLiteral("-o"),
+                                   QStringLiteral("/nonexistent/x.png")});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_TRUE(none.err.contains(QStringLiteral("Access Point QAL Pocket not found!"))) << none.err.toStdString();
+
+    const QList<QStringList> usage = {
+        {"--area", "0,0,0,480"},
+        {"--area", "0,0,800,2"},
+        {"--area", "100,0,800,480"},
+        {"--area", "0,0,800"},
+        {"--area", "0,0,10,10", "--preset", "full-vga"},
+        {"--preset", "quarter"},
+        {"--frame-colour", "red"},
+        {"-o", "shot.jpg"},
+        {"extra"},
+    };
+    for (const QStringList& args : usage) {
+        const CliResult result = runCli(QStringList{QStringLiteral("--device"), nowhere, QStringLiteral("screen")} + args);
+        EXPECT_EQ(result.exitCode, 2) << args.join(' ').toStdString() << ": " << result.err.toStdString();
+        EXPECT_FALSE(result.err.contains(QStringLiteral("not found"))) << args.join(' ').toStdString();
+    }
+}
+
+// ---- the window against pocket-sim ---------------------------------------------------------
+
+struct WindowRig {
+    explicit WindowRig(quint16 port) {
+        const DeviceAddress address{QStringLiteral("127.0.0.1"), port};
+        link = std::make_unique<DeviceLink>(std::make_unique<TcpDeviceSocket>(address),
+                                            std::make_unique<TcpDeviceProbe>(address));
+        link->setInformer([this](const QString& text) { dialogs.information(text); });
+        window = std::make_unique<TFMain>(*link, dialogs);
+        window->showVisiblePage(TFMain::kPageDisplay);
+    }
+    ~WindowRig() {
+        window.reset();
+        link->endOperation();
+    }
+    ScriptedDialogs dialogs;
+    std::unique_ptr<DeviceLink> link;
+    std::unique_ptr<TFMain> window;
+};
+
+TEST(ScreenPage, ScansAgainstTheSimulator) {
+    SimProcess sim({QStringLiteral("--scan-keepalive-every"), QStringLiteral("50"), QStringLiteral("--scan-window"),
+                    QStringLiteral("2")});
+    ASSERT_TRUE(sim.started());
+    WindowRig rig(sim.port());
+    TFMain& w = *rig.window;
+    ASSERT_TRUE(rig.link->OpenConnection());
+
+    // Full WVGA, black frame.
+    w.B_DispcpyClick();
+    EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: All data received!"));
+    expectFramedArea(w.picture(), ScanArea{}, 0xFF000000u);
+    EXPECT_EQ(w.L_Spalte->text(), QStringLiteral("800"));
+
+    // Diagram VGA in a new frame colour: the old scan outside the control stays.
+    rig.dialogs.colourAnswers = {QColor(0x12, 0x34, 0x56)};
+    w.RB_DVGA->setChecked(true);
+    w.S_RahmenMouseUp();
+    w.B_DispcpyClick();
+    EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: All data received!"));
+    expectFramedArea(w.picture(), ScanArea{0, 93, 520, 387}, 0xFF123456u);
+    EXPECT_EQ(w.picture().pixel(700, 300), screenColour(screen(), 695, 295));
+
+    // W of 0: the device's column does not fit.
+    w.SE_B->setValue(0);
+    w.B_DispcpyClick();
+    EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: Device doesn't respond!"));
+    EXPECT_EQ(rig.link->OperationState(), 6);
+}
+
+}  // namespace
+}  // namespace qal::test
