@@ -1,2 +1,8 @@
 add_executable(bench_delta_decoder bench_delta_decoder.cpp)
 target_link_libraries(bench_delta_decoder PRIVATE qalcore benchmark::benchmark)
+
+# End to end: a 16 MiB recording from pocket-sim on loopback against a minimal client.
+add_executable(bench_recorder_copy bench_recorder_copy.cpp)
+target_link_libraries(bench_recorder_copy PRIVATE qallink benchmark::benchmark)
+target_compile_definitions(bench_recorder_copy PRIVATE POCKET_SIM_BIN="$<TARGET_FILE:pocket-sim>")
+add_dependencies(bench_recorder_copy pocket-sim)

@@ -3,6 +3,12 @@ list(APPEND QAL_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/recorder_items.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wav_header.cpp
 )
+list(APPEND QAL_LINK_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/recorder_operations.cpp
+)
 list(APPEND QAL_GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/recorder_page.cpp
+)
+list(APPEND QAL_CLI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/recorder_cli.cpp
 )

@@ -1,0 +1,128 @@
+// Command-line jobs of the Recorder page: recorder list, recorder copy.
+
+#include "app/cli_commands.h"
+#include "recorder/recorder_items.h"
+#include "recorder/recorder_operations.h"
+
+#include <QDir>
+
+namespace qal {
+
+namespace {
+
+const QString kRaw = QStringLiteral("raw");
+const QString kAll = QStringLiteral("all");
+const QString kOutput = QStringLiteral("o");
+
+void addOptions(QCommandLineParser& parser) {
+    parser.addOption({kRaw, QStringLiteral("recorder copy: the device's data as received (.HEX), not decompressed.")});
+    parser.addOption({kAll, QStringLiteral("recorder copy: every recording of the list.")});
+}
+
+// A recorder job over the session's link: the link decodes recorder items throughout.
+struct RecorderJob {
+    explicit RecorderJob(CliContext& context) : session(context.address, context.err) {
+        session.link().setRecorderRouting([] { return true; });
+    }
+    CliSession session;
+    QByteArray workStream;
+};
+
+int listRows(CliContext& context, RecorderOperations& recorder, bool print) {
+    const QString result = recorder.listRecordings();
+    if (print)
+        for (const QString& name : recorder.names) context.out << name << '\n';
+    context.out.flush();
+    if (result != QLatin1String("List loaded successfully!")) {
+        context.err << result << Qt::endl;
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+int runList(CliContext& context) {
+    if (context.arguments.size() != 1) return context.usage(QStringLiteral("recorder list takes no arguments"));
+    RecorderJob job(context);
+    if (!job.session.open()) return kExitFailed;
+    RecorderOperations recorder(job.session.link(), job.workStream);
+    return listRows(context, recorder, true);
+}
+
+bool copyOne(CliContext& context, RecorderOperations& recorder, std::uint32_t row, const QString& folder,
+             bool named) {
+    const QString file = QString::fromStdString(recordingFileName(row, recorder.decompress()));
+    int percent = 100;
+    QString rate;
+    auto show = [&] {
+        context.progress(QStringLiteral("%1: %2 %").arg(file).arg(percent, 3) +
+                         (rate.isEmpty() ? QString() : QStringLiteral("  ") + rate));
+    };
+    recorder.onProgress = [&](int value) {
+        percent = value;
+        show();
+    };
+    recorder.onCompressionRate = [&](const QString& caption) {
+        rate = caption;
+        show();
+    };
+    const auto outcome = recorder.copyRecording(row, folder);
+    context.endProgress();
+    const QString line = named ? file + QStringLiteral(": ") + outcome.text : outcome.text;
+    if (outcome.end == RecorderOperations::CopyEnd::Saved) {
+        context.out << line << Qt::endl;
+        return true;
+    }
+    context.err << line << Qt::endl;
+    return false;
+}
+
+int runCopy(CliContext& context) {
+    const bool all = context.parser.isSet(kAll);
+    const QStringList& args = context.arguments;
+    std::uint32_t row = 0;
+    if (all) {
+        if (args.size() != 1) return context.usage(QStringLiteral("recorder copy --all takes no row"));
+    } else {
+        if (args.size() != 2) return context.usage(QStringLiteral("recorder copy needs one row number"));
+        bool ok = false;
+        row = args.at(1).toUInt(&ok, 10);
+        if (!ok) return context.usage(QStringLiteral("not a row number: %1").arg(args.at(1)));
+    }
+    const QString folder =
+        context.parser.isSet(kOutput) ? context.parser.value(kOutput) : QDir::currentPath();
+    if (!QFileInfo(folder).isDir()) {
+        context.err << QStringLiteral("No such folder: %1").arg(QDir::toNativeSeparators(folder)) << Qt::endl;
+        return kExitFailed;
+    }
+
+    RecorderJob job(context);
+    if (!job.session.open()) return kExitFailed;
+    RecorderOperations recorder(job.session.link(), job.workStream);
+    const bool raw = context.parser.isSet(kRaw);
+    recorder.decompress = [raw] { return !raw; };
+
+    if (!all) return copyOne(context, recorder, row, folder, false) ? kExitOk : kExitFailed;
+
+    if (const int listed = listRows(context, recorder, false); listed != kExitOk) return listed;
+    bool everyOne = true;
+    const auto rows = static_cast<std::uint32_t>(recorder.names.size());
+    for (std::uint32_t r = 0; r < rows; ++r) everyOne = copyOne(context, recorder, r, folder, true) && everyOne;
+    return everyOne ? kExitOk : kExitFailed;
+}
+
+int runRecorder(CliContext& context) {
+    const QString sub = context.arguments.value(0);
+    if (sub == QLatin1String("list")) return runList(context);
+    if (sub == QLatin1String("copy")) return runCopy(context);
+    return context.usage(sub.isEmpty() ? QStringLiteral("recorder needs list or copy")
+                                       : QStringLiteral("unknown recorder job: %1").arg(sub));
+}
+
+}  // namespace
+
+const CliCommand kRecorderCommand{
+    "recorder", "recorder list | recorder copy ROW|--all [--raw] [-o DIR]",
+    "list the recordings (one name per line), or copy one (or all) into File<ROW>.WAV, or .HEX with --raw",
+    addOptions, runRecorder};
+
+}  // namespace qal

@@ -1,0 +1,292 @@
+#include "recorder/recorder_operations.h"
+
+#include "link/device_link.h"
+#include "link/event_wait.h"
+#include "recorder/delta_codec.h"
+#include "recorder/recorder_items.h"
+#include "recorder/wav_header.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+namespace qal {
+
+namespace {
+
+constexpr int kWaitingForReply = 85;  // list: waiting; copy: header or block in order
+constexpr int kReady = 0;             // list: an entry arrived; copy: waiting
+constexpr int kBlockRefused = 4;
+constexpr int kNoData = 6;
+constexpr std::uint64_t kReserveLimitBytes = std::uint64_t{256} << 20;
+
+std::uint8_t* bytesOf(QByteArray& stream) {
+    return reinterpret_cast<std::uint8_t*>(stream.data());
+}
+
+// Windows-1252 bytes 0x80..0x9F; the rest of the code page is Latin-1.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+}  // namespace
+
+QString recordingNameText(const std::string& bytes) {
+    QString text;
+    text.reserve(static_cast<qsizetype>(bytes.size()));
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        text.append(b >= 0x80 && b < 0xA0 ? QChar(kCp1252High[b - 0x80]) : QChar(b));
+    }
+    return text;
+}
+
+RecorderOperations::RecorderOperations(DeviceLink& link, QByteArray& workStream, QObject* parent)
+    : QObject(parent), decimalSeparator(QLocale().decimalPoint()), m_link(link), m_workStream(workStream) {
+    ReplyHooks& hooks = m_link.hooks();
+    hooks.recordingListEntry = [this](ByteSpan item) { listEntryReply(item); };
+    hooks.recordingFileHeader = [this](ByteSpan item) { fileHeaderReply(item); };
+    hooks.recordingDataBlock = [this](ByteSpan item) { dataBlockReply(item); };
+}
+
+RecorderOperations::~RecorderOperations() {
+    ReplyHooks& hooks = m_link.hooks();
+    hooks.recordingListEntry = {};
+    hooks.recordingFileHeader = {};
+    hooks.recordingDataBlock = {};
+}
+
+void RecorderOperations::setBusy(bool busy) {
+    if (onBusy) onBusy(busy);
+}
+
+void RecorderOperations::waitOnUnexpectedState() {
+    // Not a value this job waits for: keep the event loop running until the time-out or a
+    // later reply changes the state.
+    m_link.restartTimeout();
+    const int seen = m_link.OperationState();
+    m_link.waitWhileState(seen);
+}
+
+// ---- Load List ----------------------------------------------------------------------------
+
+QString RecorderOperations::listRecordings() {
+    m_link.setResultText(QStringLiteral("List loaded successfully!"));
+    if (!m_link.CB_WLAN()) {
+        m_link.setResultText(QStringLiteral("No connection available!"));
+        return m_link.ResultText();
+    }
+    RecorderRequest request = buildListRequest(RequestKind::First);
+    names.clear();
+    if (onListCleared) onListCleared();
+
+    m_link.receiveState().reset();
+    m_link.restartTimeout();
+    m_link.setOperationActive(true);
+    setBusy(true);
+    m_link.setOperationState(kWaitingForReply);
+    m_link.SendCommand(request.data(), static_cast<int>(request.size()));
+    request[0] = kRecorderNextCode;
+
+    while (m_link.OperationActive()) {
+        m_link.waitWhileState(kWaitingForReply);
+        m_link.Timer.stop();
+        m_link.Timer.setInterval(DeviceLink::kTimeout_ms);
+        if (!m_link.OperationActive() || m_link.OperationState() == kNoData) break;
+        if (m_link.OperationState() == kReady) {
+            m_link.Timer.start();
+            m_link.setOperationState(kWaitingForReply);
+            m_link.SendCommand(request.data(), static_cast<int>(request.size()));
+        } else {
+            waitOnUnexpectedState();
+        }
+    }
+    if (!m_link.OperationActive()) m_link.setResultText(QStringLiteral("Error on reading list!"));
+    m_link.endOperation();
+    setBusy(false);
+    return m_link.ResultText();
+}
+
+void RecorderOperations::listEntryReply(ByteSpan item) {
+    const ListEntry entry = parseListEntry(item);
+    if (entry.status != ItemStatus::Ok) {
+        // Shorter than a list entry: the frame does not hold the item; end the job.
+        m_link.setOperationActive(false);
+        return;
+    }
+    const QString name = recordingNameText(entry.name);
+    names << name;
+    if (onListEntry) onListEntry(name.isEmpty() ? QStringLiteral(" ") : name);
+    m_link.setOperationState(kReady);
+}
+
+// ---- Copy File ----------------------------------------------------------------------------
+
+RecorderOperations::CopyOutcome RecorderOperations::copyRecording(std::uint32_t row, const QString& folder) {
+    m_link.setResultText(QStringLiteral("File loaded successfully!"));
+    if (!m_link.CB_WLAN()) {
+        m_link.setResultText(QStringLiteral("No connection available!"));
+        return {CopyEnd::Refused, m_link.ResultText(), {}};
+    }
+    CopyRequestResult built = buildCopyRequest(row, RequestKind::First);
+    if (built.status != CopyRequestStatus::Ok) {
+        // The request carries 8 bits of row: a higher row would copy another recording
+        // under this row's name.
+        return {CopyEnd::Refused,
+                QStringLiteral("Row %1 cannot be copied: the device is asked for rows 0 to %2 only.")
+                    .arg(row)
+                    .arg(kMaxCopyRow),
+                {}};
+    }
+    RecorderRequest request = built.bytes;
+    m_workStream = QByteArray();
+    const QString path =
+        QDir(folder).filePath(QString::fromStdString(recordingFileName(row, decompress())));
+
+    m_link.receiveState().reset();
+    BytesWritten = 0;
+    if (onProgress) onProgress(100);  // full until the first data block arrives
+    m_link.restartTimeout();
+    m_link.setOperationActive(true);
+    setBusy(true);
+    m_link.setOperationState(kReady);
+    m_link.SendCommand(request.data(), static_cast<int>(request.size()));
+    request[0] = kRecorderNextCode;
+
+    CopyOutcome outcome{CopyEnd::Failed, {}, path};
+    while (m_link.OperationActive()) {
+        m_link.waitWhileState(kReady);
+        m_link.Timer.stop();
+        m_link.Timer.setInterval(DeviceLink::kTimeout_ms);
+        if (!m_link.OperationActive()) break;
+        const int state = m_link.OperationState();
+        if (state == kNoData) {
+            m_link.setResultText(QStringLiteral("No file to receive!"));
+            break;
+        }
+        if (state == kBlockRefused) {
+            m_link.setResultText(QStringLiteral("Error on reading file!"));
+            break;
+        }
+        if (state != kWaitingForReply) {
+            waitOnUnexpectedState();
+            continue;
+        }
+        if (isCopyComplete(UnitsReceived, RecordingLength)) {
+            if (onProgress) onProgress(100);
+            if (decompress() && (!m_wavHeaderWritten || CompleteWavHeader({bytesOf(m_workStream), static_cast<std::size_t>(m_workStream.size())}) !=
+                                    WavCompletion::Completed)) {
+                // No header to complete, or more than a WAV file can describe.
+                m_link.setResultText(QStringLiteral("Error on reading file!"));
+                break;
+            }
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(m_workStream) != m_workStream.size() ||
+                !file.commit()) {
+                outcome = {CopyEnd::FileError,
+                           QStringLiteral("Cannot create file \"%1\". %2")
+                               .arg(QDir::toNativeSeparators(path), file.errorString()),
+                           path};
+                m_link.setOperationActive(false);
+                break;
+            }
+            outcome.end = CopyEnd::Saved;
+            break;
+        }
+        m_link.Timer.start();
+        m_link.setOperationState(kReady);
+        m_link.SendCommand(request.data(), static_cast<int>(request.size()));
+        if (const auto rate = compressionRate(BytesWritten, UnitsReceived); rate && onCompressionRate) {
+            onCompressionRate(QString::fromStdString(compressionRateCaption(*rate, decimalSeparator.toStdString())));
+        }
+    }
+    if (outcome.end != CopyEnd::FileError && !m_link.OperationActive())
+        m_link.setResultText(QStringLiteral("Error: QAL doesn't respond!"));
+    m_link.endOperation();
+    setBusy(false);
+    if (outcome.end != CopyEnd::FileError) outcome.text = m_link.ResultText();
+    return outcome;
+}
+
+void RecorderOperations::fileHeaderReply(ByteSpan item) {
+    const FileHeader header = parseFileHeader(item);
+    if (header.status != ItemStatus::Ok) {
+        m_link.setOperationActive(false);
+        return;
+    }
+    RecordingFormat = header.format;
+    UnitsReceived = 0;
+    RecordingLength = header.length_units;
+    try {
+        // Room for the recording as sent; a decoded copy grows beyond it as needed.
+        m_workStream.reserve(static_cast<qsizetype>(std::min<std::uint64_t>(
+            std::uint64_t{RecordingLength} * kDeviceUnitBytes + kWavHeaderBytes, kReserveLimitBytes)));
+    } catch (const std::bad_alloc&) {
+        // Only a hint: the stream grows block by block instead.
+    }
+    m_wavHeaderWritten = false;
+    if (decompress()) {
+        std::vector<std::uint8_t> wav;
+        try {
+            WriteWavHeader(wav, RecordingFormat, RecordingLength);
+            m_workStream.append(reinterpret_cast<const char*>(wav.data()), static_cast<qsizetype>(wav.size()));
+            m_wavHeaderWritten = true;
+        } catch (const std::bad_alloc&) {
+            // Ignored here; the copy goes on but is not saved without its header.
+            m_wavHeaderWritten = false;
+        }
+    }
+    m_link.setOperationState(kWaitingForReply);
+}
+
+bool RecorderOperations::appendDecoded(ByteSpan data) {
+    const qsizetype old = m_workStream.size();
+    try {
+        m_workStream.resize(old + static_cast<qsizetype>(kDecodeBufferBytes));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const DecodeResult result =
+        DecodeDataBlock(data, RecordingFormat, std::span<std::uint8_t>(bytesOf(m_workStream) + old, kDecodeBufferBytes));
+    m_workStream.resize(old + static_cast<qsizetype>(result.bytes_written));
+    BytesWritten += static_cast<std::uint32_t>(result.bytes_written);
+    return result.status == DecodeStatus::Ok;
+}
+
+bool RecorderOperations::appendRaw(ByteSpan data) {
+    try {
+        m_workStream.append(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    BytesWritten += static_cast<std::uint32_t>(data.size());
+    return true;
+}
+
+void RecorderOperations::dataBlockReply(ByteSpan item) {
+    const DataBlock block = parseDataBlock(item);
+    if (block.status != ItemStatus::Ok) {
+        // Fewer than 4096 data bytes in the frame: nothing past the payload is read, nothing
+        // is appended, and the job ends.
+        m_link.setOperationActive(false);
+        return;
+    }
+    if (isBlockInSequence(block.sequence_units, UnitsReceived)) {
+        m_link.setOperationState(kWaitingForReply);
+        const bool stored = decompress() ? appendDecoded(block.data) : appendRaw(block.data);
+        if (!stored) m_link.setOperationState(kBlockRefused);
+    } else {
+        m_link.setOperationState(kBlockRefused);
+    }
+    UnitsReceived += kUnitsPerDataBlock;
+    if (const auto percent = copyProgressPercent(UnitsReceived, RecordingLength); percent && onProgress)
+        onProgress(*percent);
+}
+
+}  // namespace qal

@@ -1,0 +1,212 @@
+// `qal-pocket recorder list|copy` against pocket-sim on loopback: the list in row order,
+// raw copies byte-identical to the device's data, decoded copies sample-identical to the
+// recorded source (read back by sox), and no file from a failed copy.
+
+#include "recorder/sox_reader.h"
+#include "support/processes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace qal::test {
+namespace {
+
+const QString kNoBuiltins = QStringLiteral("--no-builtin-recordings");
+
+QStringList added(const QStringList& specs) {
+    QStringList args{kNoBuiltins};
+    for (const auto& spec : specs) args << QStringLiteral("--add-recording") << spec;
+    return args;
+}
+
+CliResult recorder(const SimProcess& sim, const QStringList& arguments) {
+    return runCli(QStringList{QStringLiteral("--device"), sim.device(), QStringLiteral("recorder")} + arguments);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray le(std::uint32_t v, int size) {
+    QByteArray b;
+    for (int i = 0; i < size; ++i) b.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return b;
+}
+
+// A PCM WAV file of two channels.
+QByteArray wavFile(std::uint32_t rate, int bits, const std::vector<std::int32_t>& samples) {
+    QByteArray data;
+    for (const std::int32_t s : samples) data += le(static_cast<std::uint32_t>(s), bits / 8);
+    const int align = 2 * bits / 8;
+    return QByteArray("RIFF") + le(36 + static_cast<std::uint32_t>(data.size()), 4) + "WAVEfmt " + le(16, 4) +
+           le(1, 2) + le(2, 2) + le(rate, 4) + le(rate * static_cast<std::uint32_t>(align), 4) +
+           le(static_cast<std::uint32_t>(align), 2) + le(static_cast<std::uint32_t>(bits), 2) + "data" +
+           le(static_cast<std::uint32_t>(data.size()), 4) + data;
+}
+
+TEST(RecorderCommand, ListsNamesInRowOrder) {
+    SimProcess sim(added({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ01")}));
+    ASSERT_TRUE(sim.started());
+    const auto result = recorder(sim, {QStringLiteral("list")});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, QStringLiteral("A\nB\nABCDEFGHIJKLMNOPQRSTUVWXYZ01\n"));
+}
+
+TEST(RecorderCommand, ListWithoutRecordings) {
+    SimProcess sim({kNoBuiltins});
+    ASSERT_TRUE(sim.started());
+    const auto result = recorder(sim, {QStringLiteral("list")});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.out.isEmpty());
+}
+
+TEST(RecorderCommand, RawCopiesAreTheDeviceDataByteForByte) {
+    QTemporaryDir dir;
+    QByteArray data(3 * 4096, '\0');
+    std::mt19937 rng(11);
+    for (auto& b : data) b = static_cast<char>(rng());
+    const QString dataPath = dir.filePath(QStringLiteral("device.bin"));
+    ASSERT_TRUE(writeFile(dataPath, data));
+    SimProcess sim(added({QStringLiteral("Data,units=48,data=") + dataPath,
+                          QStringLiteral("Twenty,units=20,blocks=2,signal=random")}) +
+                   QStringList{QStringLiteral("--split"), QStringLiteral("1000")});
+    ASSERT_TRUE(sim.started());
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+
+    auto result = recorder(sim, {QStringLiteral("copy"), QStringLiteral("0"), QStringLiteral("--raw"), QStringLiteral("-o"), out});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, QStringLiteral("File loaded successfully!\n"));
+    EXPECT_EQ(readFile(QDir(out).filePath(QStringLiteral("File0.HEX"))), data);
+
+    // 20 units: complete after two blocks, 8192 bytes.
+    result = recorder(sim, {QStringLiteral("copy"), QStringLiteral("1"), QStringLiteral("--raw"), QStringLiteral("-o"), out});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(readFile(QDir(out).filePath(QStringLiteral("File1.HEX"))).size(), 8192);
+}
+
+TEST(RecorderCommand, DecodedCopiesHoldTheRecordedSamples) {
+    if (!haveSox()) GTEST_SKIP() << "sox is not installed";
+    QTemporaryDir dir;
+    std::mt19937 rng(5);
+    struct Case {
+        std::uint32_t rate;
+        int bits;
+        bool wholeBlocks;
+    };
+    for (const Case c : {Case{40960, 24, false}, Case{40960, 24, true}, Case{122880, 32, false}}) {
+        SCOPED_TRACE(c.rate);
+        std::vector<std::int32_t> samples;
+        double phase = 0;
+        for (int i = 0; i < 20000; ++i) {
+            phase += 0.01;
+            for (int ch = 0; ch < 2; ++ch) {
+                auto s = static_cast<std::int32_t>(3000000 * std::sin(phase * (ch + 1))) + static_cast<std::int32_t>(rng() % 5000);
+                samples.push_back(c.bits == 24 ? (s & ~63) : s * 100);
+            }
+        }
+        const QString source = dir.filePath(QStringLiteral("Song.wav"));
+        ASSERT_TRUE(writeFile(source, wavFile(c.rate, c.bits, samples)));
+        QStringList args{kNoBuiltins, QStringLiteral("--recording"), source};
+        if (c.wholeBlocks) args << QStringLiteral("--recording-whole-blocks");
+        SimProcess sim(args);
+        ASSERT_TRUE(sim.started());
+        EXPECT_EQ(recorder(sim, {QStringLiteral("list")}).out, QStringLiteral("Song\n"));
+        const auto result = recorder(sim, {QStringLiteral("copy"), QStringLiteral("0"), QStringLiteral("-o"), dir.path()});
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        const QString copy = dir.filePath(QStringLiteral("File0.WAV"));
+        const auto info = soxInfo(copy);
+        EXPECT_EQ(info.rate, c.rate);
+        EXPECT_EQ(info.channels, 2);
+        EXPECT_EQ(info.bits, c.bits);
+        const auto original = soxSamples(source);
+        const auto copied = soxSamples(copy);
+        ASSERT_TRUE(original && copied);
+        ASSERT_GE(copied->size(), original->size());
+        EXPECT_TRUE(std::equal(original->begin(), original->end(), copied->begin()));
+        EXPECT_EQ(info.samples * 2, static_cast<long long>(copied->size()));
+    }
+}
+
+TEST(RecorderCommand, CopiesEveryBuiltInRecording) {
+    if (!haveSox()) GTEST_SKIP() << "sox is not installed";
+    QTemporaryDir dir;
+    SimProcess sim({});
+    ASSERT_TRUE(sim.started());
+    const auto list = recorder(sim, {QStringLiteral("list")});
+    const QStringList names = list.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(names.size(), 17);
+    const auto result = recorder(sim, {QStringLiteral("copy"), QStringLiteral("--all"), QStringLiteral("-o"), dir.path()});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    for (int row = 0; row < names.size(); ++row) {
+        SCOPED_TRACE(names[row].toStdString());
+        const auto info = soxInfo(dir.filePath(QStringLiteral("File%1.WAV").arg(row)));
+        EXPECT_EQ(info.channels, 2);
+        EXPECT_GT(info.samples, 0);
+        if (row < 16) {
+            EXPECT_EQ(info.rate, 40960LL * (row / 4 + 1));
+            EXPECT_EQ(info.bits, row < 4 ? 24 : 32);
+        }
+    }
+}
+
+TEST(RecorderCommand, FailedCopiesWriteNoFileAndKeepTheOldOne) {
+    struct Case {
+        const char* name;
+        QStringList sim;
+        QString text;
+    };
+    const QStringList recording = added({QStringLiteral("R,units=64")});
+    const Case cases[] = {
+        {"block out of sequence", recording + QStringList{QStringLiteral("--recorder-fault"), QStringLiteral("out-of-sequence")},
+         QStringLiteral("Error on reading file!")},
+        {"end reply", recording + QStringList{QStringLiteral("--recorder-fault"), QStringLiteral("end-reply=2")},
+         QStringLiteral("No file to receive!")},
+        {"short item", recording + QStringList{QStringLiteral("--recorder-fault"), QStringLiteral("short-item")},
+         QStringLiteral("Error: QAL doesn't respond!")},
+        {"silence", recording + QStringList{QStringLiteral("--recorder-fault"), QStringLiteral("silence")},
+         QStringLiteral("Error: QAL doesn't respond!")},
+        {"no such row", recording, QStringLiteral("No file to receive!")},
+        {"length 0", added({QStringLiteral("Z,units=0,blocks=2")}), QStringLiteral("No file to receive!")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString row = QString::fromLatin1(c.name) == QLatin1String("no such row") ? QStringLiteral("5") : QStringLiteral("0");
+        const QString existing = dir.filePath(QStringLiteral("File%1.WAV").arg(row));
+        ASSERT_TRUE(writeFile(existing, "earlier copy"));
+        SimProcess sim(c.sim);
+        ASSERT_TRUE(sim.started());
+        const auto result = recorder(sim, {QStringLiteral("copy"), row, QStringLiteral("-o"), dir.path()});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err.trimmed().split(QLatin1Char('\n')).last(), c.text);  // the last line
+        EXPECT_EQ(readFile(existing), QByteArray("earlier copy"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+}
+
+TEST(RecorderCommand, UsageErrors) {
+    for (const QStringList& args : {QStringList{}, QStringList{QStringLiteral("copy")},
+                                    QStringList{QStringLiteral("copy"), QStringLiteral("x")},
+                                    QStringList{QStringLiteral("copy"), QStringLiteral("1"), QStringLiteral("--all")},
+                                    QStringList{QStringLiteral("list"), QStringLiteral("more")}}) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        const auto result = runCli(QStringList{QStringLiteral("--device"), QStringLiteral("127.0.0.1:%1").arg(unusedPort()),
+                                               QStringLiteral("recorder")} +
+                                   args);
+        EXPECT_EQ(result.exitCode, 2);
+    }
+}
+
+}  // namespace
+}  // namespace qal::test

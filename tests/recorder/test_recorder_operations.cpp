@@ -1,0 +1,310 @@
+// The recording list and copy jobs over a scripted device: the requests on the wire, the
+// recorder state, the outcome texts, and that a failed copy writes no file.
+
+#include "link/device_link.h"
+#include "recorder/delta_codec.h"
+#include "recorder/recorder_operations.h"
+#include "recorder/reply_queue_socket.h"
+#include "support/scripted_socket.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace qal {
+namespace {
+
+using test::frame;
+using test::word;
+using CopyEnd = RecorderOperations::CopyEnd;
+
+QByteArray request(int b0, int b1, int b2 = 0) {
+    QByteArray bytes(5, '\0');
+    bytes[0] = static_cast<char>(b0);
+    bytes[1] = static_cast<char>(b1);
+    bytes[2] = static_cast<char>(b2);
+    return bytes;
+}
+
+QByteArray entry(const QByteArray& name) {
+    QByteArray item = word(0x010D) + name.left(28);
+    item.append(32 - item.size(), '\0');
+    return item;
+}
+
+QByteArray header(std::uint8_t format, std::uint32_t units) {
+    return word(0x020D | (std::uint32_t{format} << 24)) + word(units);
+}
+
+QByteArray block(std::uint16_t sequence, const QByteArray& data) {
+    return word(0x030D | (std::uint32_t{sequence} << 16)) + data;
+}
+
+QByteArray filled(char c, int seed = 0) {
+    QByteArray data(4096, c);
+    if (seed)
+        for (int i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * seed) >> 3);
+    return data;
+}
+
+const QByteArray kEnd = word(6);
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class RecorderFixture : public ::testing::Test {
+protected:
+    RecorderFixture() {
+        auto s = std::make_unique<test::ReplyQueueSocket>();
+        socket = s.get();
+        link = std::make_unique<DeviceLink>(std::move(s), std::make_unique<test::ScriptedProbe>());
+        link->setInformer([this](const QString& text) { messages << text; });
+        link->setRecorderRouting([this] { return routing; });
+        recorder = std::make_unique<RecorderOperations>(*link, workStream);
+        recorder->decimalSeparator = QStringLiteral(".");
+        recorder->onListEntry = [this](const QString& name) { shown << name; };
+        recorder->onProgress = [this](int percent) { progress << percent; };
+        recorder->onCompressionRate = [this](const QString& caption) { rate = caption; };
+        recorder->onBusy = [this](bool busy) { busyCalls << busy; };
+        EXPECT_TRUE(link->OpenConnection());
+    }
+    ~RecorderFixture() override {
+        recorder.reset();
+        link->endOperation();
+    }
+
+    // One reply frame per request, in order.
+    void answer(const QList<QByteArray>& frames) {
+        for (const auto& f : frames) socket->replies.push_back({f});
+    }
+    QString folder() const { return dir.path(); }
+
+    bool routing = true;
+    QTemporaryDir dir;
+    QByteArray workStream;
+    test::ReplyQueueSocket* socket = nullptr;
+    std::unique_ptr<DeviceLink> link;
+    std::unique_ptr<RecorderOperations> recorder;
+    QStringList messages;
+    QStringList shown;
+    QList<int> progress;
+    QList<bool> busyCalls;
+    QString rate;
+};
+
+TEST_F(RecorderFixture, ListThreeEntriesInOrderWithFourRequests) {
+    answer({frame(entry("A")), frame(entry("B")), frame(entry("C")), frame(kEnd)});
+    EXPECT_EQ(recorder->listRecordings(), QStringLiteral("List loaded successfully!"));
+    EXPECT_EQ(recorder->names, (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(shown, (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(socket->commands, (QList<QByteArray>{request(13, 1), request(0, 1), request(0, 1), request(0, 1)}));
+    EXPECT_EQ(busyCalls, (QList<bool>{true, false}));
+    EXPECT_FALSE(link->OperationActive());
+    EXPECT_FALSE(link->Timer.isActive());
+}
+
+TEST_F(RecorderFixture, ListNamesAtTheFieldLimitsAndInTheDeviceCodePage) {
+    const QByteArray full28 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ01";
+    // A 28-character name fills the field; the next item follows directly, so a read past
+    // the field would run into its code word.
+    answer({frame(entry(full28) + kEnd)});
+    EXPECT_EQ(recorder->listRecordings(), QStringLiteral("List loaded successfully!"));
+    EXPECT_EQ(recorder->names, QStringList{QString::fromLatin1(full28)});
+
+    socket->commands.clear();
+    shown.clear();
+    answer({frame(entry("")), frame(entry("\x80 \xe4")), frame(kEnd)});
+    EXPECT_EQ(recorder->listRecordings(), QStringLiteral("List loaded successfully!"));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral(" "), QStringLiteral("€ ä")}));  // empty name: one blank
+}
+
+TEST_F(RecorderFixture, ListWithoutRecordingsAndListFailures) {
+    struct Case {
+        const char* name;
+        QList<QByteArray> frames;
+        QString result;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"no recordings", {frame(kEnd)}, QStringLiteral("List loaded successfully!"), {}},
+        {"entry cut short by its frame", {frame(entry("A")), frame(entry("B").left(20))},
+         QStringLiteral("Error on reading list!"), {"A"}},
+        {"unknown code", {frame(entry("A")), frame(word(0x0155))}, QStringLiteral("Error on reading list!"), {"A"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answer(c.frames);
+        EXPECT_EQ(recorder->listRecordings(), c.result);
+        EXPECT_EQ(recorder->names, c.names);
+        EXPECT_FALSE(link->OperationActive());
+        socket->replies.clear();
+    }
+}
+
+TEST_F(RecorderFixture, NoConnectionSendsNothing) {
+    link->TCP_ClientError();
+    workStream = "kept";
+    EXPECT_EQ(recorder->listRecordings(), QStringLiteral("No connection available!"));
+    const auto outcome = recorder->copyRecording(0, folder());
+    EXPECT_EQ(outcome.end, CopyEnd::Refused);
+    EXPECT_EQ(outcome.text, QStringLiteral("No connection available!"));
+    EXPECT_TRUE(socket->commands.isEmpty());
+    EXPECT_EQ(workStream, QByteArray("kept"));
+}
+
+TEST_F(RecorderFixture, RawCopyOfTwentyUnitsCompletesAfterTwoBlocks) {
+    recorder->decompress = [] { return false; };
+    const QByteArray first = filled(0, 7), second = filled(0, 13);
+    answer({frame(header(0x04, 20)), frame(block(0, first)), frame(block(16, second))});
+    const auto outcome = recorder->copyRecording(3, folder());
+    EXPECT_EQ(outcome.end, CopyEnd::Saved);
+    EXPECT_EQ(outcome.text, QStringLiteral("File loaded successfully!"));
+    EXPECT_EQ(outcome.path, QDir(folder()).filePath(QStringLiteral("File3.HEX")));
+    EXPECT_EQ(readFile(outcome.path), first + second);  // 8192 bytes, in sequence order
+    EXPECT_EQ(socket->commands, (QList<QByteArray>{request(13, 2, 3), request(0, 2, 3), request(0, 2, 3)}));
+    EXPECT_EQ(recorder->RecordingLength, 20u);
+    EXPECT_EQ(recorder->UnitsReceived, 32u);
+    EXPECT_EQ(recorder->BytesWritten, 8192u);
+    EXPECT_EQ(rate, QStringLiteral("Compression Rate: 1.000"));  // refreshed after the first block only
+    EXPECT_EQ(progress, (QList<int>{100, 80, 100, 100}));
+    EXPECT_FALSE(link->OperationActive());
+    EXPECT_FALSE(link->Timer.isActive());
+}
+
+TEST_F(RecorderFixture, DecodedCopyOfOneZeroBlockIsACompleteWavFile) {
+    recorder->decimalSeparator = QStringLiteral(",");
+    answer({frame(header(0x04, 1)), frame(block(0, filled(0)))});
+    const auto outcome = recorder->copyRecording(0, folder());
+    ASSERT_EQ(outcome.end, CopyEnd::Saved);
+    EXPECT_TRUE(outcome.path.endsWith(QStringLiteral("/File0.WAV")));
+    const QByteArray file = readFile(outcome.path);
+    ASSERT_EQ(file.size(), 2636);
+    EXPECT_EQ(file.left(4), QByteArray("RIFF"));
+    EXPECT_EQ(file.mid(4, 4), word(2628));
+    EXPECT_EQ(file.mid(40, 4), word(2592));
+    EXPECT_EQ(file.mid(44), QByteArray(2592, '\0'));
+    EXPECT_EQ(recorder->BytesWritten, 2592u);
+    EXPECT_EQ(workStream, file);
+}
+
+TEST_F(RecorderFixture, RateCaptionUsesTheDecimalSeparator) {
+    recorder->decimalSeparator = QStringLiteral(",");
+    answer({frame(header(0x04, 32)), frame(block(0, filled(0))), frame(block(16, filled(0)))});
+    EXPECT_EQ(recorder->copyRecording(0, folder()).end, CopyEnd::Saved);
+    EXPECT_EQ(rate, QStringLiteral("Compression Rate: 0,633"));
+}
+
+TEST_F(RecorderFixture, FailedCopiesWriteNoFileAndLeaveAnExistingOneUntouched) {
+    const QByteArray data = filled(0, 3);
+    struct Case {
+        const char* name;
+        QList<QByteArray> frames;
+        QString text;
+    };
+    const Case cases[] = {
+        {"no such recording", {frame(kEnd)}, QStringLiteral("No file to receive!")},
+        {"end reply after a block", {frame(header(0x04, 32)), frame(block(0, data)), frame(kEnd)},
+         QStringLiteral("No file to receive!")},
+        {"length 0 ends only by the end reply", {frame(header(0x04, 0)), frame(block(0, data)), frame(kEnd)},
+         QStringLiteral("No file to receive!")},
+        {"block out of sequence", {frame(header(0x04, 32)), frame(block(0, data)), frame(block(32, data))},
+         QStringLiteral("Error on reading file!")},
+        {"block cut short by its frame", {frame(header(0x04, 32)), frame(block(0, data)), frame(block(16, data).left(100))},
+         QStringLiteral("Error: QAL doesn't respond!")},
+        {"header cut short by its frame", {frame(header(0x04, 32).left(6))}, QStringLiteral("Error: QAL doesn't respond!")},
+        {"unknown code", {frame(header(0x04, 32)), frame(word(0x0777))}, QStringLiteral("Error: QAL doesn't respond!")},
+    };
+    const QString existing = QDir(folder()).filePath(QStringLiteral("File0.WAV"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool keepOne : {false, true}) {
+            QFile::remove(existing);
+            if (keepOne) {
+                QFile file(existing);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("earlier copy");
+            }
+            socket->replies.clear();
+            answer(c.frames);
+            progress.clear();
+            const auto outcome = recorder->copyRecording(0, folder());
+            EXPECT_EQ(outcome.end, CopyEnd::Failed);
+            EXPECT_EQ(outcome.text, c.text);
+            EXPECT_EQ(QFile::exists(existing), keepOne);
+            if (keepOne) {
+                EXPECT_EQ(readFile(existing), QByteArray("earlier copy"));
+            }
+            EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden).size(), keepOne ? 1 : 0);
+            EXPECT_FALSE(link->OperationActive());
+        }
+    }
+    // The block cut short appended nothing: the stream holds the header and one block.
+    socket->replies.clear();
+    answer({frame(header(0x05, 32)), frame(block(0, filled(0))), frame(block(16, filled(0)).left(100))});
+    recorder->copyRecording(0, folder());
+    EXPECT_EQ(workStream.size(), 44 + 864 * 4);
+}
+
+TEST_F(RecorderFixture, LengthZeroKeepsTheBarFull) {
+    answer({frame(header(0x04, 0)), frame(block(0, filled(0))), frame(kEnd)});
+    recorder->copyRecording(0, folder());
+    EXPECT_EQ(progress, QList<int>{100});
+}
+
+TEST_F(RecorderFixture, RowsBeyondTheRequestAreRefused) {
+    const auto outcome = recorder->copyRecording(256, folder());
+    EXPECT_EQ(outcome.end, CopyEnd::Refused);
+    EXPECT_TRUE(outcome.text.contains(QStringLiteral("256")));
+    EXPECT_TRUE(socket->commands.isEmpty());
+
+    answer({frame(kEnd)});
+    recorder->copyRecording(255, folder());
+    EXPECT_EQ(socket->commands, QList<QByteArray>{request(13, 2, 255)});
+}
+
+TEST_F(RecorderFixture, UnwritableTargetShowsTheFileErrorOnly) {
+    recorder->decompress = [] { return false; };
+    answer({frame(header(0x04, 16)), frame(block(0, filled(1)))});
+    const QString missing = QDir(folder()).filePath(QStringLiteral("no/such/folder"));
+    const auto outcome = recorder->copyRecording(1, missing);
+    EXPECT_EQ(outcome.end, CopyEnd::FileError);
+    EXPECT_TRUE(outcome.text.startsWith(QStringLiteral("Cannot create file"))) << outcome.text.toStdString();
+    EXPECT_TRUE(outcome.text.contains(QStringLiteral("File1.HEX")));
+    EXPECT_FALSE(outcome.text.contains(QStringLiteral("successfully")));
+    EXPECT_FALSE(link->OperationActive());
+    EXPECT_FALSE(link->Timer.isActive());
+}
+
+TEST_F(RecorderFixture, GripItemsArePassedOnAndDoNotDisturbACopy) {
+    QList<std::uint32_t> grips;
+    link->hooks().gripMovement = [&](std::uint32_t codeWord) { grips << codeWord; };
+    recorder->decompress = [] { return false; };
+    answer({frame(word(0x00100002) + header(0x04, 16)), frame(block(0, filled(2)) + word(0x00030002))});
+    EXPECT_EQ(recorder->copyRecording(0, folder()).end, CopyEnd::Saved);
+    EXPECT_EQ(grips, (QList<std::uint32_t>{0x00100002u, 0x00030002u}));
+}
+
+TEST_F(RecorderFixture, PageSwitchedDuringACopyEndsIt) {
+    // On another page a data block's code is unknown and ends the job.
+    recorder->onProgress = [this](int percent) {
+        if (percent < 100) routing = false;
+    };
+    answer({frame(header(0x04, 32)), frame(block(0, filled(0))), frame(block(16, filled(0)))});
+    const auto outcome = recorder->copyRecording(0, folder());
+    EXPECT_EQ(outcome.text, QStringLiteral("Error: QAL doesn't respond!"));
+    EXPECT_TRUE(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(RecorderFixture, SilentDeviceEndsBothJobsByTheTimeout) {
+    EXPECT_EQ(recorder->listRecordings(), QStringLiteral("Error on reading list!"));
+    answer({frame(header(0x04, 32))});
+    EXPECT_EQ(recorder->copyRecording(0, folder()).text, QStringLiteral("Error: QAL doesn't respond!"));
+    EXPECT_EQ(link->OperationState(), 5);
+    EXPECT_TRUE(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+}  // namespace
+}  // namespace qal

@@ -1,0 +1,193 @@
+// The Recorder page: its controls, and list and copy through its buttons against pocket-sim.
+
+#include "app/main_window.h"
+#include "link/device_link.h"
+#include "link/event_wait.h"
+#include "link/tcp_device_socket.h"
+#include "recorder/recorder_operations.h"
+#include "support/processes.h"
+#include "support/scripted_dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+namespace qal {
+namespace {
+
+struct PageRig {
+    explicit PageRig(const QStringList& simArguments) : sim(simArguments) {
+        const DeviceAddress address{QStringLiteral("127.0.0.1"), sim.port()};
+        link = std::make_unique<DeviceLink>(std::make_unique<TcpDeviceSocket>(address),
+                                            std::make_unique<TcpDeviceProbe>(address));
+        link->setInformer([this](const QString& text) { dialogs.information(text); });
+        window = std::make_unique<TFMain>(*link, dialogs);
+        if (sim.started()) link->OpenConnection();
+        window->showVisiblePage(TFMain::kPageRecorder);
+        window->setRecorderFolder(dir.path());
+        window->recorder()->decimalSeparator = QStringLiteral(".");
+    }
+    ~PageRig() {
+        window.reset();
+        link->endOperation();
+    }
+    QStringList gridNames() const {
+        QStringList names;
+        for (int row = 0; row < window->SG_Files->rowCount(); ++row) {
+            const auto* item = window->SG_Files->item(row, 0);
+            names << (item ? item->text() : QString());
+        }
+        return names;
+    }
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    test::SimProcess sim;
+    QTemporaryDir dir;
+    test::ScriptedDialogs dialogs;
+    std::unique_ptr<DeviceLink> link;
+    std::unique_ptr<TFMain> window;
+};
+
+const QStringList kThree{QStringLiteral("--no-builtin-recordings"), QStringLiteral("--add-recording"), QStringLiteral("A"),
+                         QStringLiteral("--add-recording"), QStringLiteral("B,units=20,blocks=2,signal=zeros"),
+                         QStringLiteral("--add-recording"), QStringLiteral("C")};
+
+TEST(RecorderPage, ControlsPlacesAndStart) {
+    PageRig rig({});
+    TFMain& w = *rig.window;
+    struct Place {
+        const char* name;
+        QRect rect;
+        QString caption;
+    };
+    const Place places[] = {
+        {"B_List", {62, 32, 75, 25}, QStringLiteral("Load List")},
+        {"SG_Files", {24, 72, 161, 417}, {}},
+        {"B_Files", {264, 104, 75, 25}, QStringLiteral("Copy File")},
+        {"PB_Files", {200, 152, 209, 17}, {}},
+        {"CB_Deco", {248, 192, 121, 17}, QStringLiteral("Decompress to WAV")},
+        {"L_Deco", {248, 224, 89, 13}, QStringLiteral("Compression Rate:")},
+        {"DCB_Rec", {432, 8, 513, 19}, {}},
+        {"DLB_RFile", {424, 32, 305, 457}, {}},
+        {"FLB_Files", {736, 32, 209, 457}, {}},
+    };
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.name);
+        auto* widget = w.TS_Recorder->findChild<QWidget*>(QString::fromLatin1(p.name));
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->geometry(), p.rect);
+        QString caption;
+        if (auto* b = qobject_cast<QAbstractButton*>(widget)) caption = b->text();
+        if (auto* l = qobject_cast<QLabel*>(widget)) caption = l->text();
+        EXPECT_EQ(caption, p.caption);
+    }
+    EXPECT_EQ(w.PC_main->tabText(w.PC_main->indexOf(w.TS_Recorder)), QStringLiteral("Recorder"));
+    EXPECT_TRUE(w.CB_Deco->isChecked());
+    EXPECT_EQ(w.SG_Files->rowCount(), 1);
+    EXPECT_EQ(w.SG_Files->columnCount(), 1);
+    EXPECT_EQ(w.SG_Files->columnWidth(0), 157);
+    EXPECT_EQ(w.SG_Files->rowHeight(0), 20);
+    EXPECT_EQ(w.SG_Files->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(w.PB_Files->minimum(), 0);
+    EXPECT_EQ(w.PB_Files->maximum(), 100);
+    EXPECT_GE(w.DCB_Rec->count(), 1);
+    EXPECT_EQ(w.recorderFolder(), QDir(rig.dir.path()).absolutePath());
+}
+
+TEST(RecorderPage, ListFillsTheGridAndACopyLandsInTheChosenFolder) {
+    PageRig rig(kThree);
+    ASSERT_TRUE(rig.sim.started());
+    TFMain& w = *rig.window;
+    bool buttonsOffDuringCopy = false;
+    QObject::connect(w.PB_Files, &QProgressBar::valueChanged, [&] {
+        buttonsOffDuringCopy = !w.B_List->isEnabled() && !w.B_Files->isEnabled();
+    });
+
+    w.B_List->click();
+    EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: List loaded successfully!")});
+    EXPECT_EQ(rig.gridNames(), (QStringList{"A", "B", "C"}));
+
+    w.SG_Files->setCurrentCell(1, 0);
+    w.B_Files->click();
+    EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: File loaded successfully!"));
+    EXPECT_EQ(rig.files(), QStringList{QStringLiteral("File1.WAV")});
+    EXPECT_TRUE(buttonsOffDuringCopy);
+    EXPECT_TRUE(w.B_List->isEnabled() && w.B_Files->isEnabled());
+    EXPECT_EQ(w.PB_Files->value(), 100);
+    EXPECT_EQ(w.L_Deco->text(), QStringLiteral("Compression Rate: 0.633"));
+    EXPECT_EQ(w.WorkStream.size(), 44 + 2 * 2592);
+
+    // The file list shows the new file.
+    auto* model = qobject_cast<QFileSystemModel*>(w.FLB_Files->model());
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(waitOnEvents(5000, [&] { return model->rowCount(w.FLB_Files->rootIndex()) == 1; }));
+    EXPECT_EQ(model->fileName(model->index(0, 0, w.FLB_Files->rootIndex())), QStringLiteral("File1.WAV"));
+
+    // A raw copy of the same row, then the list again from the start.
+    w.CB_Deco->setChecked(false);
+    w.B_Files->click();
+    EXPECT_EQ(QFile(QDir(rig.dir.path()).filePath(QStringLiteral("File1.HEX"))).size(), 8192);
+    EXPECT_EQ(w.L_Deco->text(), QStringLiteral("Compression Rate: 1.000"));
+    w.B_List->click();
+    EXPECT_EQ(rig.gridNames(), (QStringList{"A", "B", "C"}));
+}
+
+TEST(RecorderPage, CopyBeforeAnyListTakesRowZero) {
+    PageRig rig(kThree);
+    ASSERT_TRUE(rig.sim.started());
+    rig.window->B_Files->click();
+    EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: File loaded successfully!")});
+    EXPECT_EQ(rig.files(), QStringList{QStringLiteral("File0.WAV")});
+}
+
+TEST(RecorderPage, NoRecordingsLeaveOneEmptyRow) {
+    PageRig rig({QStringLiteral("--no-builtin-recordings")});
+    ASSERT_TRUE(rig.sim.started());
+    rig.window->B_List->click();
+    EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: List loaded successfully!")});
+    EXPECT_EQ(rig.gridNames(), QStringList{QString()});
+}
+
+TEST(RecorderPage, PageSwitchedDuringACopyWritesNothing) {
+    PageRig rig({QStringLiteral("--no-builtin-recordings"), QStringLiteral("--add-recording"), QStringLiteral("Long,units=160")});
+    ASSERT_TRUE(rig.sim.started());
+    TFMain& w = *rig.window;
+    QFile existing(QDir(rig.dir.path()).filePath(QStringLiteral("File0.WAV")));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("earlier copy");
+    existing.close();
+    QObject::connect(w.PB_Files, &QProgressBar::valueChanged, [&](int value) {
+        if (value > 0 && value < 100) w.showVisiblePage(TFMain::kPageDownload);
+    });
+    w.B_Files->click();
+    EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: Error: QAL doesn't respond!")});
+    EXPECT_EQ(rig.files(), QStringList{QStringLiteral("File0.WAV")});
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), QByteArray("earlier copy"));
+}
+
+TEST(RecorderPage, WithoutConnection) {
+    PageRig rig({QStringLiteral("--port"), QStringLiteral("0")});
+    rig.link->TCP_ClientError();
+    rig.dialogs.log.clear();
+    rig.window->WorkStream = "memory image";
+    rig.window->B_List->click();
+    rig.window->B_Files->click();
+    EXPECT_EQ(rig.dialogs.log, (QStringList{QStringLiteral("information: No connection available!"),
+                                            QStringLiteral("information: No connection available!")}));
+    EXPECT_EQ(rig.window->WorkStream, QByteArray("memory image"));
+}
+
+}  // namespace
+}  // namespace qal
