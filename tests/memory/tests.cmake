@@ -1,4 +1,7 @@
 qal_add_tests(qal_memory_tests
   memory/test_memory_slot.cpp
   memory/test_slot_transfer.cpp
+  memory/test_memory_page.cpp
+  memory/test_memory_device.cpp
 )
+target_link_libraries(qal_memory_tests PRIVATE Qt6::Test)

@@ -1,0 +1,223 @@
+// Command-line jobs of the memory slots: memory read, write, clear and show.
+//
+//   memory read -o FILE     the device's 63 slots into a memory file
+//   memory write FILE       a memory file into the device's 63 slots
+//   memory clear [--yes]    clears the device's 63 slots
+//   memory show FILE [--csv] the slots of a memory file, as the grid shows them
+
+#include "app/cli_commands.h"
+#include "memory/slot_operations.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QSaveFile>
+
+#include <cstdio>
+
+namespace qal {
+
+namespace {
+
+const QString kOutput = QStringLiteral("o");
+const QString kYes = QStringLiteral("yes");
+const QString kCsv = QStringLiteral("csv");
+
+void addOptions(QCommandLineParser& parser) {
+    parser.addOption({kCsv, QStringLiteral("memory show: comma-separated values with a header row.")});
+}
+
+QString fromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QString native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+// Reads a whole file; nothing (with the message printed) when it cannot be read.
+std::optional<QByteArray> readWholeFile(const CliContext& context, const QString& path) {
+    QFile file(path);
+    QByteArray content;
+    if (file.open(QIODevice::ReadOnly)) content = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        context.err << QStringLiteral("Cannot open file \"%1\". %2").arg(native(path), file.errorString()) << Qt::endl;
+        return std::nullopt;
+    }
+    return content;
+}
+
+// Events of a slot job on the terminal: the byte count as a progress line, messages on
+// their own lines.
+SlotJobEvents terminalEvents(const CliContext& context) {
+    SlotJobEvents events;
+    events.progress = [&context](const QString& text) { context.progress(QStringLiteral("Bytes: %1").arg(text)); };
+    events.inform = [&context](const QString& text) {
+        if (context.terminal) context.err << "\r\x1b[K";
+        context.err << text << Qt::endl;
+    };
+    return events;
+}
+
+// Why a write or clear stopped at `slot`.
+QString refusalDetail(DeviceLink& link, int slot) {
+    const int state = link.OperationState();
+    if (state == 5) return QStringLiteral("Slot %1: %2").arg(slot).arg(link.ResultText());
+    if (state == -1) return QStringLiteral("Slot %1: no answer.").arg(slot);
+    return QStringLiteral("Slot %1 was not taken (the device answered %2).").arg(slot).arg(state);
+}
+
+int runRead(CliContext& context) {
+    if (context.arguments.size() != 1) return context.usage(QStringLiteral("memory read takes no further arguments"));
+    const QString path = context.parser.value(kOutput);
+    if (path.isEmpty()) return context.usage(QStringLiteral("memory read needs -o FILE"));
+
+    // The file is created next to its place first: a read that fails leaves what was there.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        context.err << QStringLiteral("Cannot create file \"%1\". %2").arg(native(path), file.errorString()) << Qt::endl;
+        return kExitFailed;
+    }
+    CliSession session(context.address, context.err);
+    if (!session.open()) return kExitFailed;
+    QByteArray image;
+    SlotTransfer transfer(session.link(), image, terminalEvents(context));
+    transfer.attach();
+    const SlotJobResult result = transfer.readAll();
+    context.endProgress();
+    if (result != SlotJobResult::Done) return kExitFailed;  // the connection's message is out
+
+    const QList<int> missing = transfer.missingSlots();
+    if (!missing.isEmpty()) {
+        QStringList numbers;
+        for (int slot : missing) numbers << QString::number(slot);
+        context.err << QStringLiteral("No valid reply for slot(s) %1; \"%2\" was not written.")
+                           .arg(numbers.join(QStringLiteral(", ")), native(path))
+                    << Qt::endl;
+        return kExitFailed;
+    }
+    if (file.write(image) != image.size() || !file.commit()) {
+        context.err << QStringLiteral("Cannot create file \"%1\". %2").arg(native(path), file.errorString()) << Qt::endl;
+        return kExitFailed;
+    }
+    context.out << "Read from QAL71!" << Qt::endl;
+    return kExitOk;
+}
+
+int runWrite(CliContext& context) {
+    if (context.arguments.size() != 2) return context.usage(QStringLiteral("memory write needs one FILE"));
+    const QString path = context.arguments.at(1);
+    auto image = readWholeFile(context, path);
+    if (!image) return kExitFailed;
+    // Only a whole memory image goes to the device: a short file would clear the slots it
+    // does not reach, a longer one is something else.
+    if (image->size() != qsizetype(kMemoryImageSize)) {
+        context.err << QStringLiteral("\"%1\" is not a memory file: it holds %2 bytes, a memory file %3.")
+                           .arg(native(path))
+                           .arg(image->size())
+                           .arg(kMemoryImageSize)
+                    << Qt::endl;
+        return kExitFailed;
+    }
+    CliSession session(context.address, context.err);
+    if (!session.open()) return kExitFailed;
+    SlotTransfer transfer(session.link(), *image, terminalEvents(context));
+    transfer.attach();
+    const SlotJobResult result = transfer.writeAll();
+    context.endProgress();
+    if (result == SlotJobResult::Refused)
+        context.err << refusalDetail(session.link(), transfer.lastSlotDone() + 1) << Qt::endl;
+    if (result != SlotJobResult::Done) return kExitFailed;
+    context.out << fromView(kSlotsCompleteText) << Qt::endl;
+    return kExitOk;
+}
+
+int runClear(CliContext& context) {
+    if (context.arguments.size() != 1) return context.usage(QStringLiteral("memory clear takes no further arguments"));
+    if (!context.parser.isSet(kYes) && !context.askYesNo(fromView(kSlotClearQuestion))) {
+        context.err << "Nothing cleared." << Qt::endl;
+        return kExitFailed;
+    }
+    CliSession session(context.address, context.err);
+    if (!session.open()) return kExitFailed;
+    QByteArray image;
+    SlotTransfer transfer(session.link(), image, terminalEvents(context));
+    transfer.attach();
+    const SlotJobResult result = transfer.clearAll();
+    context.endProgress();
+    if (result == SlotJobResult::Refused)
+        context.err << refusalDetail(session.link(), transfer.lastSlotDone() + 1) << Qt::endl;
+    if (result != SlotJobResult::Done) return kExitFailed;
+    context.out << fromView(kSlotsCompleteText) << Qt::endl;
+    return kExitOk;
+}
+
+QString csvField(const QString& text) {
+    static const QString kQuoted = QStringLiteral(",\"\r\n");
+    bool quote = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
+    for (QChar c : text) quote = quote || kQuoted.contains(c);
+    if (!quote) return text;
+    QString escaped = text;
+    escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+int runShow(CliContext& context) {
+    if (context.arguments.size() != 2) return context.usage(QStringLiteral("memory show needs one FILE"));
+    const QString path = context.arguments.at(1);
+    const auto content = readWholeFile(context, path);
+    if (!content) return kExitFailed;
+    const auto rows = memoryFileRows(imageBytes(*content), numberSeparators(QLocale()));
+
+    QList<QStringList> table;
+    QStringList header{QStringLiteral("Slot")};
+    for (std::size_t column = 1; column < kSlotColumnCount; ++column) header << fromView(kSlotColumns[column].m_caption);
+    table << header;
+    for (std::size_t n = 1; n <= kSlotCount; ++n) {
+        QStringList line{QString::number(n)};
+        for (const auto& cell : rows[n - 1]) line << (cell ? QString::fromStdString(*cell) : QString());
+        table << line;
+    }
+
+    if (context.parser.isSet(kCsv)) {
+        for (const QStringList& line : table) {
+            QStringList fields;
+            for (const QString& field : line) fields << csvField(field);
+            context.out << fields.join(QLatin1Char(',')) << '\n';
+        }
+        context.out.flush();
+        return kExitOk;
+    }
+    QList<qsizetype> widths(header.size(), 0);
+    for (const QStringList& line : table)
+        for (qsizetype i = 0; i < line.size(); ++i) widths[i] = std::max(widths[i], line[i].size());
+    for (const QStringList& line : table) {
+        QString text;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (i > 0) text += QStringLiteral("  ");
+            text += i + 1 < line.size() ? line[i].leftJustified(widths[i]) : line[i];
+        }
+        context.out << text << '\n';
+    }
+    context.out.flush();
+    return kExitOk;
+}
+
+int runMemory(CliContext& context) {
+    const QString job = context.arguments.value(0);
+    if (job == QLatin1String("read")) return runRead(context);
+    if (job == QLatin1String("write")) return runWrite(context);
+    if (job == QLatin1String("clear")) return runClear(context);
+    if (job == QLatin1String("show")) return runShow(context);
+    return context.usage(job.isEmpty() ? QStringLiteral("memory needs read, write, clear or show")
+                                       : QStringLiteral("Unknown memory job: %1").arg(job));
+}
+
+}  // namespace
+
+const CliCommand kMemoryCommand{
+    "memory", "memory read -o FILE | memory write FILE | memory clear [--yes] | memory show FILE [--csv]",
+    "back up, restore or clear the device's 63 memory slots, or list the slots of a memory file", addOptions,
+    runMemory};
+
+}  // namespace qal

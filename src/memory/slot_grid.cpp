@@ -1,0 +1,80 @@
+#include "memory/slot_grid.h"
+
+#include <QApplication>
+#include <QPalette>
+
+namespace qal {
+
+SlotGridModel::SlotGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int SlotGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kRows;
+}
+
+int SlotGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumns;
+}
+
+QVariant SlotGridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return cell(index.column(), index.row());
+    case Qt::BackgroundRole:
+        if (isFixed(index.column(), index.row())) return QApplication::palette().button();
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool SlotGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
+    setCell(index.column(), index.row(), value.toString());
+    return true;
+}
+
+Qt::ItemFlags SlotGridModel::flags(const QModelIndex& index) const {
+    if (!index.isValid() || isFixed(index.column(), index.row())) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (isSlotColumnEditable(index.column())) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+QString SlotGridModel::cell(int column, int row) const {
+    if (column < 0 || column >= kColumns || row < 0 || row >= kRows) return {};
+    return m_cells[std::size_t(row)][std::size_t(column)];
+}
+
+void SlotGridModel::setCell(int column, int row, const QString& text) {
+    if (column < 0 || column >= kColumns || row < 0 || row >= kRows) return;
+    QString& cell = m_cells[std::size_t(row)][std::size_t(column)];
+    if (cell == text) return;
+    cell = text;
+    const QModelIndex at = index(row, column);
+    emit dataChanged(at, at, {Qt::DisplayRole, Qt::EditRole});
+}
+
+void SlotGridModel::showRow(int row, const SlotRowTexts& texts) {
+    if (row < 1 || row >= kRows) return;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (texts[i]) setCell(int(i) + 1, row, QString::fromStdString(*texts[i]));
+}
+
+SlotGrid::SlotGrid(QWidget* parent) : QTableView(parent) {
+    setEditingAllowed(false);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        // Only a move to another control of this window leaves the grid; a window that
+        // loses the focus as a whole keeps its focused control.
+        if (holds(old) && now && !holds(now) && now->window() == window()) emit exited();
+    });
+}
+
+void SlotGrid::setEditingAllowed(bool allowed) {
+    setEditTriggers(allowed ? QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                                  QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+                            : QAbstractItemView::NoEditTriggers);
+}
+
+}  // namespace qal

@@ -1,0 +1,63 @@
+#pragma once
+// The slot grid `SG_Speicher` and its cells.
+//
+// The cells of the slot grid `SG_Speicher`: 12 columns x 64 rows of text, addressed like the
+// grid (column, row). Row 0 and column 0 are the fixed row and column: they carry no text
+// and cannot be selected. Row n (1..63) shows slot n; columns 1..11 its fields
+// (memory/memory_slot.h). Which cells may be edited is the domain's rule
+// (`isSlotColumnEditable`: columns 1 and 11).
+
+#include "memory/memory_slot.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <QTableView>
+
+#include <array>
+
+namespace qal {
+
+class SlotGridModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int kColumns = int(kSlotColumnCount);  // 12
+    static constexpr int kRows = int(kSlotGridRowCount);    // 64
+
+    explicit SlotGridModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The grid's cell text; empty outside the grid.
+    QString cell(int column, int row) const;
+    void setCell(int column, int row, const QString& text);
+    // Puts a rendered row into row `row` (1..63); cells without a text keep theirs.
+    void showRow(int row, const SlotRowTexts& texts);
+
+private:
+    static bool isFixed(int column, int row) { return column == 0 || row == 0; }
+    std::array<std::array<QString, kSlotColumnCount>, kSlotGridRowCount> m_cells;  // [row][column]
+};
+
+// The grid view `SG_Speicher`. Editing is a grid-wide option (`setEditingAllowed`), as the
+// page switches it per selected cell; the model still lets only columns 1 and 11 be edited.
+// `exited` fires when the keyboard focus leaves the grid (and its cell editor) for another
+// control of the same window.
+class SlotGrid final : public QTableView {
+    Q_OBJECT
+public:
+    explicit SlotGrid(QWidget* parent = nullptr);
+    void setEditingAllowed(bool allowed);
+    bool editingAllowed() const { return editTriggers() != QAbstractItemView::NoEditTriggers; }
+
+signals:
+    void exited();
+
+private:
+    bool holds(const QWidget* widget) const { return widget && (widget == this || isAncestorOf(widget)); }
+};
+
+}  // namespace qal

@@ -1,0 +1,330 @@
+// The memory slot jobs against pocket-sim on loopback: the page's buttons and the
+// `qal-pocket memory` command.
+
+#include "app/main_window.h"
+#include "link/device_link.h"
+#include "link/tcp_device_socket.h"
+#include "memory/slot_grid.h"
+#include "memory/slot_operations.h"
+#include "support/processes.h"
+// g++ 12 sees the scripted answers' std::optional<QString> as maybe uninitialised (a false
+// positive of its inliner); the header is shared, so the warning is silenced here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include "support/scripted_dialogs.h"
+#pragma GCC diagnostic pop
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace qal {
+namespace {
+
+using test::CliResult;
+using test::runCli;
+using test::SimProcess;
+
+// A window connected to pocket-sim.
+struct DeviceRig {
+    explicit DeviceRig(quint16 port) {
+        const DeviceAddress address{QStringLiteral("127.0.0.1"), port};
+        link = std::make_unique<DeviceLink>(std::make_unique<TcpDeviceSocket>(address),
+                                            std::make_unique<TcpDeviceProbe>(address));
+        link->setInformer([this](const QString& text) { dialogs.information(text); });
+        window = std::make_unique<TFMain>(*link, dialogs);
+        link->OpenConnection();
+    }
+    ~DeviceRig() {
+        window.reset();
+        link->endOperation();
+    }
+    TFMain& w() { return *window; }
+    QString cell(int column, int row) { return window->SG_SpeicherCells->cell(column, row); }
+    QString source() { return window->LB_Speicher->count() == 1 ? window->LB_Speicher->item(0)->text() : QString(); }
+
+    test::ScriptedDialogs dialogs;
+    std::unique_ptr<DeviceLink> link;
+    std::unique_ptr<TFMain> window;
+};
+
+QByteArray patternImage() {
+    QByteArray image(qsizetype(kMemoryImageSize), '\0');
+    for (qsizetype i = 0; i < image.size(); ++i) image[i] = char((i * 31 + i / 256) & 0xFF);
+    return image;
+}
+
+QByteArray record(const QByteArray& image, int slot) {
+    return image.mid((slot - 1) * 256, 256);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList simArgs(const QStringList& extra = {}) {
+    return extra;
+}
+
+// ---- the page --------------------------------------------------------------------------------
+
+TEST(MemoryPageOnDevice, ReadFillsTheImageAndEveryRow) {
+    SimProcess sim(simArgs());
+    ASSERT_TRUE(sim.started());
+    DeviceRig rig(sim.port());
+    ASSERT_TRUE(rig.link->CB_WLAN());
+    rig.w().B_Laden->click();
+
+    TFMain& w = rig.w();
+    EXPECT_TRUE(rig.dialogs.log.isEmpty()) << rig.dialogs.log.join('\n').toStdString();
+    ASSERT_EQ(w.WorkStream.size(), 16128);
+    EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("16128  OK!"));
+    EXPECT_EQ(rig.source(), QStringLiteral("Read from QAL71!"));
+    EXPECT_TRUE(w.B_Laden->isEnabled());
+    EXPECT_TRUE(w.B_Speichern->isEnabled());
+    // The named stations in their rows and places; every row is filled.
+    EXPECT_EQ(rig.cell(1, 1), QStringLiteral("DCF77"));
+    EXPECT_EQ(rig.cell(1, 5), QStringLiteral("Weather Fax 13882"));
+    EXPECT_EQ(rig.cell(1, 13), QStringLiteral("Köln Funk 6m"));
+    EXPECT_EQ(record(w.WorkStream, 5).mid(18, 17), QByteArray("Weather Fax 13882"));
+    EXPECT_EQ(rig.cell(3, 8), QStringLiteral("CW"));
+    for (int n = 1; n <= 63; ++n) ASSERT_FALSE(rig.cell(2, n).isEmpty()) << n;
+    EXPECT_EQ(record(w.WorkStream, 63), QByteArray(256, '\0'));
+}
+
+TEST(MemoryPageOnDevice, ReadGoesOnPastSlotsWithoutAValidReply) {
+    SimProcess sim(simArgs({QStringLiteral("--memory-no-reply"), QStringLiteral("5"),
+                            QStringLiteral("--memory-short-reply"), QStringLiteral("9")}));
+    ASSERT_TRUE(sim.started());
+    DeviceRig rig(sim.port());
+    TFMain& w = rig.w();
+    const QByteArray before(16128, '\xEE');
+    w.WorkStream = before;
+    w.SG_SpeicherCells->setCell(1, 5, QStringLiteral("earlier"));
+
+    QElapsedTimer clock;
+    clock.start();
+    w.B_Laden->click();
+    EXPECT_GE(clock.elapsed(), 2 * 2900);  // a time-out for each of the two slots
+
+    // The short reply is reported and stored nowhere; the silent slot keeps its bytes.
+    EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: Error on reading!")});
+    EXPECT_EQ(record(w.WorkStream, 5), record(before, 5));
+    EXPECT_EQ(record(w.WorkStream, 9), record(before, 9));
+    EXPECT_EQ(rig.cell(1, 5), QStringLiteral("earlier"));
+    EXPECT_TRUE(rig.cell(1, 9).isEmpty());
+    // The slots after them land in their own places.
+    EXPECT_EQ(rig.cell(1, 8), QStringLiteral("20m CW"));
+    EXPECT_EQ(rig.cell(1, 13), QStringLiteral("Köln Funk 6m"));
+    for (int slot : {4, 6, 10, 63}) EXPECT_EQ(record(w.WorkStream, slot), QByteArray(256, '\0')) << slot;
+    EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("16128  OK!"));
+    EXPECT_EQ(rig.source(), QStringLiteral("Read from QAL71!"));
+}
+
+TEST(MemoryPageOnDevice, WriteStopsAtTheSlotTheDeviceRefuses) {
+    SimProcess sim(simArgs({QStringLiteral("--memory-refuse"), QStringLiteral("10")}));
+    ASSERT_TRUE(sim.started());
+    DeviceRig rig(sim.port());
+    TFMain& w = rig.w();
+    const QByteArray image = patternImage();
+    w.WorkStream = image;
+    w.B_SpeichernClick();
+    EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: Error on saving!")});
+    EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("2304"));
+    EXPECT_TRUE(w.B_Laden->isEnabled());
+    EXPECT_TRUE(w.B_Speichern->isEnabled());
+
+    // Read back: slots 1 to 9 hold the image's records, slot 13 still its station.
+    rig.dialogs.log.clear();
+    w.WorkStream.clear();
+    w.B_LadenClick();
+    for (int slot = 1; slot <= 9; ++slot) EXPECT_EQ(record(w.WorkStream, slot), record(image, slot)) << slot;
+    EXPECT_EQ(rig.cell(1, 13), QStringLiteral("Köln Funk 6m"));
+    EXPECT_EQ(record(w.WorkStream, 11), QByteArray(256, '\0'));
+}
+
+TEST(MemoryPageOnDevice, ShortFileWritesZerosForTheSlotsItDoesNotCover) {
+    SimProcess sim(simArgs());
+    ASSERT_TRUE(sim.started());
+    DeviceRig rig(sim.port());
+    TFMain& w = rig.w();
+    QByteArray part(300, '\x21');  // slot 1 whole, 44 bytes of slot 2
+    w.WorkStream = part;
+    w.B_SpeichernClick();
+    EXPECT_TRUE(rig.dialogs.log.isEmpty()) << rig.dialogs.log.join('\n').toStdString();
+    EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("16128  OK!"));
+    EXPECT_EQ(w.WorkStream, part);  // the write does not change the image
+
+    w.WorkStream.clear();
+    w.B_LadenClick();
+    EXPECT_EQ(record(w.WorkStream, 1), QByteArray(256, '\x21'));
+    EXPECT_EQ(record(w.WorkStream, 2), QByteArray(44, '\x21') + QByteArray(212, '\0'));
+    EXPECT_EQ(record(w.WorkStream, 5), QByteArray(256, '\0'));  // was a station
+}
+
+TEST(MemoryPageOnDevice, ClearEmptiesEverySlotButNotTheImage) {
+    SimProcess sim(simArgs());
+    ASSERT_TRUE(sim.started());
+    DeviceRig rig(sim.port());
+    TFMain& w = rig.w();
+    w.B_LadenClick();
+    const QByteArray image = w.WorkStream;
+    rig.dialogs.yesNoAnswers.push_back(true);
+    w.B_LoeschenClick();
+    EXPECT_EQ(rig.dialogs.log,
+              QStringList{QStringLiteral("question: Wirklich alle Speicherplätze im QAL71 löschen?")});
+    EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("16128  OK!"));
+    EXPECT_EQ(w.WorkStream, image);
+    EXPECT_EQ(rig.cell(1, 5), QStringLiteral("Weather Fax 13882"));
+
+    w.B_LadenClick();
+    EXPECT_EQ(w.WorkStream, QByteArray(16128, '\0'));
+}
+
+// ---- the command line ---------------------------------------------------------------------------
+
+CliResult memory(const SimProcess& sim, const QStringList& arguments) {
+    return runCli(QStringList{QStringLiteral("--device"), sim.device(), QStringLiteral("memory")} + arguments);
+}
+
+TEST(MemoryCommand, BackUpRestoreAndClear) {
+    QTemporaryDir dir;
+    SimProcess sim(simArgs());
+    ASSERT_TRUE(sim.started());
+    const QString backup = dir.filePath(QStringLiteral("backup.Mem"));
+    auto result = memory(sim, {QStringLiteral("read"), QStringLiteral("-o"), backup});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, QStringLiteral("Read from QAL71!\n"));
+    const QByteArray original = readFile(backup);
+    ASSERT_EQ(original.size(), 16128);
+    EXPECT_EQ(record(original, 5).mid(18, 17), QByteArray("Weather Fax 13882"));
+
+    const QString pattern = dir.filePath(QStringLiteral("pattern.Mem"));
+    ASSERT_TRUE(writeFile(pattern, patternImage()));
+    result = memory(sim, {QStringLiteral("write"), pattern});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, QStringLiteral("16128  OK!\n"));
+
+    const QString again = dir.filePath(QStringLiteral("again.Mem"));
+    result = memory(sim, {QStringLiteral("read"), QStringLiteral("--output"), again});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(readFile(again), patternImage());
+
+    // Without --yes and without a terminal to ask on, nothing is cleared.
+    result = memory(sim, {QStringLiteral("clear")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Nothing cleared."))) << result.err.toStdString();
+    result = memory(sim, {QStringLiteral("read"), QStringLiteral("-o"), again});
+    EXPECT_EQ(readFile(again), patternImage());
+
+    result = memory(sim, {QStringLiteral("clear"), QStringLiteral("--yes")});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, QStringLiteral("16128  OK!\n"));
+    result = memory(sim, {QStringLiteral("read"), QStringLiteral("-o"), again});
+    EXPECT_EQ(readFile(again), QByteArray(16128, '\0'));
+
+    // The backup restores the device as it was.
+    result = memory(sim, {QStringLiteral("write"), backup});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    result = memory(sim, {QStringLiteral("read"), QStringLiteral("-o"), again});
+    EXPECT_EQ(readFile(again), original);
+}
+
+TEST(MemoryCommand, RefusalsWriteNoFileAndNameTheSlot) {
+    QTemporaryDir dir;
+    SimProcess sim(simArgs({QStringLiteral("--memory-no-reply"), QStringLiteral("5"), QStringLiteral("--memory-refuse"),
+                            QStringLiteral("10")}));
+    ASSERT_TRUE(sim.started());
+
+    const QString existing = dir.filePath(QStringLiteral("existing.Mem"));
+    ASSERT_TRUE(writeFile(existing, "keep me"));
+    auto result = memory(sim, {QStringLiteral("read"), QStringLiteral("-o"), existing});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("No valid reply for slot(s) 5, 10;"))) << result.err.toStdString();
+    EXPECT_EQ(readFile(existing), QByteArray("keep me"));
+
+    const QString image = dir.filePath(QStringLiteral("image.Mem"));
+    ASSERT_TRUE(writeFile(image, patternImage()));
+    result = memory(sim, {QStringLiteral("write"), image});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Error on saving!\n"))) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Slot 5: Timeout: Device doesn't respond!")))
+        << result.err.toStdString();
+}
+
+TEST(MemoryCommand, FilesThatAreNoMemoryImageAreRefused) {
+    QTemporaryDir dir;
+    SimProcess sim(simArgs({QStringLiteral("--log")}));
+    ASSERT_TRUE(sim.started());
+    for (qsizetype size : {0, 300, 16127, 16129}) {
+        const QString file = dir.filePath(QStringLiteral("size%1.Mem").arg(size));
+        ASSERT_TRUE(writeFile(file, QByteArray(size, '\x01')));
+        const auto result = memory(sim, {QStringLiteral("write"), file});
+        EXPECT_EQ(result.exitCode, 1) << size;
+        EXPECT_TRUE(result.err.contains(QStringLiteral("is not a memory file: it holds %1 bytes").arg(size)))
+            << result.err.toStdString();
+    }
+    const auto missing = memory(sim, {QStringLiteral("write"), dir.filePath(QStringLiteral("missing.Mem"))});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("Cannot open file \""))) << missing.err.toStdString();
+    EXPECT_FALSE(sim.log().contains("rx 11")) << "a slot write reached the device";
+}
+
+TEST(MemoryCommand, ShowListsTheSlotsAsTheGridDoes) {
+    QTemporaryDir dir;
+    SimProcess sim(simArgs());
+    ASSERT_TRUE(sim.started());
+    const QString file = dir.filePath(QStringLiteral("slots.Mem"));
+    ASSERT_EQ(memory(sim, {QStringLiteral("read"), QStringLiteral("-o"), file}).exitCode, 0);
+
+    auto result = runCli({QStringLiteral("memory"), QStringLiteral("show"), file, QStringLiteral("--csv")});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 64);
+    EXPECT_EQ(lines[0], QStringLiteral("Slot,Name,Frequency,Mode,Unsigned,Signed,kHz,Ohm,dB,Band A,Band B,Digit"));
+    EXPECT_TRUE(lines[5].startsWith(QStringLiteral("5,Weather Fax 13882,"))) << lines[5].toStdString();
+    EXPECT_TRUE(lines[8].contains(QStringLiteral(",CW,"))) << lines[8].toStdString();
+    EXPECT_TRUE(lines[8].contains(QStringLiteral("\" 1 kHz\""))) << lines[8].toStdString();
+    EXPECT_TRUE(lines[8].endsWith(QStringLiteral(",15"))) << lines[8].toStdString();
+
+    result = runCli({QStringLiteral("memory"), QStringLiteral("show"), file});
+    ASSERT_EQ(result.exitCode, 0);
+    const QStringList table = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(table.size(), 64);
+    EXPECT_TRUE(table[0].startsWith(QStringLiteral("Slot  Name ")));
+    EXPECT_TRUE(table[13].startsWith(QStringLiteral("13    Köln Funk 6m "))) << table[13].toStdString();
+}
+
+TEST(MemoryCommand, UsageErrorsAndNoDevice) {
+    const QList<QStringList> usage = {
+        {QStringLiteral("memory")},
+        {QStringLiteral("memory"), QStringLiteral("format")},
+        {QStringLiteral("memory"), QStringLiteral("read")},
+        {QStringLiteral("memory"), QStringLiteral("read"), QStringLiteral("extra"), QStringLiteral("-o"), QStringLiteral("x")},
+        {QStringLiteral("memory"), QStringLiteral("write")},
+        {QStringLiteral("memory"), QStringLiteral("show")},
+        {QStringLiteral("memory"), QStringLiteral("clear"), QStringLiteral("all")},
+    };
+    for (const auto& args : usage) EXPECT_EQ(runCli(args).exitCode, 2) << args.join(' ').toStdString();
+
+    QTemporaryDir dir;
+    const auto result = runCli({QStringLiteral("--device"), QStringLiteral("127.0.0.1:%1").arg(test::unusedPort()),
+                                QStringLiteral("memory"), QStringLiteral("read"), QStringLiteral("-o"),
+                                dir.filePath(QStringLiteral("x.Mem"))});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Access Point QAL Pocket not found!\n"))) << result.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("x.Mem"))));
+}
+
+}  // namespace
+}  // namespace qal

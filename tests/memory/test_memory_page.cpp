@@ -1,0 +1,463 @@
+// The memory slot page of the main window without a device: its controls, the grid's
+// edits, the memory files and the jobs that must not talk to the device.
+
+#include "app/main_window.h"
+#include "link/device_link.h"
+#include "memory/slot_grid.h"
+#include "memory/slot_operations.h"
+// g++ 12 sees the scripted answers' std::optional<QString> as maybe uninitialised (a false
+// positive of its inliner); the header is shared, so the warning is silenced here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include "support/scripted_dialogs.h"
+#pragma GCC diagnostic pop
+#include "support/scripted_socket.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+namespace qal {
+namespace {
+
+using test::ScriptedDialogs;
+
+struct PageRig {
+    explicit PageRig(bool connected = false) {
+        auto s = std::make_unique<test::ScriptedSocket>();
+        socket = s.get();
+        link = std::make_unique<DeviceLink>(std::move(s), std::make_unique<test::ScriptedProbe>());
+        link->setInformer([this](const QString& text) { dialogs.information(text); });
+        window = std::make_unique<TFMain>(*link, dialogs);
+        if (connected) link->OpenConnection();
+    }
+    ~PageRig() {
+        window.reset();
+        link->endOperation();
+    }
+    TFMain& w() { return *window; }
+    QString cell(int column, int row) { return window->SG_SpeicherCells->cell(column, row); }
+    void select(int column, int row) {
+        window->SG_Speicher->setCurrentIndex(window->SG_SpeicherCells->index(row, column));
+    }
+    QString source() {
+        return window->LB_Speicher->count() == 1 ? window->LB_Speicher->item(0)->text() : QStringLiteral("<not one item>");
+    }
+
+    ScriptedDialogs dialogs;
+    test::ScriptedSocket* socket = nullptr;
+    std::unique_ptr<DeviceLink> link;
+    std::unique_ptr<TFMain> window;
+};
+
+// A 16128-byte image whose bytes differ from slot to slot.
+QByteArray patternImage(qsizetype size = qsizetype(kMemoryImageSize)) {
+    QByteArray image(size, '\0');
+    for (qsizetype i = 0; i < size; ++i) image[i] = char((i * 31 + i / 256) & 0xFF);
+    return image;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// Expected texts of row `n` for a record of `image`, rendered with the pure core.
+QStringList renderedRow(const QByteArray& image, int n, NumberSeparators separators) {
+    const auto record = memoryFileRecord(imageBytes(image), n);
+    QStringList texts;
+    if (!record) return QStringList(11, QString());
+    for (const auto& cell : ShowMemorySlot(*record, separators))
+        texts << (cell ? QString::fromStdString(*cell) : QStringLiteral("<kept>"));
+    return texts;
+}
+
+QStringList gridRow(PageRig& rig, int n) {
+    QStringList texts;
+    for (int column = 1; column <= 11; ++column) texts << rig.cell(column, n);
+    return texts;
+}
+
+class LocaleGuard {
+public:
+    explicit LocaleGuard(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~LocaleGuard() { QLocale::setDefault(m_saved); }
+
+private:
+    QLocale m_saved;
+};
+
+TEST(MemoryPage, ControlsAndGrid) {
+    PageRig rig;
+    TFMain& w = rig.w();
+    const int tab = w.PC_main->indexOf(w.TS_Speicher);
+    EXPECT_EQ(w.PC_main->tabText(tab), QStringLiteral("Speicherplätze"));
+    EXPECT_FALSE(w.PC_main->isTabVisible(tab));
+
+    struct Place {
+        const char* name;
+        QPoint at;
+        QSize size;  // empty: not checked (a label sized to its caption)
+        QString caption;
+    };
+    const Place places[] = {
+        {"SG_Speicher", {8, 8}, {801, 489}, {}},
+        {"Label11", {824, 48}, {}, QStringLiteral("Datei:")},
+        {"LB_Speicher", {824, 72}, {137, 18}, {}},
+        {"Label10", {832, 296}, {}, QStringLiteral("Speicherplätze:")},
+        {"B_Laden", {832, 320}, {129, 25}, QStringLiteral("Laden vom QAL71")},
+        {"Label12", {840, 360}, {}, QStringLiteral("Bytes:")},
+        {"L_SBytes", {880, 360}, {}, QStringLiteral("0")},
+        {"B_Speichern", {832, 384}, {129, 25}, QStringLiteral("Speichern im QAL71")},
+        {"B_Loeschen", {832, 456}, {129, 25}, QStringLiteral("Alles Löschen")},
+    };
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.name);
+        auto* widget = w.TS_Speicher->findChild<QWidget*>(QString::fromLatin1(p.name));
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->pos(), p.at);
+        if (!p.size.isEmpty()) {
+            EXPECT_EQ(widget->size(), p.size);
+        }
+        if (auto* b = qobject_cast<QPushButton*>(widget)) {
+            EXPECT_EQ(b->text(), p.caption);
+        }
+        if (auto* l = qobject_cast<QLabel*>(widget)) {
+            EXPECT_EQ(l->text(), p.caption);
+        }
+    }
+    EXPECT_EQ(rig.source(), QStringLiteral("keine"));
+    EXPECT_TRUE(w.B_Laden->isEnabled());
+    EXPECT_FALSE(w.B_Speichern->isEnabled());
+    EXPECT_TRUE(w.B_Loeschen->isEnabled());
+
+    SlotGrid& grid = *w.SG_Speicher;
+    EXPECT_EQ(grid.model()->columnCount(), 12);
+    EXPECT_EQ(grid.model()->rowCount(), 64);
+    const int widths[] = {40, 152, 75, 60, 58, 72, 55, 48, 72, 49, 47, 41};
+    for (int column = 0; column < 12; ++column) EXPECT_EQ(grid.columnWidth(column), widths[column]) << column;
+    EXPECT_EQ(grid.rowHeight(1), 20);
+    EXPECT_EQ(grid.font().pixelSize(), 11);
+    EXPECT_TRUE(grid.showGrid());
+    EXPECT_EQ(grid.selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_FALSE(grid.editingAllowed());
+    // The fixed row and column carry no text and cannot be selected; every cell starts empty.
+    for (int row = 0; row < 64; ++row)
+        for (int column = 0; column < 12; ++column) {
+            ASSERT_TRUE(rig.cell(column, row).isEmpty());
+            const bool fixed = row == 0 || column == 0;
+            ASSERT_EQ(bool(grid.model()->flags(grid.model()->index(row, column)) & Qt::ItemIsSelectable), !fixed);
+        }
+    EXPECT_EQ(w.LastSelectedColumn, 0);
+    EXPECT_EQ(w.LastSelectedRow, 0);
+}
+
+TEST(MemoryPage, NumberSeparatorsOfTheUsersLocale) {
+    struct Case {
+        QLocale locale;
+        char32_t decimal;
+        char32_t thousands;
+    };
+    QLocale noGrouping = QLocale::c();  // the C locale omits the group separator
+    const Case cases[] = {
+        {QLocale(QLocale::German, QLocale::Germany), U',', U'.'},
+        {QLocale(QLocale::English, QLocale::UnitedStates), U'.', U','},
+        {noGrouping, U'.', 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        const NumberSeparators separators = numberSeparators(c.locale);
+        EXPECT_EQ(separators.m_decimal, c.decimal);
+        EXPECT_EQ(separators.m_thousands, c.thousands);
+    }
+
+    // The grid renders with the locale in force.
+    PageRig rig;
+    QByteArray record(256, '\0');
+    const std::uint32_t frequency = 140700000;
+    for (int i = 0; i < 4; ++i) record[156 + i] = char((frequency >> (8 * i)) & 0xFF);
+    {
+        LocaleGuard german(QLocale(QLocale::German, QLocale::Germany));
+        rig.w().ShowMemorySlot(record, 3);
+        EXPECT_EQ(rig.cell(2, 3), QStringLiteral("14.070.000,0"));
+    }
+    {
+        LocaleGuard english(QLocale(QLocale::English, QLocale::UnitedStates));
+        rig.w().ShowMemorySlot(record, 3);
+        EXPECT_EQ(rig.cell(2, 3), QStringLiteral("14,070,000.0"));
+    }
+}
+
+class GridEdit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_image = patternImage();
+        rig.w().WorkStream = m_image;
+        for (int n = 1; n <= 63; ++n) rig.w().ShowMemorySlot(m_image.mid((n - 1) * 256, 256), n);
+    }
+    void type(int column, int row, const QString& text) {
+        rig.select(column, row);
+        ASSERT_TRUE(rig.w().SG_Speicher->editingAllowed());
+        ASSERT_TRUE(rig.w().SG_SpeicherCells->setData(rig.w().SG_SpeicherCells->index(row, column), text));
+    }
+
+    PageRig rig;
+    QByteArray m_image;
+};
+
+TEST_F(GridEdit, NameOfRowFiveGoesOverItsNameBytes) {
+    type(1, 5, QStringLiteral("Abc"));
+    EXPECT_EQ(rig.w().WorkStream, m_image);  // nothing is written while the cell is selected
+    rig.select(3, 7);
+    QByteArray expected = m_image;
+    expected.replace(1042, 17, QByteArray("Abc") + QByteArray(14, ' '));
+    EXPECT_EQ(rig.w().WorkStream, expected);
+    EXPECT_EQ(rig.cell(1, 5), QStringLiteral("Abc") + QString(14, QLatin1Char(' ')));
+
+    // A name longer than 17 characters is cut; leaving an unchanged name cell rewrites it padded.
+    type(1, 6, QStringLiteral("Zwanzig Zeichen lang"));
+    rig.select(2, 6);
+    EXPECT_EQ(rig.w().WorkStream.mid(5 * 256 + 18, 17), QByteArray("Zwanzig Zeichen l"));
+    EXPECT_EQ(rig.cell(1, 6), QStringLiteral("Zwanzig Zeichen l"));
+}
+
+TEST_F(GridEdit, DigitTwelveWritesC1AndTheCellKeepsItsText) {
+    type(11, 5, QStringLiteral("12"));
+    rig.select(1, 1);
+    QByteArray expected = m_image;
+    expected[1025] = char(0xC1);
+    EXPECT_EQ(rig.w().WorkStream, expected);
+    EXPECT_EQ(rig.cell(11, 5), QStringLiteral("12"));
+    rig.w().ShowMemorySlot(rig.w().WorkStream.mid(1024, 256), 5);
+    EXPECT_EQ(rig.cell(11, 5), QStringLiteral("1"));
+}
+
+TEST_F(GridEdit, OnlyNameAndDigitAreEditable) {
+    for (int column = 2; column <= 10; ++column) {
+        rig.select(column, 5);
+        EXPECT_FALSE(rig.w().SG_Speicher->editingAllowed()) << column;
+        EXPECT_FALSE(rig.w().SG_SpeicherCells->setData(rig.w().SG_SpeicherCells->index(5, column), QStringLiteral("9")));
+    }
+    for (int column : {1, 11}) {
+        rig.select(column, 5);
+        EXPECT_TRUE(rig.w().SG_Speicher->editingAllowed()) << column;
+    }
+    EXPECT_EQ(rig.w().LastSelectedColumn, 11);
+    EXPECT_EQ(rig.w().LastSelectedRow, 5);
+}
+
+TEST_F(GridEdit, EmptyCellsAndForeignCharactersWriteNothing) {
+    type(1, 4, QString());
+    rig.select(11, 4);
+    rig.w().SG_SpeicherCells->setData(rig.w().SG_SpeicherCells->index(4, 11), QString());
+    rig.select(2, 4);
+    EXPECT_EQ(rig.w().WorkStream, m_image);
+    EXPECT_TRUE(rig.dialogs.log.isEmpty());
+
+    // A name the slot cannot hold: the record keeps its bytes and the cell shows them again.
+    const QString before = rig.cell(1, 9);
+    type(1, 9, QStringLiteral("\u65e5\u672c"));
+    rig.select(2, 9);
+    EXPECT_EQ(rig.w().WorkStream, m_image);
+    EXPECT_EQ(rig.cell(1, 9), before);
+    ASSERT_EQ(rig.dialogs.log.size(), 1);
+    EXPECT_TRUE(rig.dialogs.log.first().startsWith(QStringLiteral("information: The name was not stored")));
+}
+
+TEST_F(GridEdit, LeavingTheGridCommitsTheEditedCell) {
+    TFMain& w = rig.w();
+    w.PC_main->setTabVisible(w.PC_main->indexOf(w.TS_Speicher), true);
+    w.PC_main->setCurrentWidget(w.TS_Speicher);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+
+    w.SG_Speicher->setFocus();
+    rig.select(1, 5);
+    const QModelIndex name = w.SG_SpeicherCells->index(5, 1);
+    w.SG_Speicher->edit(name);
+    auto* editor = qobject_cast<QLineEdit*>(w.SG_Speicher->indexWidget(name));
+    if (!editor) editor = w.SG_Speicher->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    editor->setText(QStringLiteral("Neu"));
+    EXPECT_EQ(w.WorkStream, m_image);  // focus inside the grid's editor is still the grid
+
+    w.B_Loeschen->setFocus();  // the keyboard focus goes to a button
+    QByteArray expected = m_image;
+    expected.replace(1042, 17, QByteArray("Neu") + QByteArray(14, ' '));
+    EXPECT_EQ(w.WorkStream, expected);
+    EXPECT_EQ(rig.cell(1, 5), QStringLiteral("Neu") + QString(14, QLatin1Char(' ')));
+}
+
+// ---- memory files -------------------------------------------------------------------------
+
+class MemoryFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        rig.w().showVisiblePage(TFMain::kPageRecorder);
+        ASSERT_EQ(rig.w().visiblePageIndex(), 2);
+    }
+    QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    void open(const QString& file) {
+        rig.dialogs.fileAnswers.push_back(file);
+        rig.w().MI_OeffnenClick();
+    }
+    void save(const QString& file) {
+        rig.dialogs.fileAnswers.push_back(file);
+        rig.w().MI_SpeichernClick();
+    }
+
+    QTemporaryDir m_dir;
+    PageRig rig;
+    LocaleGuard m_locale{QLocale(QLocale::German, QLocale::Germany)};
+};
+
+TEST_F(MemoryFiles, FullFileShowsEveryRecordAndSavesIdentically) {
+    const QByteArray image = patternImage();
+    ASSERT_TRUE(writeFile(path("Slots.Mem"), image));
+    open(path("Slots.Mem"));
+    TFMain& w = rig.w();
+    EXPECT_EQ(rig.dialogs.fileSettings.last().defaultExtension, QStringLiteral("*.Mem"));
+    EXPECT_EQ(rig.dialogs.fileSettings.last().filter, QStringLiteral("Memory file *.Mem|*.Mem"));
+    EXPECT_EQ(w.OD_App.filter, QStringLiteral("Memory file *.Mem|*.Mem"));  // kept afterwards
+    EXPECT_EQ(w.WorkStream, image);
+    EXPECT_EQ(rig.source(), QStringLiteral("Slots.Mem"));
+    EXPECT_TRUE(w.B_Speichern->isEnabled());
+    for (int n = 1; n <= 63; ++n) {
+        QStringList expected = renderedRow(image, n, NumberSeparators{U',', U'.'});
+        QStringList shown = gridRow(rig, n);
+        for (int i = 0; i < 11; ++i)
+            if (expected[i] == QStringLiteral("<kept>")) expected[i] = shown[i] = QString();
+        ASSERT_EQ(shown, expected) << n;
+    }
+
+    save(path("Copy.Mem"));
+    EXPECT_EQ(rig.dialogs.fileSettings.last().defaultExtension, QStringLiteral("*.Mem"));
+    EXPECT_EQ(rig.dialogs.fileSettings.last().filter, QStringLiteral("Speicherplatz-Datei *.Mem|*.Mem"));
+    EXPECT_EQ(readFile(path("Copy.Mem")), image);
+    EXPECT_EQ(rig.source(), QStringLiteral("Copy.Mem"));
+    EXPECT_TRUE(rig.dialogs.log.filter(QStringLiteral("information")).isEmpty());
+}
+
+TEST_F(MemoryFiles, ShortFileShowsTheRecordsItCoversAndEmptiesTheRest) {
+    ASSERT_TRUE(writeFile(path("Full.Mem"), patternImage()));
+    open(path("Full.Mem"));
+    QByteArray part(600, '\0');  // slots 1 and 2 whole, 88 bytes of slot 3
+    part.replace(18, 5, "Erste");
+    part.replace(256 + 18, 6, "Zweite");
+    part.replace(512 + 18, 6, "Dritte");
+    ASSERT_TRUE(writeFile(path("Short.Mem"), part));
+    open(path("Short.Mem"));
+
+    EXPECT_EQ(rig.w().WorkStream, part);
+    EXPECT_EQ(rig.cell(1, 1), QStringLiteral("Erste"));
+    EXPECT_EQ(rig.cell(1, 2), QStringLiteral("Zweite"));
+    EXPECT_EQ(rig.cell(1, 3), QStringLiteral("Dritte"));
+    EXPECT_EQ(rig.cell(2, 3), QStringLiteral("00.000.000,0"));  // the bytes it lacks count as 0
+    for (int n = 4; n <= 63; ++n) ASSERT_EQ(gridRow(rig, n), QStringList(11, QString())) << n;
+
+    // Saved again, the file is what was loaded, not a padded image.
+    save(path("Again.Mem"));
+    EXPECT_EQ(readFile(path("Again.Mem")), part);
+}
+
+TEST_F(MemoryFiles, SaveOnTheRecorderPageSavesTheRecordingsBytes) {
+    // What a recording copy leaves in the stream: not a memory image.
+    QByteArray recording = QByteArray("RIFF") + QByteArray(5000, '\x5A') + QByteArray(3, '\x00');
+    rig.w().WorkStream = recording;
+    save(path("Recording.Mem"));
+    EXPECT_EQ(readFile(path("Recording.Mem")), recording);
+}
+
+TEST_F(MemoryFiles, CancelledAndFailingFilesChangeNothing) {
+    const QByteArray image = patternImage();
+    rig.w().WorkStream = image;
+
+    rig.w().MI_OeffnenClick();  // cancelled
+    rig.w().MI_SpeichernClick();  // cancelled
+    EXPECT_EQ(rig.source(), QStringLiteral("keine"));
+
+    open(path("Missing.Mem"));
+    EXPECT_TRUE(rig.dialogs.log.last().startsWith(QStringLiteral("information: Cannot open file")));
+    EXPECT_EQ(rig.w().WorkStream, image);
+    EXPECT_EQ(rig.source(), QStringLiteral("keine"));
+    EXPECT_FALSE(rig.w().B_Speichern->isEnabled());
+
+    // A save that cannot be written leaves the file that is there.
+    ASSERT_TRUE(writeFile(path("Old.Mem"), "old"));
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("Folder.Mem")));
+    save(path("Folder.Mem"));
+    EXPECT_TRUE(rig.dialogs.log.last().startsWith(QStringLiteral("information: Cannot create file")));
+    EXPECT_EQ(rig.source(), QStringLiteral("keine"));
+    save(path("NoSuchFolder/Old.Mem"));
+    EXPECT_TRUE(rig.dialogs.log.last().startsWith(QStringLiteral("information: Cannot create file")));
+    EXPECT_EQ(readFile(path("Old.Mem")), QByteArray("old"));
+}
+
+// ---- jobs that must not reach the device ------------------------------------------------
+
+TEST(MemoryPage, ClearAnsweredNoSendsNothing) {
+    PageRig rig(true);
+    ASSERT_TRUE(rig.link->CB_WLAN());
+    rig.w().B_Loeschen->click();
+    EXPECT_EQ(rig.dialogs.log,
+              QStringList{QStringLiteral("question: Wirklich alle Speicherplätze im QAL71 löschen?")});
+    EXPECT_TRUE(rig.socket->sent.isEmpty());
+    EXPECT_EQ(rig.w().L_SBytes->text(), QStringLiteral("0"));
+}
+
+TEST(MemoryPage, WithoutConnectionTheJobsDoNothing) {
+    PageRig rig;
+    ASSERT_FALSE(rig.link->CB_WLAN());
+    rig.w().WorkStream = QByteArray("held");
+    rig.w().L_SBytes->setText(QStringLiteral("512"));
+    rig.w().B_LadenClick();
+    rig.w().B_SpeichernClick();
+    rig.dialogs.yesNoAnswers.push_back(true);
+    rig.w().B_LoeschenClick();
+    EXPECT_EQ(rig.dialogs.log,
+              QStringList{QStringLiteral("question: Wirklich alle Speicherplätze im QAL71 löschen?")});
+    EXPECT_TRUE(rig.socket->sent.isEmpty());
+    EXPECT_EQ(rig.w().WorkStream, QByteArray("held"));
+    EXPECT_EQ(rig.w().L_SBytes->text(), QStringLiteral("512"));
+    EXPECT_EQ(rig.source(), QStringLiteral("keine"));
+}
+
+TEST(MemoryPage, SlotRepliesAreDecodedOffTheRecorderPageOnly) {
+    PageRig rig(true);
+    QByteArray item = test::word(16) + test::word(4) + QByteArray(256, '\0');
+    item[8 + 18] = 'Q';
+    // On the Recorder page a code 16 item is not the slot reply's: it ends the operation.
+    rig.w().showVisiblePage(TFMain::kPageRecorder);
+    rig.socket->replyToNextSend({test::frame(item)});
+    rig.link->runExchange({16});
+    rig.link->endOperation();
+    EXPECT_TRUE(rig.w().WorkStream.isEmpty());
+
+    rig.w().showVisiblePage(TFMain::kPageDownload);
+    rig.socket->replyToNextSend({test::frame(item)});
+    EXPECT_EQ(rig.link->runExchange({16}), 0);
+    rig.link->endOperation();
+    ASSERT_EQ(rig.w().WorkStream.size(), 4 * 256);
+    EXPECT_EQ(rig.w().WorkStream.mid(3 * 256), item.mid(8));
+    EXPECT_EQ(rig.cell(1, 4), QStringLiteral("Q"));
+    EXPECT_EQ(rig.w().L_SBytes->text(), QStringLiteral("1024"));
+    EXPECT_TRUE(rig.dialogs.log.isEmpty());
+}
+
+}  // namespace
+}  // namespace qal
