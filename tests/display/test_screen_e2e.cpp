@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -192,7 +193,21 @@ TEST(ScreenCommand, SkippedColumnIsAcknowledgedByItsAdvance) {
     EXPECT_EQ(image.pixel(305, 100), 0xFF000000u);
     EXPECT_EQ(image.pixel(306, 100), screenColour(screen(), 301, 95));
     // 799 columns sent; acknowledgements cover every column but the last, the skipped one too.
-    EXPECT_TRUE(simLogged(sim, "799 columns sent, 799 acknowledged"));
+    // The skip leaves the device one column ahead, so the last two columns may arrive
+    // together; the scan then ends on the last one before the one before it is acknowledged.
+    QByteArray log;
+    QElapsedTimer clock;
+    clock.start();
+    while (!log.contains("scan ended") && clock.elapsed() < 10000) {
+        log += sim.log();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    static const QRegularExpression summary(QStringLiteral("(\\d+) columns sent, (\\d+) acknowledged"));
+    const auto match = summary.match(QString::fromUtf8(log));
+    ASSERT_TRUE(match.hasMatch()) << log.toStdString();
+    EXPECT_EQ(match.captured(1).toInt(), 799);
+    EXPECT_GE(match.captured(2).toInt(), 798);
+    EXPECT_LE(match.captured(2).toInt(), 799);
 }
 
 TEST(ScreenCommand, NoDeviceAndUsageErrors) {
