@@ -11,8 +11,15 @@ namespace qal {
 QString qtFileFilter(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList entries;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        entries << QStringLiteral("%1 (%2)").arg(parts.at(i), QString(parts.at(i + 1)).replace(QLatin1Char(';'), QLatin1Char(' ')));
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        // Each pattern also in upper and lower case: a dialog that matches case-sensitively
+        // must still show "X.QSW" and "x.qsw" under "*.Qsw".
+        QStringList patterns;
+        for (const QString& pattern : parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            for (const QString& variant : {pattern, pattern.toUpper(), pattern.toLower()})
+                if (!patterns.contains(variant)) patterns << variant;
+        entries << QStringLiteral("%1 (%2)").arg(parts.at(i), patterns.join(QLatin1Char(' ')));
+    }
     return entries.join(QStringLiteral(";;"));
 }
 
@@ -55,6 +62,7 @@ std::optional<QString> QtDialogs::openFile(const FileDialogSettings& settings) {
 std::optional<QString> QtDialogs::saveFile(const FileDialogSettings& settings) {
     QFileDialog dialog(m_parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);  // a file of that name is replaced without asking
     dialog.setNameFilter(qtFileFilter(settings.filter));
     dialog.setDefaultSuffix(suffixOf(settings.defaultExtension));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;

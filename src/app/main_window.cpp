@@ -217,6 +217,10 @@ void TFMain::MI_InfoClick() {
 
 void TFMain::closeEvent(QCloseEvent* event) {
     if (visiblePageIndex() == kPageRecorder) showVisiblePage(kPageDownload);
+    // A job still waiting for the device ends now instead of running on behind a closed window.
+    m_link.setScanActive(false);
+    m_link.endOperation();
+    m_link.Timer2.stop();
     m_link.DrainAndClose();
     event->accept();
 }

@@ -238,6 +238,27 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
 
+    // One device job at a time. A job's waits pump events, so a button of another page could
+    // otherwise start a second job inside the first; a handler that starts a job holds a
+    // JobScope and returns at once when it does not get one.
+    class JobScope {
+    public:
+        explicit JobScope(TFMain& window) : m_window(window), m_owner(!window.m_jobRunning) {
+            if (m_owner) m_window.m_jobRunning = true;
+        }
+        ~JobScope() {
+            if (m_owner) m_window.m_jobRunning = false;
+        }
+        JobScope(const JobScope&) = delete;
+        JobScope& operator=(const JobScope&) = delete;
+        explicit operator bool() const { return m_owner; }
+
+    private:
+        TFMain& m_window;
+        bool m_owner;
+    };
+    bool m_jobRunning = false;
+
 private:
     void buildMenu();
     void buildTopBar(QWidget* client);

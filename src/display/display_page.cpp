@@ -269,6 +269,8 @@ void TFMain::saveBitmapFile() {
 // ---- the scan -----------------------------------------------------------------------------
 
 void TFMain::B_DispcpyClick() {
+    const JobScope job(*this);
+    if (!job) return;
     fillPictureFrame();
     ScanOperation scan(
         m_link, [this] { return currentArea(*this); }, [this] { return pictureView(m_picture); });

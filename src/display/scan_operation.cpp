@@ -70,6 +70,11 @@ ScanResult ScanOperation::run() {
     while (m_link.OperationActive()) {
         pumpOnce();
         if (!m_link.OperationActive()) break;  // cancelled or timed out meanwhile: send nothing more
+        if (!m_link.CB_WLAN()) {
+            // The connection went away (a failed WLAN search): nothing more can be read.
+            m_link.setOperationActive(false);
+            break;
+        }
         const ScanAcknowledgement ack = nextScanAcknowledgement(m_columnLabel, m_acknowledged.value_or(0));
         m_acknowledged = ack.m_acknowledgedCount;
         if (zeros.size() < ack.m_zeroBytes) zeros.resize(ack.m_zeroBytes, 0);

@@ -77,6 +77,8 @@ void TFMain::setDownloadGroup(bool enabled) {
 }
 
 void TFMain::B_SyncClick() {
+    const JobScope job(*this);
+    if (!job) return;
     CB_Boot->setChecked(false);
     CB_Konfiguration->setChecked(false);
     setDownloadGroup(false);
@@ -98,6 +100,8 @@ void TFMain::RB_LANClick() {
 }
 
 void TFMain::B_StartClick() {
+    const JobScope job(*this);
+    if (!job) return;
     const bool fileChosen = LB_Applikation->count() > 0 && QFileInfo(FirmwarePath).isFile();
     if (!fileChosen || !m_link.CB_WLAN()) {
         m_dialogs.information(latin1(kNoConnectionOrFileText));

@@ -280,6 +280,8 @@ void DeviceLink::DrainAndClose() {
         if (m_socket->receive(m_receive.data(), kDrainRead) <= 0) break;
     }
     m_socket->close();
+    // Closed for good: nothing may open it again behind the user's back.
+    setWlan(false);
 }
 
 }  // namespace qal

@@ -110,7 +110,8 @@ public:
     void MI_WLANClick();
     void Timer1Timer();
     void TCP_ClientError();
-    // Reads and drops what the device still sends, then closes the connection.
+    // Reads and drops what the device still sends, then closes the connection and clears
+    // `CB_WLAN` (a later search opens it again).
     void DrainAndClose();
 
     // ---- routing and decoders -------------------------------------------------------------

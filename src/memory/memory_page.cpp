@@ -151,6 +151,8 @@ void TFMain::CommitSlotEdit() {
 // ---- slot jobs ------------------------------------------------------------------------------
 
 void TFMain::B_LadenClick() {
+    const JobScope job(*this);
+    if (!job) return;
     if (!m_link.CB_WLAN()) return;
     B_Laden->setEnabled(false);
     B_Speichern->setEnabled(false);
@@ -164,6 +166,8 @@ void TFMain::B_LadenClick() {
 }
 
 void TFMain::B_SpeichernClick() {
+    const JobScope job(*this);
+    if (!job) return;
     if (!m_link.CB_WLAN()) return;
     B_Laden->setEnabled(false);
     B_Speichern->setEnabled(false);
@@ -175,6 +179,8 @@ void TFMain::B_SpeichernClick() {
 }
 
 void TFMain::B_LoeschenClick() {
+    const JobScope job(*this);
+    if (!job) return;
     if (!m_dialogs.askYesNo(fromView(kSlotClearQuestion))) return;
     if (!m_link.CB_WLAN()) return;
     B_Laden->setEnabled(false);

@@ -84,12 +84,14 @@ QString RecorderOperations::listRecordings() {
     }
     RecorderRequest request = buildListRequest(RequestKind::First);
     names.clear();
+    // Busy before the emptied list is shown: showing it pumps events, and a second press
+    // of List must not start a list inside this one.
+    setBusy(true);
     if (onListCleared) onListCleared();
 
     m_link.receiveState().reset();
     m_link.restartTimeout();
     m_link.setOperationActive(true);
-    setBusy(true);
     m_link.setOperationState(kWaitingForReply);
     m_link.SendCommand(request.data(), static_cast<int>(request.size()));
     request[0] = kRecorderNextCode;
@@ -180,6 +182,13 @@ RecorderOperations::CopyOutcome RecorderOperations::copyRecording(std::uint32_t 
         }
         if (isCopyComplete(UnitsReceived, RecordingLength)) {
             if (onProgress) onProgress(100);
+            // The stream must hold exactly what this copy put there: something else may have
+            // replaced it while the copy waited (a memory file opened meanwhile).
+            const qint64 expected = (m_wavHeaderWritten ? static_cast<qint64>(kWavHeaderBytes) : 0) + qint64{BytesWritten};
+            if (m_workStream.size() != expected || (m_wavHeaderWritten && !m_workStream.startsWith("RIFF"))) {
+                m_link.setResultText(QStringLiteral("Error on reading file!"));
+                break;
+            }
             if (decompress() && (!m_wavHeaderWritten || CompleteWavHeader({bytesOf(m_workStream), static_cast<std::size_t>(m_workStream.size())}) !=
                                     WavCompletion::Completed)) {
                 // No header to complete, or more than a WAV file can describe.

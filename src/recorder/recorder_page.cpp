@@ -163,11 +163,15 @@ void TFMain::refreshRecorderFiles() {
 }
 
 void TFMain::B_ListClick() {
+    const JobScope job(*this);
+    if (!job) return;
     const QString text = m_recorder->listRecordings();
     m_dialogs.information(text);
 }
 
 void TFMain::B_FilesClick() {
+    const JobScope job(*this);
+    if (!job) return;
     // The grid's current row (the top of its selection); row 0 when nothing was chosen.
     int row = SG_Files->currentRow();
     const auto ranges = SG_Files->selectedRanges();

@@ -305,6 +305,11 @@ struct RoundTripCase {
     std::size_t size_bytes;
 };
 
+// Names the case in test listings (instead of a dump of its bytes, padding included).
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << (c.target == FirmwareTarget::PocketSoftware ? "pocket " : "lan ") << c.size_bytes << " bytes";
+}
+
 class FirmwareRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(FirmwareRoundTrip, RebuildsTheFile) {

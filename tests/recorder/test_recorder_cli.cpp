@@ -17,9 +17,9 @@ namespace {
 
 const QString kNoBuiltins = QStringLiteral("--no-builtin-recordings");
 
-QStringList added(const QStringList& specs) {
+QStringList added(const QStringList& descriptions) {
     QStringList args{kNoBuiltins};
-    for (const auto& spec : specs) args << QStringLiteral("--add-recording") << spec;
+    for (const auto& description : descriptions) args << QStringLiteral("--add-recording") << description;
     return args;
 }
 

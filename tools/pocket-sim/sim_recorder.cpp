@@ -209,8 +209,8 @@ std::optional<Recording> recordingFromWav(const QString& path, bool subBlocks, Q
 }
 
 // NAME[,format=F][,units=N][,blocks=M][,signal=tone|noise|zeros|ones|random][,data=FILE]
-std::optional<Recording> recordingFromSpec(const QString& spec, std::uint32_t seed, QString* error) {
-    const QStringList parts = spec.split(QLatin1Char(','));
+std::optional<Recording> recordingFromDescription(const QString& description, std::uint32_t seed, QString* error) {
+    const QStringList parts = description.split(QLatin1Char(','));
     Recording r;
     r.name = parts.first().toLatin1();
     if (r.name.size() > static_cast<qsizetype>(kListNameMaxChars)) {
@@ -309,7 +309,7 @@ public:
                 return;
             }
         } else if (sub != exchange.sub) {
-            connection.send(frame(statusItem(kEndCode)));
+            endExchange(connection);
             return;
         }
         if (sub == kList)
@@ -317,18 +317,24 @@ public:
         else if (sub == kCopy && code == kNext)
             sendBlock(exchange, connection);
         else
-            connection.send(frame(statusItem(kEndCode)));
+            endExchange(connection);
     }
 
     void connectionClosed(SimConnection& connection) override { m_exchanges.remove(connection.id()); }
 
 private:
+    // The end item closes the exchange: later zero bytes are no longer "next item" requests.
+    void endExchange(SimConnection& connection) {
+        connection.send(frame(statusItem(kEndCode)));
+        m_exchanges.remove(connection.id());
+    }
+
     bool faultAt(Fault fault, std::uint32_t index) const { return m_fault.fault == fault && m_fault.at == index; }
 
     void sendEntry(Exchange& exchange, SimConnection& connection) {
         const std::uint32_t index = exchange.next++;
         if (index >= m_recordings.size()) {
-            connection.send(frame(statusItem(kEndCode)));
+            endExchange(connection);
             return;
         }
         QByteArray item = u32le(kListEntryCode);
@@ -341,7 +347,7 @@ private:
 
     void sendHeader(const Exchange& exchange, SimConnection& connection) {
         if (exchange.row < 0) {
-            connection.send(frame(statusItem(kEndCode)));
+            endExchange(connection);
             return;
         }
         const Recording& r = m_recordings[static_cast<std::size_t>(exchange.row)];
@@ -350,7 +356,7 @@ private:
 
     void sendBlock(Exchange& exchange, SimConnection& connection) {
         if (exchange.row < 0) {
-            connection.send(frame(statusItem(kEndCode)));
+            endExchange(connection);
             return;
         }
         const Recording& r = m_recordings[static_cast<std::size_t>(exchange.row)];
@@ -361,7 +367,7 @@ private:
         }
         const qsizetype offset = static_cast<qsizetype>(index) * static_cast<qsizetype>(kDataBlockBytes);
         if (faultAt(Fault::EndReply, index) || offset >= r.blocks.size()) {
-            connection.send(frame(statusItem(kEndCode)));
+            endExchange(connection);
             return;
         }
         ++exchange.next;
@@ -388,7 +394,7 @@ void addOptions(QCommandLineParser& parser) {
         {QStringLiteral("add-recording"),
          QStringLiteral("Add a recording: NAME[,format=F][,units=N][,blocks=M][,signal=tone|noise|zeros|ones|random]"
                         "[,data=FILE]."),
-         QStringLiteral("SPEC")},
+         QStringLiteral("DESCRIPTION")},
         {QStringLiteral("no-builtin-recordings"), QStringLiteral("Start without the built-in recordings.")},
         {QStringLiteral("recorder-fault"),
          QStringLiteral("out-of-sequence | end-reply | silence | short-item, optionally =K: the block or list entry "
@@ -401,8 +407,8 @@ std::unique_ptr<SimFeature> create(const QCommandLineParser& parser, QString* er
     std::vector<Recording> recordings;
     if (!parser.isSet(QStringLiteral("no-builtin-recordings"))) recordings = builtinRecordings();
     std::uint32_t seed = 1000;
-    for (const QString& spec : parser.values(QStringLiteral("add-recording"))) {
-        auto r = recordingFromSpec(spec, seed++, error);
+    for (const QString& description : parser.values(QStringLiteral("add-recording"))) {
+        auto r = recordingFromDescription(description, seed++, error);
         if (!r) return nullptr;
         recordings.push_back(std::move(*r));
     }
