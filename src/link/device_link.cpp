@@ -3,6 +3,7 @@
 #include "link/event_wait.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 
 #include <array>
@@ -24,7 +25,8 @@ constexpr int kDrainRead = 7172;
 DeviceLink::DeviceLink(std::unique_ptr<DeviceSocket> socket, std::unique_ptr<DeviceProbe> probe, QObject* parent)
     : QObject(parent), m_socket(std::move(socket)), m_probe(std::move(probe)) {
     // Precise timers: a coarse one may fire up to 5 % early.
-    for (QTimer* timer : {&Timer, &Timer1, &Timer2}) timer->setTimerType(Qt::PreciseTimer);
+    for (QTimer* timer : {&Timer, &Timer1, &Timer2, &m_wake}) timer->setTimerType(Qt::PreciseTimer);
+    m_wake.setSingleShot(true);
     Timer.setInterval(kTimeout_ms);
     Timer1.setInterval(kKeepAliveStart_ms);
     Timer2.setInterval(kProgressTick_ms);
@@ -91,18 +93,25 @@ void DeviceLink::TimerTimer() {
 // ---- exchanges ------------------------------------------------------------------------
 
 bool DeviceLink::waitForData(int timeout_ms, bool endWhenInactive) {
-    return waitOnEvents(timeout_ms, [&] {
-        return m_socket->hasData() || (endWhenInactive && !m_operationActive);
-    }) && m_socket->hasData();
+    if (m_socket->hasData()) return true;
+    if (endWhenInactive && !m_operationActive) return false;
+    // One timer for every wait: it wakes the event loop at the deadline.
+    QDeadlineTimer deadline(timeout_ms);
+    m_wake.start(timeout_ms);
+    while (!m_socket->hasData() && !(endWhenInactive && !m_operationActive) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    m_wake.stop();
+    return m_socket->hasData();
 }
 
 void DeviceLink::postReply(const std::uint8_t* payload, int length) {
-    const quint64 serial = ++m_postSerial;
-    QCoreApplication::postEvent(this, new DeviceReplyEvent(payload, length, serial));
+    // The reply message takes its turn behind what was posted before it, and is decoded while
+    // the frame's bytes are in place; then events are pumped once. It is delivered at once
+    // rather than queued, which spares the dispatcher a wake-up for every frame.
+    QCoreApplication::sendPostedEvents();
+    DeviceReplyEvent reply(payload, length, ++m_postSerial);
+    QCoreApplication::sendEvent(this, &reply);
     pumpOnce();
-    // The frame must be decoded while its bytes are in place, even when a nested event loop
-    // kept the pump from reaching it.
-    QCoreApplication::sendPostedEvents(this, DeviceReplyEvent::WM_DEVICE_REPLY);
 }
 
 bool DeviceLink::event(QEvent* event) {
@@ -141,8 +150,12 @@ void DeviceLink::SendCommand(const std::uint8_t* bytes, int count) {
         Timer1.start();
 
         while (m_operationActive && !over) {
-            pumpOnce();
-            if (!m_operationActive) break;
+            // Events are pumped once before each read: here when data is already waiting,
+            // otherwise by the wait for it.
+            if (m_socket->hasData()) {
+                pumpOnce();
+                if (!m_operationActive) break;
+            }
             if (!waitForData(kTimeout_ms, true)) continue;
             m_receive.commit(static_cast<int>(m_socket->receive(m_receive.writePointer(), m_receive.room())));
             while (m_operationActive && !over) {

@@ -171,6 +171,7 @@ private:
     QString m_resultText;
     bool m_wlan = false;
     QString m_versionText;
+    QTimer m_wake;  // ends a wait for data at its deadline
     quint64 m_framesDecoded = 0;
     quint64 m_postSerial = 0;
 };

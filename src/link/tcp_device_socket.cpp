@@ -32,7 +32,8 @@ bool TcpDeviceSocket::isConnected() const {
 void TcpDeviceSocket::open() {
     if (isConnected()) return;
     m_socket.abort();
-    m_socket.connectToHost(m_address.host, m_address.port);
+    // Unbuffered: a command goes to the socket as it is sent, without a queued flush.
+    m_socket.connectToHost(m_address.host, m_address.port, QIODevice::ReadWrite | QIODevice::Unbuffered);
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     waitOnEvents(m_openTimeout_ms, [this] {
         const auto state = m_socket.state();
