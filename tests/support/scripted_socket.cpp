@@ -1,11 +1,9 @@
 #include "support/scripted_socket.h"
 
-#include <QTimer>
-
 namespace qal::test {
 
 void ScriptedSocket::pushReads(const QList<QByteArray>& reads) {
-    for (const auto& read : reads) m_reads.push_back(read);
+    for (const auto& read : reads) pushRead(read);
 }
 
 void ScriptedSocket::replyToNextSend(const QList<QByteArray>& reads) {
@@ -13,14 +11,7 @@ void ScriptedSocket::replyToNextSend(const QList<QByteArray>& reads) {
 }
 
 void ScriptedSocket::pushReadsLater(int delay_ms, const QList<QByteArray>& reads) {
-    QTimer::singleShot(delay_ms, &m_timerContext, [this, reads] { pushReads(reads); });
-}
-
-void ScriptedSocket::failLater(int delay_ms) {
-    QTimer::singleShot(delay_ms, &m_timerContext, [this] {
-        m_connected = false;
-        reportError();
-    });
+    for (const auto& read : reads) pushRead(read, delay_ms);
 }
 
 void ScriptedSocket::open() {
@@ -53,13 +44,7 @@ qint64 ScriptedSocket::send(const std::uint8_t* bytes, qint64 count) {
 qint64 ScriptedSocket::receive(std::uint8_t* into, qint64 room) {
     ++receiveCalls;
     lastRoom = room;
-    if (m_reads.empty() || room <= 0) return 0;
-    QByteArray& head = m_reads.front();
-    const qint64 n = std::min<qint64>(room, head.size());
-    std::copy_n(head.constData(), n, reinterpret_cast<char*>(into));
-    head.remove(0, n);
-    if (head.isEmpty()) m_reads.pop_front();
-    return n;
+    return ReadQueueSocket::receive(into, room);
 }
 
 QByteArray word(std::uint32_t value) {

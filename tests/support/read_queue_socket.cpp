@@ -1,0 +1,34 @@
+#include "support/read_queue_socket.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace qal::test {
+
+qint64 ReadQueueSocket::receive(std::uint8_t* into, qint64 room) {
+    if (m_reads.empty() || room <= 0) return 0;
+    QByteArray& head = m_reads.front();
+    const qint64 n = std::min<qint64>(room, head.size());
+    std::copy_n(head.constData(), n, reinterpret_cast<char*>(into));
+    head.remove(0, n);
+    if (head.isEmpty()) m_reads.pop_front();
+    return n;
+}
+
+void ReadQueueSocket::pushRead(const QByteArray& read, int delay_ms) {
+    if (delay_ms <= 0) {
+        m_reads.push_back(read);
+        return;
+    }
+    QTimer::singleShot(delay_ms, &m_timerContext, [this, read] { m_reads.push_back(read); });
+}
+
+void ReadQueueSocket::failLater(int delay_ms) {
+    QTimer::singleShot(delay_ms, &m_timerContext, [this] {
+        m_connected = false;
+        reportError();
+    });
+}
+
+}  // namespace qal::test

@@ -1,0 +1,40 @@
+#pragma once
+// The common part of the tests' device sockets: a queue of reads handed out one per
+// receive call (a read larger than the room is cut), reads that arrive later on a timer
+// (which wakes the waiting link), and a connection that can fail during a wait. Each fake
+// adds what it sends back and what it records.
+
+#include "link/device_socket.h"
+
+#include <QByteArray>
+#include <QObject>
+
+#include <deque>
+
+namespace qal::test {
+
+class ReadQueueSocket : public DeviceSocket {
+public:
+    bool isConnected() const override { return m_connected; }
+    void open() override { m_connected = true; }
+    void close() override { m_connected = false; }
+    qint64 receive(std::uint8_t* into, qint64 room) override;
+    bool hasData() const override { return !m_reads.empty(); }
+
+    // A read available now, or after `delay_ms`.
+    void pushRead(const QByteArray& read, int delay_ms = 0);
+    // Reports a socket error after `delay_ms`, as a connection failing during a wait.
+    void failLater(int delay_ms);
+
+    void setConnected(bool connected) { m_connected = connected; }
+    std::size_t pendingReads() const { return m_reads.size(); }
+
+protected:
+    bool m_connected = false;
+
+private:
+    std::deque<QByteArray> m_reads;
+    QObject m_timerContext;
+};
+
+}  // namespace qal::test
