@@ -104,6 +104,21 @@ int runRead(CliContext& context) {
     return kExitOk;
 }
 
+// Writes or clears all 63 slots; names the first slot the device does not take.
+int sendSlots(CliContext& context, QByteArray& image, SlotJobResult (SlotTransfer::*job)()) {
+    CliSession session(context.address, context.err);
+    if (!session.open()) return kExitFailed;
+    SlotTransfer transfer(session.link(), image, terminalEvents(context));
+    transfer.attach();
+    const SlotJobResult result = (transfer.*job)();
+    context.endProgress();
+    if (result == SlotJobResult::Refused)
+        context.err << refusalDetail(session.link(), transfer.lastSlotDone() + 1) << Qt::endl;
+    if (result != SlotJobResult::Done) return kExitFailed;
+    context.out << fromView(kSlotsCompleteText) << Qt::endl;
+    return kExitOk;
+}
+
 int runWrite(CliContext& context) {
     if (context.arguments.size() != 2) return context.usage(QStringLiteral("memory write needs one FILE"));
     const QString path = context.arguments.at(1);
@@ -119,17 +134,7 @@ int runWrite(CliContext& context) {
                     << Qt::endl;
         return kExitFailed;
     }
-    CliSession session(context.address, context.err);
-    if (!session.open()) return kExitFailed;
-    SlotTransfer transfer(session.link(), *image, terminalEvents(context));
-    transfer.attach();
-    const SlotJobResult result = transfer.writeAll();
-    context.endProgress();
-    if (result == SlotJobResult::Refused)
-        context.err << refusalDetail(session.link(), transfer.lastSlotDone() + 1) << Qt::endl;
-    if (result != SlotJobResult::Done) return kExitFailed;
-    context.out << fromView(kSlotsCompleteText) << Qt::endl;
-    return kExitOk;
+    return sendSlots(context, *image, &SlotTransfer::writeAll);
 }
 
 int runClear(CliContext& context) {
@@ -138,18 +143,8 @@ int runClear(CliContext& context) {
         context.err << "Nothing cleared." << Qt::endl;
         return kExitFailed;
     }
-    CliSession session(context.address, context.err);
-    if (!session.open()) return kExitFailed;
     QByteArray image;
-    SlotTransfer transfer(session.link(), image, terminalEvents(context));
-    transfer.attach();
-    const SlotJobResult result = transfer.clearAll();
-    context.endProgress();
-    if (result == SlotJobResult::Refused)
-        context.err << refusalDetail(session.link(), transfer.lastSlotDone() + 1) << Qt::endl;
-    if (result != SlotJobResult::Done) return kExitFailed;
-    context.out << fromView(kSlotsCompleteText) << Qt::endl;
-    return kExitOk;
+    return sendSlots(context, image, &SlotTransfer::clearAll);
 }
 
 QString csvField(const QString& text) {

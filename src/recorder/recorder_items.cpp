@@ -65,52 +65,6 @@ std::string recordingFileName(std::uint32_t row, bool decompressed)
     return "File" + std::to_string(row) + (decompressed ? ".WAV" : ".HEX");
 }
 
-RecorderItemHead readRecorderItemHead(std::span<const std::uint8_t> payload) noexcept
-{
-    RecorderItemHead head;
-    if (payload.size() < kCodeWordBytes) {
-        head.status = ItemStatus::NoCodeWord;
-        return head;
-    }
-    head.code = read16(payload, 0);
-    switch (head.code) {
-    case 0:
-    case 85:
-    case 90:
-        head.kind = RecorderItemKind::Status;
-        head.size_bytes = kCodeWordBytes;
-        break;
-    case 2:
-        head.kind = RecorderItemKind::ReceiverGrip;
-        head.size_bytes = kCodeWordBytes;
-        break;
-    case kEndCode:
-        head.kind = RecorderItemKind::End;
-        head.size_bytes = kCodeWordBytes;
-        break;
-    case kListEntryCode:
-        head.kind = RecorderItemKind::ListEntry;
-        head.size_bytes = kListEntryBytes;
-        break;
-    case kFileHeaderCode:
-        head.kind = RecorderItemKind::FileHeader;
-        head.size_bytes = kFileHeaderBytes;
-        break;
-    case kDataBlockCode:
-        head.kind = RecorderItemKind::DataBlock;
-        head.size_bytes = kDataBlockItemBytes;
-        break;
-    default:
-        head.kind = RecorderItemKind::Unknown;
-        head.size_bytes = payload.size();
-        break;
-    }
-    if (payload.size() < head.size_bytes) {
-        head.status = ItemStatus::Truncated;
-    }
-    return head;
-}
-
 ListEntry parseListEntry(std::span<const std::uint8_t> item)
 {
     ListEntry entry;

@@ -92,32 +92,12 @@ inline constexpr std::size_t kDataBlockDataBytes = 4096;
 inline constexpr std::uint32_t kUnitsPerDataBlock = 16;  // 4096 bytes in 256-byte units
 inline constexpr std::uint32_t kDeviceUnitBytes = 256;
 
-enum class RecorderItemKind {
-    Status,        // codes 0, 85, 90: consumed without effect
-    ReceiverGrip,  // code 2: belongs to the receiver page
-    End,           // code 6: no (further) entry or no such recording
-    ListEntry,
-    FileHeader,
-    DataBlock,
-    Unknown,       // takes the rest of the frame and breaks the exchange off
-};
-
 enum class ItemStatus {
     Ok,
-    NoCodeWord,  // fewer than 4 bytes: no item (ignored at the end of a payload)
+    NoCodeWord,  // fewer than 4 bytes: no item
     Truncated,   // fewer bytes than the code announces
     WrongCode,   // a parser was given an item of another code
 };
-
-struct RecorderItemHead {
-    ItemStatus status = ItemStatus::Ok;
-    RecorderItemKind kind = RecorderItemKind::Unknown;
-    std::uint16_t code = 0;
-    std::size_t size_bytes = 0;  // bytes the item takes; for Unknown the whole span
-};
-
-// Classifies the item at the start of `payload` (the rest of a reply payload).
-RecorderItemHead readRecorderItemHead(std::span<const std::uint8_t> payload) noexcept;
 
 struct ListEntry {
     ItemStatus status = ItemStatus::Ok;

@@ -54,53 +54,6 @@ TEST(RecorderRequests, FileNames)
     EXPECT_EQ(recordingFileName(300, true), "File300.WAV");
 }
 
-TEST(RecorderItemHead, KindsAndSizesAtTheirBoundaries)
-{
-    struct Case {
-        std::uint32_t code_word;
-        RecorderItemKind kind;
-        std::size_t size;
-    };
-    const std::vector<Case> cases = {
-        {0x00000000, RecorderItemKind::Status, 4},
-        {0x00000055, RecorderItemKind::Status, 4},
-        {0xFFFF005A, RecorderItemKind::Status, 4},       // upper bits are parameters
-        {0x00000002, RecorderItemKind::ReceiverGrip, 4},
-        {0x12340006, RecorderItemKind::End, 4},
-        {0x0000010D, RecorderItemKind::ListEntry, 32},
-        {0x0700020D, RecorderItemKind::FileHeader, 8},
-        {0x0010030D, RecorderItemKind::DataBlock, 4100},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.code_word);
-        const Bytes exact = item(c.code_word, c.size);
-        const RecorderItemHead ok = readRecorderItemHead(exact);
-        EXPECT_EQ(ok.status, ItemStatus::Ok);
-        EXPECT_EQ(ok.kind, c.kind);
-        EXPECT_EQ(ok.code, c.code_word & 0xFFFF);
-        EXPECT_EQ(ok.size_bytes, c.size);
-        if (c.size > 4) {
-            const Bytes shorter = item(c.code_word, c.size - 1);
-            const RecorderItemHead cut = readRecorderItemHead(shorter);
-            EXPECT_EQ(cut.status, ItemStatus::Truncated);
-            EXPECT_EQ(cut.kind, c.kind);
-        }
-    }
-}
-
-TEST(RecorderItemHead, UnknownCodeTakesTheRestAndShortSpansHaveNoItem)
-{
-    // 0x0155 is 85 on other pages but an unknown code here.
-    const Bytes payload = item(0x00000155, 20);
-    const RecorderItemHead head = readRecorderItemHead(payload);
-    EXPECT_EQ(head.status, ItemStatus::Ok);
-    EXPECT_EQ(head.kind, RecorderItemKind::Unknown);
-    EXPECT_EQ(head.size_bytes, 20u);
-    for (const std::size_t size : {0u, 3u}) {
-        EXPECT_EQ(readRecorderItemHead(Bytes(size, 6)).status, ItemStatus::NoCodeWord);
-    }
-}
-
 TEST(ListEntryItem, NameField)
 {
     struct Case {
