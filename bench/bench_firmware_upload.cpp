@@ -94,7 +94,12 @@ bool floorUpload(quint16 port, const qal::FirmwareTransfer& plan) {
 
 // ---- the utility -------------------------------------------------------------------------------
 
-bool utilityUpload(quint16 port, const QByteArray& file, double* cpu_s) {
+// Times the connection and the transfer, up to the moment the result is known. Closing
+// afterwards is left out: the close drains what the device may still send for 100 ms, which
+// is part of disconnecting, not of the upload (the floor client closes without reading).
+bool utilityUpload(quint16 port, const QByteArray& file, double* upload_ms, double* cpu_s) {
+    QElapsedTimer clock;
+    clock.start();
     const qal::DeviceAddress address{QStringLiteral("127.0.0.1"), port};
     qal::DeviceLink link(std::make_unique<qal::TcpDeviceSocket>(address), std::make_unique<qal::TcpDeviceProbe>(address));
     if (!link.OpenConnection()) return false;
@@ -102,6 +107,7 @@ bool utilityUpload(quint16 port, const QByteArray& file, double* cpu_s) {
     const double before = cpuSeconds();
     const bool ok = transfer.run(qal::FirmwareTarget::PocketSoftware, file, kName);
     *cpu_s = cpuSeconds() - before;
+    *upload_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     link.endOperation();
     link.DrainAndClose();
     return ok;
@@ -152,12 +158,12 @@ int main(int argc, char** argv) {
         sim.readAllStandardError();
 
         double cpu_s = 0;
-        clock.restart();
-        if (!utilityUpload(port, file, &cpu_s)) {
+        double upload_ms = 0;
+        if (!utilityUpload(port, file, &upload_ms, &cpu_s)) {
             std::fprintf(stderr, "utility: upload failed\n");
             return 1;
         }
-        utility_ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        utility_ms.push_back(upload_ms);
         cpu_us_per_block.push_back(cpu_s * 1e6 / blocks);
         sim.readAllStandardError();
     }

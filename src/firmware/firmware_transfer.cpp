@@ -182,7 +182,13 @@ bool FirmwareTransferOperation::run(FirmwareTarget target, const QByteArray& con
                 setBytesShown(0);
             }
         }
-        pumpOnce();
+        // The window's turn. While the transfer goes on, the next step waits on the event loop
+        // at once (for the next reply), and that pass takes input and timers; here only what
+        // was posted (the progress repaints) is delivered, which costs no system call.
+        if (m_link.OperationActive())
+            pumpPosted();
+        else
+            pumpOnce();
     }
 
     // 6. End: nothing of this transfer keeps running.
@@ -235,6 +241,7 @@ void FirmwareTransferOperation::ReceiveOneFrame() {
             return;
         }
         const auto payload = held.payload();
+        // Decoded here; the block loop pumps events next.
         m_link.postReply(payload.data(), static_cast<int>(payload.size()));
         // Emptied: no frame length is kept for the bytes that come next.
         if (held.consume()) held.reset();

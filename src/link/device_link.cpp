@@ -94,24 +94,31 @@ void DeviceLink::TimerTimer() {
 
 bool DeviceLink::waitForData(int timeout_ms, bool endWhenInactive) {
     if (m_socket->hasData()) return true;
+    return waitForMoreData(timeout_ms, endWhenInactive);
+}
+
+bool DeviceLink::waitForMoreData(int timeout_ms, bool endWhenInactive) {
     if (endWhenInactive && !m_operationActive) return false;
-    // One timer for every wait: it wakes the event loop at the deadline.
+    // One timer for every wait: it wakes the event loop at the deadline. The socket is asked
+    // once per wake-up, since every question is a system call.
     QDeadlineTimer deadline(timeout_ms);
     m_wake.start(timeout_ms);
-    while (!m_socket->hasData() && !(endWhenInactive && !m_operationActive) && !deadline.hasExpired())
+    bool ready = false;
+    do {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ready = m_socket->hasData();
+    } while (!ready && !(endWhenInactive && !m_operationActive) && !deadline.hasExpired());
     m_wake.stop();
-    return m_socket->hasData();
+    return ready;
 }
 
 void DeviceLink::postReply(const std::uint8_t* payload, int length) {
     // The reply message takes its turn behind what was posted before it, and is decoded while
-    // the frame's bytes are in place; then events are pumped once. It is delivered at once
-    // rather than queued, which spares the dispatcher a wake-up for every frame.
+    // the frame's bytes are in place. It is delivered at once rather than queued, which spares
+    // the dispatcher a wake-up for every frame.
     QCoreApplication::sendPostedEvents();
     DeviceReplyEvent reply(payload, length, ++m_postSerial);
     QCoreApplication::sendEvent(this, &reply);
-    pumpOnce();
 }
 
 bool DeviceLink::event(QEvent* event) {
@@ -152,11 +159,15 @@ void DeviceLink::SendCommand(const std::uint8_t* bytes, int count) {
         while (m_operationActive && !over) {
             // Events are pumped once before each read: here when data is already waiting,
             // otherwise by the wait for it.
-            if (m_socket->hasData()) {
+            bool ready = m_socket->hasData();
+            if (ready) {
                 pumpOnce();
                 if (!m_operationActive) break;
+                ready = waitForData(kTimeout_ms, true);  // a nested exchange may have read it
+            } else {
+                ready = waitForMoreData(kTimeout_ms, true);
             }
-            if (!waitForData(kTimeout_ms, true)) continue;
+            if (!ready) continue;
             m_receive.commit(static_cast<int>(m_socket->receive(m_receive.writePointer(), m_receive.room())));
             while (m_operationActive && !over) {
                 const auto step = m_receive.next();
@@ -169,6 +180,9 @@ void DeviceLink::SendCommand(const std::uint8_t* bytes, int count) {
                 const ByteSpan payload = m_receive.payload();
                 postReply(payload.data(), static_cast<int>(payload.size()));
                 over = m_receive.consume();
+                // Between frames of one read the window gets its turn; after the last one
+                // the caller's next wait gives it.
+                if (!over) pumpOnce();
             }
         }
     } catch (const std::exception&) {
@@ -261,6 +275,7 @@ void DeviceLink::MI_WLANClick() {
         const int length = std::min({frameLengthField(m_receive.data()), kVersionFrameCap, got});
         if (length < kFrameHeadSize) return;
         postReply(m_receive.data() + kFrameHeadSize, length - kFrameHeadSize);
+        pumpOnce();
     } catch (const std::exception&) {
         inform(QStringLiteral("Access Point QAL7x not found!"));
     }

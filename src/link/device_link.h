@@ -126,8 +126,10 @@ public:
     // Waits up to `timeout_ms` for data on the event loop; with `endWhenInactive` it also
     // ends when `OperationActive` is cleared.
     bool waitForData(int timeout_ms, bool endWhenInactive);
-    // Posts `WM_DEVICE_REPLY` for the payload and pumps once; the frame is decoded before
-    // this returns, while its bytes are in place.
+    // The same without first asking the socket: for a caller that has just found it empty.
+    bool waitForMoreData(int timeout_ms, bool endWhenInactive);
+    // Posts `WM_DEVICE_REPLY` for the payload; the frame is decoded before this returns,
+    // while its bytes are in place. The caller pumps events afterwards.
     void postReply(const std::uint8_t* payload, int length);
 
     quint64 framesDecoded() const { return m_framesDecoded; }

@@ -27,7 +27,9 @@ public:
     // Returns the number of bytes received (at most `room`), or -1 after reporting the failure.
     virtual qint64 receive(std::uint8_t* into, qint64 room) = 0;
     // True when at least one byte can be read now. Waiting is the caller's (on the event
-    // loop); an implementation wakes it by posting or queuing events when data arrives.
+    // loop); an implementation wakes it by posting or queuing events when data arrives, and
+    // may answer false for bytes the event loop has not reported yet: a caller that finds
+    // no data waits on the event loop before it concludes that none came.
     virtual bool hasData() const = 0;
 
     void setErrorHandler(std::function<void()> handler) { m_errorHandler = std::move(handler); }

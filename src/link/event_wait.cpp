@@ -28,4 +28,8 @@ void pumpOnce() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+void pumpPosted() {
+    QCoreApplication::sendPostedEvents();
+}
+
 }  // namespace qal

@@ -21,4 +21,9 @@ void pumpWhile(const std::function<bool()>& keepWaiting);
 // Processes the pending events once and returns ("pump the message queue once").
 void pumpOnce();
 
+// Delivers the events posted so far (queued signals, repaint requests) without asking the
+// system for new input, socket or timer events. For a step that goes on to a wait on the
+// event loop at once, which takes those.
+void pumpPosted();
+
 }  // namespace qal

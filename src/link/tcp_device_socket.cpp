@@ -8,6 +8,7 @@ TcpDeviceSocket::TcpDeviceSocket(DeviceAddress address, int openTimeout_ms)
     : m_address(std::move(address)), m_openTimeout_ms(openTimeout_ms) {
     QObject::connect(&m_socket, &QAbstractSocket::errorOccurred, &m_socket,
                      [this](QAbstractSocket::SocketError error) { onSocketError(error); });
+    QObject::connect(&m_socket, &QIODevice::readyRead, &m_socket, [this] { m_readReported = true; });
 }
 
 TcpDeviceSocket::~TcpDeviceSocket() {
@@ -32,6 +33,7 @@ bool TcpDeviceSocket::isConnected() const {
 void TcpDeviceSocket::open() {
     if (isConnected()) return;
     m_socket.abort();
+    m_readReported = false;
     // Unbuffered: a command goes to the socket as it is sent, without a queued flush.
     m_socket.connectToHost(m_address.host, m_address.port, QIODevice::ReadWrite | QIODevice::Unbuffered);
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -49,6 +51,7 @@ void TcpDeviceSocket::close() {
     const bool wasReporting = m_reporting;
     m_reporting = true;  // a failure while closing is not reported again
     m_socket.abort();
+    m_readReported = false;
     m_reporting = wasReporting;
 }
 
@@ -69,6 +72,8 @@ qint64 TcpDeviceSocket::send(const std::uint8_t* bytes, qint64 count) {
 qint64 TcpDeviceSocket::receive(std::uint8_t* into, qint64 room) {
     if (room <= 0) return 0;
     const qint64 got = m_socket.read(reinterpret_cast<char*>(into), room);
+    // The socket reports again when bytes are left or new ones come.
+    m_readReported = false;
     if (got < 0) {
         reportError();
         return -1;
@@ -77,7 +82,7 @@ qint64 TcpDeviceSocket::receive(std::uint8_t* into, qint64 room) {
 }
 
 bool TcpDeviceSocket::hasData() const {
-    return m_socket.bytesAvailable() > 0;
+    return m_readReported && m_socket.bytesAvailable() > 0;
 }
 
 bool TcpDeviceProbe::reachable(int timeout_ms) {

@@ -27,6 +27,9 @@ private:
     int m_openTimeout_ms;
     QTcpSocket m_socket;
     bool m_reporting = false;
+    // The event loop has reported bytes since the last read; until it does, asking the
+    // system how many are waiting would only cost a call.
+    bool m_readReported = false;
 };
 
 class TcpDeviceProbe final : public DeviceProbe {
