@@ -3,7 +3,6 @@ list(APPEND QAL_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/pixel_codec.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scan_area.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scan_core.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/test_screen.cpp
 )
 list(APPEND QAL_LINK_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/picture_file.cpp

@@ -4,7 +4,7 @@
 #include "app/main_window.h"
 #include "display/pixel_codec.h"
 #include "display/scan_core.h"
-#include "display/test_screen.h"
+#include "device_test_screen.h"
 #include "display/scan_device_socket.h"
 #include "link/device_link.h"
 #include "support/scripted_dialogs.h"
@@ -27,6 +27,8 @@
 
 namespace qal {
 namespace {
+
+using namespace qal::sim;  // the simulated device's test screen
 
 using test::ScanDeviceSocket;
 

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "display/pixel_codec.h"
-#include "display/test_screen.h"
+#include "device_test_screen.h"
 
 namespace qal {
 namespace {
+
+using namespace qal::sim;  // the simulated device's test screen
 
 using Bytes = std::vector<std::uint8_t>;
 

@@ -3,7 +3,7 @@
 
 #include "display/pixel_codec.h"
 #include "display/scan_operation.h"
-#include "display/test_screen.h"
+#include "device_test_screen.h"
 #include "link/device_link.h"
 #include "link/event_wait.h"
 #include "support/scripted_socket.h"
@@ -14,6 +14,8 @@
 
 namespace qal {
 namespace {
+
+using namespace qal::sim;  // the simulated device's test screen
 
 using test::ScanDeviceSocket;
 using Answer = ScanDeviceSocket::Answer;

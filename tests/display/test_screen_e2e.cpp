@@ -5,7 +5,7 @@
 #include "display/bitmap_codec.h"
 #include "display/pixel_codec.h"
 #include "display/scan_area.h"
-#include "display/test_screen.h"
+#include "device_test_screen.h"
 #include "link/device_link.h"
 #include "link/tcp_device_socket.h"
 #include "support/processes.h"
@@ -25,6 +25,8 @@
 
 namespace qal::test {
 namespace {
+
+using namespace qal::sim;  // the simulated device's test screen
 
 const std::vector<std::uint8_t>& screen() {
     static const std::vector<std::uint8_t> bytes = makeTestScreen();

@@ -15,7 +15,7 @@
 
 #include "sim_feature.h"
 
-#include "firmware/firmware_blocks.h"
+#include "device_firmware.h"
 
 #include <QCommandLineParser>
 #include <QCryptographicHash>
@@ -47,48 +47,38 @@ public:
 
     int commandLength(const QByteArray& pending, SimConnection&) override {
         const auto code = byteAt(pending, 0);
-        if (code == kPocketSoftwareTargetCode || code == kLanDriverTargetCode)
-            return static_cast<int>(kFirmwareHeaderBytes);
-        if (!(code & 0x80) || !updateRunning()) return -1;
+        if (code == kPocketSoftwareCode || code == kLanDriverCode) return kUpdateHeaderBytes;
+        if (!(code & 0x80) || !m_update.running()) return -1;
         // A block: its length follows from where the update stands.
-        if (m_rebuild.m_target == FirmwareTarget::LanDriver) return static_cast<int>(kLanBlockBytes);
-        return m_rebuild.m_nextSequenceCounter <= kIdentificationBlockCount ? static_cast<int>(kIdentificationBlockBytes)
-                                                                            : static_cast<int>(kPocketBlockBytes);
+        return m_update.nextBlockLength();
     }
 
     void handle(const QByteArray& command, SimConnection& connection) override {
         const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(command.constData()),
                                                   static_cast<std::size_t>(command.size()));
         const auto code = byteAt(command, 0);
-        if (code == kPocketSoftwareTargetCode || code == kLanDriverTargetCode)
+        if (code == kPocketSoftwareCode || code == kLanDriverCode)
             header(bytes, connection);
         else
             block(bytes, connection);
     }
 
 private:
-    bool updateRunning() const {
-        return m_rebuild.m_target != FirmwareTarget::None && m_rebuild.m_file.size() < m_rebuild.m_fileSizeBytes;
-    }
-
     void header(std::span<const std::uint8_t> bytes, SimConnection& connection) {
         m_message = 0;
         if (m_options.nacks.contains(0)) {
-            m_rebuild = FirmwareRebuild{};
+            m_update = UpdateReceiver{};
             nack(0, connection);
             return;
         }
-        FirmwareRebuild next;
-        const HeaderCheck check = acceptFirmwareHeader(bytes, next);
-        if (check != HeaderCheck::Accepted) {
-            m_rebuild = FirmwareRebuild{};
-            connection.log(QStringLiteral("update header refused (%1)").arg(static_cast<int>(check)));
+        if (m_update.header(bytes) != UpdateCheck::Taken) {
+            m_update = UpdateReceiver{};
+            connection.log(QStringLiteral("update header refused"));
             connection.send(frame(statusItem(kDataFailure)));
             return;
         }
-        m_rebuild = std::move(next);
         connection.log(QStringLiteral("update of the %1: %2 bytes; clearing memory for %3 ms")
-                           .arg(targetName(), QString::number(m_rebuild.m_fileSizeBytes), QString::number(m_options.clear_ms)));
+                           .arg(targetName(), QString::number(m_update.size()), QString::number(m_options.clear_ms)));
         connection.send(frame(statusItem(kClearing)));
         const quint64 update = ++m_updates;
         connection.after(m_options.clear_ms, [this, &connection, update] {
@@ -102,13 +92,13 @@ private:
             nack(number, connection);
             return;
         }
-        const BlockCheck check = acceptFirmwareBlock(bytes, m_rebuild);
-        if (check != BlockCheck::Accepted && check != BlockCheck::Complete) {
+        const UpdateCheck check = m_update.block(bytes);
+        if (check != UpdateCheck::Taken && check != UpdateCheck::Complete) {
             connection.log(QStringLiteral("update block %1 refused: %2").arg(number).arg(checkName(check)));
             connection.send(frame(statusItem(kDataFailure)));
             return;
         }
-        if (check == BlockCheck::Complete) received(connection);
+        if (check == UpdateCheck::Complete) received(connection);
         if (m_options.busyEvery > 0 && number % m_options.busyEvery == 0) {
             if (m_options.busyDelay_ms <= 0) {
                 connection.send(frame(statusItem(kBusy)) + frame(statusItem(kReady)));
@@ -132,8 +122,8 @@ private:
     }
 
     void received(SimConnection& connection) {
-        const QByteArray file(reinterpret_cast<const char*>(m_rebuild.m_file.data()),
-                              static_cast<qsizetype>(m_rebuild.m_file.size()));
+        const QByteArray file(reinterpret_cast<const char*>(m_update.file().data()),
+                              static_cast<qsizetype>(m_update.file().size()));
         const QString sha = QString::fromLatin1(QCryptographicHash::hash(file, QCryptographicHash::Sha256).toHex());
         QString where;
         if (!m_options.receivedDir.isEmpty()) {
@@ -151,10 +141,10 @@ private:
     // The Pocket software is named after the identification's 10 name characters; the LAN
     // driver carries no name.
     QString receivedName() const {
-        if (m_rebuild.m_target == FirmwareTarget::LanDriver) return QStringLiteral("LAN-DRIVER.BIN");
+        if (m_update.target() == UpdateTarget::LanDriver) return QStringLiteral("LAN-DRIVER.BIN");
         QString name;
-        for (std::size_t i = 2; i < kIdentificationFieldBytes; ++i) {
-            const char c = static_cast<char>(m_rebuild.m_identification[i]);
+        for (std::size_t i = 2; i < kIdentificationField; ++i) {
+            const char c = static_cast<char>(m_update.identification()[i]);
             const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
                                c == '-';
             name += plain ? QLatin1Char(c) : QLatin1Char('_');
@@ -163,26 +153,27 @@ private:
     }
 
     QString targetName() const {
-        return m_rebuild.m_target == FirmwareTarget::LanDriver ? QStringLiteral("LAN driver")
+        return m_update.target() == UpdateTarget::LanDriver ? QStringLiteral("LAN driver")
                                                                : QStringLiteral("Pocket software");
     }
 
-    static QString checkName(BlockCheck check) {
+    static QString checkName(UpdateCheck check) {
         switch (check) {
-        case BlockCheck::NoHeader: return QStringLiteral("no header");
-        case BlockCheck::AlreadyComplete: return QStringLiteral("the file is already complete");
-        case BlockCheck::WrongLength: return QStringLiteral("wrong length");
-        case BlockCheck::WrongSequence: return QStringLiteral("wrong sequence byte");
-        case BlockCheck::BadIdentification: return QStringLiteral("identification bytes 1-2 not 0");
-        case BlockCheck::BadFill: return QStringLiteral("fill bytes not 0xFF");
-        case BlockCheck::Accepted:
-        case BlockCheck::Complete: break;
+        case UpdateCheck::NoHeader: return QStringLiteral("no header");
+        case UpdateCheck::AlreadyComplete: return QStringLiteral("the file is already complete");
+        case UpdateCheck::WrongLength: return QStringLiteral("wrong length");
+        case UpdateCheck::WrongSequence: return QStringLiteral("wrong sequence byte");
+        case UpdateCheck::BadIdentification: return QStringLiteral("identification bytes 1-2 not 0");
+        case UpdateCheck::BadFill: return QStringLiteral("fill bytes not 0xFF");
+        case UpdateCheck::BadHeader: return QStringLiteral("bad header");
+        case UpdateCheck::Taken:
+        case UpdateCheck::Complete: break;
         }
         return QStringLiteral("accepted");
     }
 
     FirmwareOptions m_options;
-    FirmwareRebuild m_rebuild;
+    UpdateReceiver m_update;
     int m_message = 0;
     quint64 m_updates = 0;
 };

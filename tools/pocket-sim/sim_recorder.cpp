@@ -18,8 +18,7 @@
 
 #include "sim_feature.h"
 
-#include "recorder/delta_codec.h"
-#include "recorder/recorder_items.h"
+#include "device_recording.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -35,10 +34,20 @@ namespace qal::sim {
 
 namespace {
 
-constexpr std::uint8_t kOpen = kRecorderOpenCode;
-constexpr std::uint8_t kNext = kRecorderNextCode;
-constexpr std::uint8_t kList = static_cast<std::uint8_t>(RecorderSubCommand::List);
-constexpr std::uint8_t kCopy = static_cast<std::uint8_t>(RecorderSubCommand::Copy);
+// Requests: | 13 (open) or 0 (next) | 1 (list) or 2 (copy) | row | 0 | 0 |
+constexpr std::uint8_t kOpen = 13;
+constexpr std::uint8_t kNext = 0;
+constexpr std::uint8_t kList = 1;
+constexpr std::uint8_t kCopy = 2;
+constexpr int kRequestBytes = 5;
+// Reply items: | code (u16) | ... |
+constexpr std::uint16_t kListEntryCode = 0x010D;  // | code | 2 unused | name, 28 bytes, 0-ended when shorter |
+constexpr std::uint16_t kFileHeaderCode = 0x020D; // | code | unused | format | length in 256-byte units (u32) |
+constexpr std::uint16_t kDataBlockCode = 0x030D;  // | code | sequence in units (u16) | 4096 data bytes |
+constexpr std::uint16_t kEndCode = 6;
+constexpr qsizetype kNameBytes = 28;
+constexpr std::uint32_t kUnitBytes = 256;
+constexpr std::uint32_t kUnitsPerBlock = kBlockBytes / kUnitBytes;  // 16
 constexpr int kShortItemBytes = 100;  // what is left of an item cut short
 
 struct Recording {
@@ -53,8 +62,8 @@ struct Recording {
 enum class Signal { Tone, Noise, Zeros, Ones, Random };
 
 std::vector<std::int32_t> signalSamples(Signal signal, std::uint8_t format, std::size_t frames, std::uint32_t seed) {
-    const bool threeByte = sampleBytes(format) == 3;
-    const double rate = 40960.0 * (rateCode(format) + 1);
+    const bool threeByte = recordingSampleBytes(format) == 3;
+    const double rate = 40960.0 * ((format & 0x03) + 1);
     const double fullScale = threeByte ? 8388544.0 : 2147483000.0;
     std::mt19937 rng(seed);
     std::normal_distribution<double> noise(0.0, fullScale / 8);
@@ -81,18 +90,19 @@ std::vector<std::int32_t> signalSamples(Signal signal, std::uint8_t format, std:
 // its own, so a longer encoding may be cut at any block).
 QByteArray encodedBlocks(const std::vector<std::int32_t>& samples, std::uint8_t format,
                          std::optional<std::size_t> blockCount = std::nullopt) {
-    const EncodeResult encoded = encodeDataBlocks(samples, format);
-    std::size_t bytes = encoded.blocks.size();
-    if (blockCount) bytes = std::min(bytes, *blockCount * kDataBlockBytes);
-    return QByteArray(reinterpret_cast<const char*>(encoded.blocks.data()), static_cast<qsizetype>(bytes));
+    const auto encoded = encodeRecording(samples, format);
+    if (!encoded) return {};
+    std::size_t bytes = encoded->blocks.size();
+    if (blockCount) bytes = std::min(bytes, *blockCount * kBlockBytes);
+    return QByteArray(reinterpret_cast<const char*>(encoded->blocks.data()), static_cast<qsizetype>(bytes));
 }
 
 QByteArray signalBlocks(Signal signal, std::uint8_t format, std::size_t blockCount, std::uint32_t seed) {
     switch (signal) {
-    case Signal::Zeros: return QByteArray(static_cast<qsizetype>(blockCount * kDataBlockBytes), '\0');
-    case Signal::Ones: return QByteArray(static_cast<qsizetype>(blockCount * kDataBlockBytes), '\xFF');
+    case Signal::Zeros: return QByteArray(static_cast<qsizetype>(blockCount * kBlockBytes), '\0');
+    case Signal::Ones: return QByteArray(static_cast<qsizetype>(blockCount * kBlockBytes), '\xFF');
     case Signal::Random: {
-        QByteArray bytes(static_cast<qsizetype>(blockCount * kDataBlockBytes), '\0');
+        QByteArray bytes(static_cast<qsizetype>(blockCount * kBlockBytes), '\0');
         std::mt19937 rng(seed);
         for (auto& b : bytes) b = static_cast<char>(rng());
         return bytes;
@@ -101,12 +111,12 @@ QByteArray signalBlocks(Signal signal, std::uint8_t format, std::size_t blockCou
     case Signal::Noise: break;
     }
     // Enough samples for the blocks asked for (a block holds at most 5450 samples).
-    const auto samples = signalSamples(signal, format, blockCount * kMaxSamplesPerBlock / 2, seed);
+    const auto samples = signalSamples(signal, format, blockCount * kMostSamplesPerBlock / 2, seed);
     return encodedBlocks(samples, format, blockCount);
 }
 
 std::uint32_t blocksFor(std::uint32_t units) {
-    return std::max<std::uint32_t>(1, (units + kUnitsPerDataBlock - 1) / kUnitsPerDataBlock);
+    return std::max<std::uint32_t>(1, (units + kUnitsPerBlock - 1) / kUnitsPerBlock);
 }
 
 std::vector<Recording> builtinRecordings() {
@@ -117,19 +127,19 @@ std::vector<Recording> builtinRecordings() {
         for (const bool subBlocks : {true, false}) {
             for (const Signal signal : {Signal::Tone, Signal::Noise}) {
                 Recording r;
-                r.format = static_cast<std::uint8_t>(c | (subBlocks ? kSubBlockLayoutBit : 0));
+                r.format = static_cast<std::uint8_t>(c | (subBlocks ? kLayoutBit : 0));
                 r.name = QByteArray(signal == Signal::Tone ? "Tone " : "Noise ") + rates[c] +
                          (subBlocks ? " 256" : " 4096");
                 const std::size_t blocks = 4;
                 r.blocks = signalBlocks(signal, r.format, blocks, seed++);
-                r.lengthUnits = static_cast<std::uint32_t>(blocks * kUnitsPerDataBlock);
+                r.lengthUnits = static_cast<std::uint32_t>(blocks * kUnitsPerBlock);
                 recordings.push_back(r);
             }
         }
     }
     Recording odd;
     odd.name = "Tone 20 units";
-    odd.format = kSubBlockLayoutBit;
+    odd.format = kLayoutBit;
     odd.lengthUnits = 20;  // two blocks; the second carries more than the length
     odd.blocks = signalBlocks(Signal::Tone, odd.format, 2, seed++);
     recordings.push_back(odd);
@@ -189,8 +199,8 @@ std::optional<Recording> recordingFromWav(const QString& path, bool subBlocks, Q
     const int frameBytes = channels * bits / 8;
     const qsizetype frames = data.size() / frameBytes;
     Recording r;
-    r.format = static_cast<std::uint8_t>(c | (subBlocks ? kSubBlockLayoutBit : 0));
-    r.name = QFileInfo(path).completeBaseName().toLatin1().left(static_cast<qsizetype>(kListNameMaxChars));
+    r.format = static_cast<std::uint8_t>(c | (subBlocks ? kLayoutBit : 0));
+    r.name = QFileInfo(path).completeBaseName().toLatin1().left(kNameBytes);
     std::vector<std::int32_t> samples;
     samples.reserve(static_cast<std::size_t>(frames) * 2);
     for (qsizetype f = 0; f < frames; ++f) {
@@ -203,8 +213,8 @@ std::optional<Recording> recordingFromWav(const QString& path, bool subBlocks, Q
         }
     }
     r.blocks = encodedBlocks(samples, r.format);
-    if (r.blocks.isEmpty()) r.blocks = QByteArray(static_cast<qsizetype>(kDataBlockBytes), '\0');
-    r.lengthUnits = static_cast<std::uint32_t>(r.blocks.size() / kDeviceUnitBytes);
+    if (r.blocks.isEmpty()) r.blocks = QByteArray(static_cast<qsizetype>(kBlockBytes), '\0');
+    r.lengthUnits = static_cast<std::uint32_t>(r.blocks.size() / kUnitBytes);
     return r;
 }
 
@@ -213,7 +223,7 @@ std::optional<Recording> recordingFromDescription(const QString& description, st
     const QStringList parts = description.split(QLatin1Char(','));
     Recording r;
     r.name = parts.first().toLatin1();
-    if (r.name.size() > static_cast<qsizetype>(kListNameMaxChars)) {
+    if (r.name.size() > kNameBytes) {
         *error = QStringLiteral("--add-recording: a name has at most 28 characters");
         return std::nullopt;
     }
@@ -257,9 +267,9 @@ std::optional<Recording> recordingFromDescription(const QString& description, st
         }
         r.blocks = file.readAll();
         // The device sends whole blocks: the last one is filled up with zero bytes.
-        const auto rest = r.blocks.size() % static_cast<qsizetype>(kDataBlockBytes);
+        const auto rest = r.blocks.size() % static_cast<qsizetype>(kBlockBytes);
         if (rest != 0 || r.blocks.isEmpty())
-            r.blocks.append(static_cast<qsizetype>(kDataBlockBytes) - rest, '\0');
+            r.blocks.append(static_cast<qsizetype>(kBlockBytes) - rest, '\0');
     } else {
         r.blocks = signalBlocks(signal, r.format, blocks.value_or(blocksFor(units)), seed);
     }
@@ -292,7 +302,7 @@ public:
         const auto code = byteAt(pending, 0);
         // A next-item request belongs here only while this connection runs an exchange.
         if (code == kOpen || (code == kNext && m_exchanges.contains(connection.id())))
-            return static_cast<int>(kRecorderRequestBytes);
+            return kRequestBytes;
         return -1;
     }
 
@@ -338,8 +348,8 @@ private:
             return;
         }
         QByteArray item = u32le(kListEntryCode);
-        QByteArray name = m_recordings[index].name.left(static_cast<qsizetype>(kListNameMaxChars));
-        name.append(static_cast<qsizetype>(kListNameMaxChars) - name.size(), '\0');
+        QByteArray name = m_recordings[index].name.left(kNameBytes);
+        name.append(kNameBytes - name.size(), '\0');
         item += name;
         if (faultAt(Fault::ShortItem, index)) item.truncate(20);
         connection.send(frame(item));
@@ -365,16 +375,16 @@ private:
             connection.log(QStringLiteral("recorder: silent from block %1 (fault)").arg(index));
             return;
         }
-        const qsizetype offset = static_cast<qsizetype>(index) * static_cast<qsizetype>(kDataBlockBytes);
+        const qsizetype offset = static_cast<qsizetype>(index) * static_cast<qsizetype>(kBlockBytes);
         if (faultAt(Fault::EndReply, index) || offset >= r.blocks.size()) {
             endExchange(connection);
             return;
         }
         ++exchange.next;
-        auto sequence = static_cast<std::uint16_t>(index * kUnitsPerDataBlock);
-        if (faultAt(Fault::OutOfSequence, index)) sequence = static_cast<std::uint16_t>(sequence + kUnitsPerDataBlock);
+        auto sequence = static_cast<std::uint16_t>(index * kUnitsPerBlock);
+        if (faultAt(Fault::OutOfSequence, index)) sequence = static_cast<std::uint16_t>(sequence + kUnitsPerBlock);
         QByteArray item = u16le(kDataBlockCode) + u16le(sequence) +
-                          r.blocks.mid(offset, static_cast<qsizetype>(kDataBlockBytes));
+                          r.blocks.mid(offset, static_cast<qsizetype>(kBlockBytes));
         if (faultAt(Fault::ShortItem, index)) item.truncate(kShortItemBytes);
         connection.send(frame(item));
     }

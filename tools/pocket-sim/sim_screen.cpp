@@ -14,10 +14,8 @@
 
 #include "sim_feature.h"
 
-#include "display/bitmap_codec.h"
-#include "display/pixel_codec.h"
-#include "display/scan_core.h"
-#include "display/test_screen.h"
+#include "device_screen.h"
+#include "device_test_screen.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -31,7 +29,6 @@ namespace qal::sim {
 namespace {
 
 constexpr std::uint8_t kAcknowledgement = 0;
-constexpr int kRawScreenSize = kTestScreenWidth * kTestScreenHeight;
 
 enum class FaultKind { WrongLength, BadIndex, Skip, Stall };
 
@@ -45,7 +42,7 @@ struct ScreenOptions {
 };
 
 struct ScanState {
-    ScanArea area;
+    ScreenArea area;
     int next = 0;          // the next column index to send
     int credit = 0;        // columns the device may still send before the next acknowledgement
     int sent = 0;
@@ -60,8 +57,8 @@ public:
 
     int commandLength(const QByteArray& pending, SimConnection& connection) override {
         const std::uint8_t code = byteAt(pending, 0);
-        if (code == kScanRequestCode) return static_cast<int>(kScanRequestLength);
-        if (code == kScanCancelCode) return 1;
+        if (code == kScanRequest) return kScanRequestBytes;
+        if (code == kScanCancel) return 1;
         if (code == kAcknowledgement && m_scans.contains(connection.id())) return 1;
         // Another command: a scan that is still listed is over for good.
         if (code != kAcknowledgement) drop(connection, QStringLiteral("another command"));
@@ -70,20 +67,20 @@ public:
 
     void handle(const QByteArray& command, SimConnection& connection) override {
         const std::uint8_t code = byteAt(command, 0);
-        if (code == kScanCancelCode) {
+        if (code == kScanCancel) {
             drop(connection, QStringLiteral("cancelled"));
             return;
         }
-        if (code == kScanRequestCode) {
+        if (code == kScanRequest) {
             drop(connection, QStringLiteral("a new request"));
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(command.constData());
-            const auto area = parseScanRequest({bytes, static_cast<std::size_t>(command.size())});
+            const auto area = readScanRequest({bytes, static_cast<std::size_t>(command.size())});
             if (!area) return;
             ScanState state;
             state.area = *area;
             state.credit = m_options.window;
             m_scans.insert(connection.id(), state);
-            connection.log(QStringLiteral("scan %1,%2 %3 x %4").arg(area->m_x).arg(area->m_y).arg(area->m_width).arg(area->m_height));
+            connection.log(QStringLiteral("scan %1,%2 %3 x %4").arg(area->x).arg(area->y).arg(area->width).arg(area->height));
             pump(connection);
             return;
         }
@@ -128,7 +125,7 @@ private:
     // Sends the next column (or what a fault or end status puts in its place).
     void sendColumn(SimConnection& connection, ScanState& state) {
         if (state.finished || state.credit <= 0) return;
-        const int width = std::max(state.area.m_width, 1);
+        const int width = std::max(state.area.width, 1);
         int column = state.next;
         auto fault = m_options.faults.find(column);
         if (fault != m_options.faults.end() && fault->second == FaultKind::Skip) {
@@ -141,7 +138,7 @@ private:
             return;
         }
         if (m_options.endStatus && m_options.endStatus->second == column) {
-            connection.send(frame(toBytes(buildScanStatusPayload(m_options.endStatus->first))));
+            connection.send(frame(toBytes(statusPayload(m_options.endStatus->first))));
             connection.log(QStringLiteral("scan: end status %1 at column %2").arg(m_options.endStatus->first).arg(column));
             state.finished = true;
             return;
@@ -152,15 +149,14 @@ private:
             return;
         }
         if (m_options.keepAliveEvery > 0 && column % m_options.keepAliveEvery == 0)
-            connection.send(frame(toBytes(buildScanStatusPayload(0))));
+            connection.send(frame(toBytes(statusPayload(0))));
 
-        std::vector<std::uint8_t> payload = buildScanColumnPayload(m_options.screen, kTestScreenWidth,
-                                                                   kTestScreenHeight, state.area,
-                                                                   static_cast<std::uint16_t>(column));
+        std::vector<std::uint8_t> payload = columnPayload(m_options.screen, kScreenWidth, kScreenHeight, state.area,
+                                                          static_cast<std::uint16_t>(column));
         if (fault != m_options.faults.end() && fault->second == FaultKind::WrongLength) payload.resize(payload.size() + 4, 0);
         if (fault != m_options.faults.end() && fault->second == FaultKind::BadIndex) {
-            payload[0] = static_cast<std::uint8_t>(state.area.m_width & 0xFF);
-            payload[1] = static_cast<std::uint8_t>((state.area.m_width >> 8) & 0xFF);
+            payload[0] = static_cast<std::uint8_t>(state.area.width & 0xFF);
+            payload[1] = static_cast<std::uint8_t>((state.area.width >> 8) & 0xFF);
         }
         connection.send(frame(toBytes(payload)));
         ++state.sent;
@@ -213,37 +209,27 @@ bool parsePair(const QString& text, int firstBits, quint32* first, quint32* seco
     return at > 0 && parseNumber(text.left(at), firstBits, first) && parseNumber(text.mid(at + 1), 16, second);
 }
 
-std::optional<std::vector<std::uint8_t>> loadScreen(const QString& path, QString* error) {
+std::optional<std::vector<std::uint8_t>> screenFile(const QString& path, QString* error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("cannot read --screen %1: %2").arg(path, file.errorString());
         return std::nullopt;
     }
     const QByteArray bytes = file.readAll();
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
-    if (bytes.size() == kRawScreenSize && !bytes.startsWith("BM")) return std::vector<std::uint8_t>(data, data + bytes.size());
     std::string reason;
-    const auto bitmap = decodeBmp({data, static_cast<std::size_t>(bytes.size())}, &reason);
-    if (!bitmap) {
+    auto screen = loadScreen({reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())},
+                             &reason);
+    if (!screen)
         *error = QStringLiteral("--screen %1: %2 (a BMP or %3 raw pixel bytes are taken)")
                      .arg(path, QString::fromStdString(reason))
-                     .arg(kRawScreenSize);
-        return std::nullopt;
-    }
-    // The top left 800 x 480 of the picture; what it does not cover stays black.
-    std::vector<std::uint8_t> screen(kRawScreenSize, 0);
-    const std::size_t width = std::min<std::size_t>(bitmap->m_width_px, kTestScreenWidth);
-    const std::size_t height = std::min<std::size_t>(bitmap->m_height_px, kTestScreenHeight);
-    for (std::size_t y = 0; y < height; ++y)
-        for (std::size_t x = 0; x < width; ++x)
-            screen[y * kTestScreenWidth + x] = rgbToDevicePixel(rgb32ToRgb(bitmap->m_pixels[y * bitmap->m_width_px + x]));
+                     .arg(kScreenWidth * kScreenHeight);
     return screen;
 }
 
 std::unique_ptr<SimFeature> create(const QCommandLineParser& parser, QString* error) {
     ScreenOptions options;
     if (parser.isSet(QStringLiteral("screen"))) {
-        auto screen = loadScreen(parser.value(QStringLiteral("screen")), error);
+        auto screen = screenFile(parser.value(QStringLiteral("screen")), error);
         if (!screen) return nullptr;
         options.screen = std::move(*screen);
     } else {

@@ -1,8 +1,8 @@
-#include "display/test_screen.h"
+#include "device_test_screen.h"
 
 #include <string>
 
-namespace qal {
+namespace qal::sim {
 
 namespace {
 
@@ -203,4 +203,4 @@ std::vector<std::uint8_t> makeTestScreen() {
     return screen;
 }
 
-}  // namespace qal
+}  // namespace qal::sim

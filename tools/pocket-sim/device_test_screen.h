@@ -1,7 +1,8 @@
 #pragma once
-// A built-in 800 x 480 test picture in device pixel bytes, for a simulated device.
+// A built-in 800 x 480 test picture in device pixel bytes: the screen of the simulated device
+// unless it is given another.
 //
-// One byte per pixel (3-3-2, see pixel_codec.h), row-major: pixel (x, y) is
+// One byte per pixel (3-3-2: blue in bits 7-5, green in 4-2, red in 1-0), row-major: pixel (x, y) is
 // screen[y * 800 + x]. Always the same bytes.
 //
 //   y   0  1-pixel white frame around the whole screen
@@ -23,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qal {
+namespace qal::sim {
 
 inline constexpr int kTestScreenWidth = 800;
 inline constexpr int kTestScreenHeight = 480;
@@ -48,4 +49,4 @@ std::array<std::uint8_t, kTestFontHeight> testFontGlyph(char character) noexcept
 void drawTestText(std::span<std::uint8_t> screen, int width, int height, int x, int y, std::string_view text,
                   std::uint8_t colour, int scale) noexcept;
 
-}  // namespace qal
+}  // namespace qal::sim
