@@ -29,9 +29,14 @@ int main(int argc, char** argv) {
          QStringLiteral("N"), QStringLiteral("0")},
         {QStringLiteral("coalesce"), QStringLiteral("Write a no-op status frame and each reply together in one write.")},
         {QStringLiteral("fault"),
-         QStringLiteral("silent | close-after=N | overlong-frame | unknown-code (may be given more than once)."),
+         QStringLiteral("silent | close-after=N | overlong-frame | unknown-code | reset-at=N | reset-after=N | "
+                        "reset-after-clearing (may be given more than once). reset-at=N resets the connection in "
+                        "place of its Nth reply, reset-after=N just after it (replies counted from 1 on each "
+                        "connection); reset-after-clearing resets it just after an update's clearing answer (90)."),
          QStringLiteral("FAULT")},
         {QStringLiteral("log"), QStringLiteral("Log received and sent bytes in hex.")},
+        {QStringLiteral("log-requests"),
+         QStringLiteral("Log every whole command received: \"request CODE (N bytes): first bytes in hex\".")},
     });
     for (const auto& module : featureModules()) module.addOptions(parser);
     parser.process(app);
@@ -52,6 +57,7 @@ int main(int argc, char** argv) {
     options.split = static_cast<int>(value);
     options.coalesce = parser.isSet(QStringLiteral("coalesce"));
     options.logHex = parser.isSet(QStringLiteral("log"));
+    options.logRequests = parser.isSet(QStringLiteral("log-requests"));
     for (const QString& fault : parser.values(QStringLiteral("fault"))) {
         if (fault == QLatin1String("silent"))
             options.silent = true;
@@ -60,7 +66,13 @@ int main(int argc, char** argv) {
         else if (fault.startsWith(QLatin1String("close-after=")) &&
                  parseNumber(fault.mid(fault.indexOf(QLatin1Char('=')) + 1), 31, &value))
             options.closeAfter = static_cast<int>(value);
-        else if (fault != QLatin1String("unknown-code"))
+        else if (fault.startsWith(QLatin1String("reset-at=")) &&
+                 parseNumber(fault.mid(fault.indexOf(QLatin1Char('=')) + 1), 31, &value) && value > 0)
+            options.resetAt = static_cast<int>(value);
+        else if (fault.startsWith(QLatin1String("reset-after=")) &&
+                 parseNumber(fault.mid(fault.indexOf(QLatin1Char('=')) + 1), 31, &value) && value > 0)
+            options.resetAfter = static_cast<int>(value);
+        else if (fault != QLatin1String("unknown-code") && fault != QLatin1String("reset-after-clearing"))
             return usage(QStringLiteral("unknown --fault: %1").arg(fault));
     }
 

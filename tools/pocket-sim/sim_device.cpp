@@ -6,11 +6,14 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 namespace qal::sim {
 
 namespace {
 constexpr int kOverlongLength = 14361;
 constexpr int kSplitPause_ms = 2;
+constexpr int kResetDelay_ms = 50;  // lets the reply before a reset arrive on its own
 }  // namespace
 
 QByteArray u32le(std::uint32_t value) {
@@ -93,12 +96,27 @@ void SimDevice::receive() {
             return;
         }
         ++m_handled;
+        if (m_options.logRequests)
+            log(QStringLiteral("request %1 (%2 bytes): %3")
+                    .arg(byteAt(command, 0))
+                    .arg(command.size())
+                    .arg(QString::fromLatin1(command.left(16).toHex(' ')) + (command.size() > 16 ? QStringLiteral(" …") : QString())));
         owner->handle(command, *this);
     }
 }
 
 void SimDevice::send(const QByteArray& frames) {
-    if (m_options.silent || m_closed) return;
+    if (m_options.silent || m_silent || m_closed) return;
+    ++m_replies;
+    if (m_replies == m_options.resetAt) {
+        log(QStringLiteral("resetting the connection in place of reply %1 (fault reset-at)").arg(m_replies));
+        reset();
+        return;
+    }
+    if (m_replies == m_options.resetAfter) {
+        log(QStringLiteral("resetting the connection after reply %1 (fault reset-after)").arg(m_replies));
+        after(kResetDelay_ms, [this] { reset(); });
+    }
     QByteArray out = frames;
     if (m_options.overlongFrames && out.size() >= 2) {
         out[0] = static_cast<char>(kOverlongLength & 0xFF);
@@ -109,7 +127,7 @@ void SimDevice::send(const QByteArray& frames) {
 }
 
 void SimDevice::sendRaw(const QByteArray& bytes) {
-    if (m_options.silent || m_closed) return;
+    if (m_options.silent || m_silent || m_closed) return;
     write(bytes);
 }
 
@@ -141,6 +159,18 @@ void SimDevice::after(int delay_ms, std::function<void()> action) {
     QTimer::singleShot(delay_ms, this, [this, action = std::move(action)] {
         if (!m_closed) action();
     });
+}
+
+void SimDevice::reset() {
+    if (m_closed) return;
+    m_closed = true;
+    // A linger time of 0 makes the close send a reset.
+    const qintptr descriptor = m_socket->socketDescriptor();
+    if (descriptor >= 0) {
+        const linger now{1, 0};
+        ::setsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    }
+    m_socket->abort();
 }
 
 void SimDevice::close() {

@@ -17,6 +17,9 @@ struct ConnectionOptions {
     bool silent = false;    // never answer
     int closeAfter = -1;    // answer this many commands, then close on the next (-1: never)
     bool overlongFrames = false;  // every reply's length field says 14361
+    bool logRequests = false;     // log every whole command received
+    int resetAt = 0;              // reset the connection in place of its reply number N (from 1; 0: never)
+    int resetAfter = 0;           // reset the connection just after its reply number N (0: never)
 };
 
 class SimDevice final : public QObject, public SimConnection {
@@ -29,6 +32,8 @@ public:
     void sendRaw(const QByteArray& bytes) override;
     void after(int delay_ms, std::function<void()> action) override;
     void close() override;
+    void reset() override;
+    void stopAnswering() override { m_silent = true; }
     void log(const QString& line) override;
     quint64 id() const override { return m_id; }
 
@@ -43,7 +48,9 @@ private:
     quint64 m_id;
     QByteArray m_pending;
     int m_handled = 0;
+    int m_replies = 0;
     bool m_closed = false;
+    bool m_silent = false;
     QByteArray m_unsent;  // pieces waiting for their turn when replies are split
 };
 

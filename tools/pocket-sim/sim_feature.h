@@ -40,6 +40,10 @@ public:
     // Runs `action` after `delay_ms`, unless the connection is gone by then.
     virtual void after(int delay_ms, std::function<void()> action) = 0;
     virtual void close() = 0;
+    // Resets the connection (the peer sees a reset, not an orderly close).
+    virtual void reset() = 0;
+    // From now on nothing more is answered on this connection.
+    virtual void stopAnswering() = 0;
     virtual void log(const QString& line) = 0;
     virtual quint64 id() const = 0;
 };

@@ -12,6 +12,11 @@
 //                       (--busy-delay-ms later; 0 puts both frames in one write)
 //   --nack CODE@BLOCK   message BLOCK is answered with CODE instead (not taken); CODE
 //                       "silent" leaves it unanswered; may repeat
+//   --busy-frame-length L  the frame that follows a busy answer is L bytes long (zero
+//                       bytes behind its 0)
+//   --clear-in-one-write   the clearing answer 90 and the ready answer 0 go in one write
+//   --unknown-reply-at K   message K is answered with an item of the unknown code 0x77
+//   --fault reset-after-clearing  the connection is reset just after the clearing answer
 
 #include "sim_feature.h"
 
@@ -31,7 +36,10 @@ constexpr std::uint32_t kReady = 0;
 constexpr std::uint32_t kBusy = 85;
 constexpr std::uint32_t kClearing = 90;
 constexpr std::uint32_t kDataFailure = 6;
+constexpr std::uint32_t kUnknownCode = 0x77;
 constexpr int kSilent = -1;
+constexpr int kStatusFrameBytes = 8;
+constexpr int kResetDelay_ms = 50;
 
 struct FirmwareOptions {
     int clear_ms = 1000;
@@ -39,6 +47,10 @@ struct FirmwareOptions {
     int busyDelay_ms = 50;
     QMap<int, int> nacks;  // message number -> code, or kSilent
     QString receivedDir;
+    int busyFrameLength = kStatusFrameBytes;
+    bool clearInOneWrite = false;
+    int unknownReplyAt = -1;
+    bool resetAfterClearing = false;
 };
 
 class FirmwareFeature final : public SimFeature {
@@ -71,6 +83,12 @@ private:
             nack(0, connection);
             return;
         }
+        if (m_options.unknownReplyAt == 0) {
+            m_update = UpdateReceiver{};
+            connection.log(QStringLiteral("update header answered with the unknown code 0x77 (fault)"));
+            connection.send(frame(statusItem(kUnknownCode)));
+            return;
+        }
         if (m_update.header(bytes) != UpdateCheck::Taken) {
             m_update = UpdateReceiver{};
             connection.log(QStringLiteral("update header refused"));
@@ -79,8 +97,18 @@ private:
         }
         connection.log(QStringLiteral("update of the %1: %2 bytes; clearing memory for %3 ms")
                            .arg(targetName(), QString::number(m_update.size()), QString::number(m_options.clear_ms)));
-        connection.send(frame(statusItem(kClearing)));
         const quint64 update = ++m_updates;
+        if (m_options.resetAfterClearing) {
+            connection.send(frame(statusItem(kClearing)));
+            connection.log(QStringLiteral("resetting the connection after the clearing answer (fault)"));
+            connection.after(kResetDelay_ms, [&connection] { connection.reset(); });
+            return;
+        }
+        if (m_options.clearInOneWrite) {
+            connection.send(frame(statusItem(kClearing)) + frame(statusItem(kReady)));
+            return;
+        }
+        connection.send(frame(statusItem(kClearing)));
         connection.after(m_options.clear_ms, [this, &connection, update] {
             if (update == m_updates) connection.send(frame(statusItem(kReady)));
         });
@@ -92,6 +120,11 @@ private:
             nack(number, connection);
             return;
         }
+        if (number == m_options.unknownReplyAt) {
+            connection.log(QStringLiteral("update message %1 answered with the unknown code 0x77 (fault)").arg(number));
+            connection.send(frame(statusItem(kUnknownCode)));
+            return;
+        }
         const UpdateCheck check = m_update.block(bytes);
         if (check != UpdateCheck::Taken && check != UpdateCheck::Complete) {
             connection.log(QStringLiteral("update block %1 refused: %2").arg(number).arg(checkName(check)));
@@ -100,11 +133,12 @@ private:
         }
         if (check == UpdateCheck::Complete) received(connection);
         if (m_options.busyEvery > 0 && number % m_options.busyEvery == 0) {
+            const QByteArray ready = frame(statusItem(kReady) + QByteArray(m_options.busyFrameLength - kStatusFrameBytes, '\0'));
             if (m_options.busyDelay_ms <= 0) {
-                connection.send(frame(statusItem(kBusy)) + frame(statusItem(kReady)));
+                connection.send(frame(statusItem(kBusy)) + ready);
             } else {
                 connection.send(frame(statusItem(kBusy)));
-                connection.after(m_options.busyDelay_ms, [&connection] { connection.send(frame(statusItem(kReady))); });
+                connection.after(m_options.busyDelay_ms, [&connection, ready] { connection.send(ready); });
             }
             return;
         }
@@ -193,6 +227,16 @@ void addOptions(QCommandLineParser& parser) {
          QStringLiteral("CODE@BLOCK")},
         {QStringLiteral("received-dir"), QStringLiteral("Update: write each received file into DIR."),
          QStringLiteral("DIR")},
+        {QStringLiteral("busy-frame-length"),
+         QStringLiteral("Update: the frame that follows a busy answer is L bytes long, 8..255 (default 8): zero "
+                        "bytes behind its 0."),
+         QStringLiteral("L"), QStringLiteral("8")},
+        {QStringLiteral("clear-in-one-write"),
+         QStringLiteral("Update: send the clearing answer 90 and the ready answer 0 in one write.")},
+        {QStringLiteral("unknown-reply-at"),
+         QStringLiteral("Update: answer message K (0 the header, 1 the first block) with an item of the unknown "
+                        "code 0x77."),
+         QStringLiteral("K")},
     });
 }
 
@@ -226,6 +270,20 @@ std::unique_ptr<SimFeature> create(const QCommandLineParser& parser, QString* er
         }
         options.nacks.insert(static_cast<int>(block), silent ? kSilent : static_cast<int>(code));
     }
+    if (!parseNumber(parser.value(QStringLiteral("busy-frame-length")), 8, &value) || value < kStatusFrameBytes) {
+        *error = QStringLiteral("bad --busy-frame-length (8..255)");
+        return nullptr;
+    }
+    options.busyFrameLength = static_cast<int>(value);
+    options.clearInOneWrite = parser.isSet(QStringLiteral("clear-in-one-write"));
+    if (parser.isSet(QStringLiteral("unknown-reply-at"))) {
+        if (!parseNumber(parser.value(QStringLiteral("unknown-reply-at")), 31, &value)) {
+            *error = QStringLiteral("bad --unknown-reply-at");
+            return nullptr;
+        }
+        options.unknownReplyAt = static_cast<int>(value);
+    }
+    options.resetAfterClearing = parser.values(QStringLiteral("fault")).contains(QStringLiteral("reset-after-clearing"));
     options.receivedDir = parser.value(QStringLiteral("received-dir"));
     if (!options.receivedDir.isEmpty() && !QDir(options.receivedDir).exists()) {
         *error = QStringLiteral("--received-dir %1 does not exist").arg(options.receivedDir);

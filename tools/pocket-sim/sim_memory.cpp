@@ -12,13 +12,22 @@
 // Faults, each for one slot (the options may be given more than once):
 //   --memory-no-reply N     no answer at all to the read, write or clear of slot N
 //   --memory-refuse N       status 85 instead of the slot reply or the acknowledgement
-//   --memory-short-reply N  the read reply of slot N is 8 bytes short (a 256-byte item)
+//   --memory-short-reply N  the read reply of slot N is 8 bytes short
+//   --memory-ack-record N   the write or clear of slot N is answered with a slot reply item
+//                           (code 16, slot N, the record it holds) in place of the
+//                           acknowledgement, and not taken
+//   --memory-lose-write N   the write or clear of slot N is acknowledged but not taken
+//   --memory-stop-at N      from the read, write or clear of slot N on, the connection gets
+//                           no answer to anything
+// --memory-reply-length 256|264: the length of a slot read reply's item (the rest of its
+// frame): 264 (default) carries the whole record, 256 only its first 248 bytes.
 
 #include "sim_feature.h"
 
 #include <QCommandLineParser>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
@@ -35,6 +44,7 @@ constexpr int kRecordSize = 256;
 constexpr std::uint32_t kTaken = 0;
 constexpr std::uint32_t kRefused = 85;
 constexpr int kShortBy = 8;
+constexpr int kWholeReply = 8 + kRecordSize;  // code word, slot number, record
 
 using Record = std::array<std::uint8_t, kRecordSize>;
 
@@ -87,6 +97,10 @@ struct MemoryOptions {
     QSet<int> noReply;
     QSet<int> refuse;
     QSet<int> shortReply;
+    QSet<int> ackRecord;
+    QSet<int> loseWrite;
+    int stopAt = 0;  // 0: never
+    int replyLength = kWholeReply;
 };
 
 class MemoryFeature final : public SimFeature {
@@ -117,6 +131,7 @@ private:
         int& next = m_nextSlot.try_emplace(connection.id(), 1).first->second;
         const int slot = next;
         next = slot % kSlots + 1;
+        if (stopped(slot, connection)) return;
         if (m_options.noReply.contains(slot)) {
             connection.log(QStringLiteral("slot %1 read: no reply (fault)").arg(slot));
             return;
@@ -126,9 +141,7 @@ private:
             connection.send(frame(statusItem(kRefused)));
             return;
         }
-        const Record& record = m_slots[std::size_t(slot - 1)];
-        QByteArray item = u32le(kSlotRead) + u32le(std::uint32_t(slot)) +
-                          QByteArray(reinterpret_cast<const char*>(record.data()), kRecordSize);
+        QByteArray item = slotItem(slot).left(m_options.replyLength);
         if (m_options.shortReply.contains(slot)) {
             connection.log(QStringLiteral("slot %1 read: short reply (fault)").arg(slot));
             item.chop(kShortBy);
@@ -138,6 +151,7 @@ private:
 
     void write(const QByteArray& command, SimConnection& connection) {
         const int slot = byteAt(command, 1);
+        if (stopped(slot, connection)) return;
         if (m_options.noReply.contains(slot)) {
             connection.log(QStringLiteral("slot %1 write: no reply (fault)").arg(slot));
             return;
@@ -147,8 +161,30 @@ private:
             connection.send(frame(statusItem(kRefused)));
             return;
         }
-        std::memcpy(m_slots[std::size_t(slot - 1)].data(), command.constData() + 4, kRecordSize);
+        if (m_options.ackRecord.contains(slot)) {
+            connection.log(QStringLiteral("slot %1 write: answered with its slot record (fault)").arg(slot));
+            connection.send(frame(slotItem(slot)));
+            return;
+        }
+        if (m_options.loseWrite.contains(slot))
+            connection.log(QStringLiteral("slot %1 write: acknowledged, not stored (fault)").arg(slot));
+        else
+            std::memcpy(m_slots[std::size_t(slot - 1)].data(), command.constData() + 4, kRecordSize);
         connection.send(frame(statusItem(kTaken)));
+    }
+
+    // Code 16, the slot number, the record the slot holds.
+    QByteArray slotItem(int slot) const {
+        const Record& record = m_slots[std::size_t(slot - 1)];
+        return u32le(kSlotRead) + u32le(std::uint32_t(slot)) +
+               QByteArray(reinterpret_cast<const char*>(record.data()), kRecordSize);
+    }
+
+    bool stopped(int slot, SimConnection& connection) {
+        if (m_options.stopAt == 0 || slot < m_options.stopAt) return false;
+        connection.log(QStringLiteral("slot %1: no more answers on this connection (fault)").arg(slot));
+        connection.stopAnswering();
+        return true;
     }
 
     MemoryOptions m_options;
@@ -159,6 +195,10 @@ private:
 const QString kNoReply = QStringLiteral("memory-no-reply");
 const QString kRefuse = QStringLiteral("memory-refuse");
 const QString kShortReply = QStringLiteral("memory-short-reply");
+const QString kAckRecord = QStringLiteral("memory-ack-record");
+const QString kLoseWrite = QStringLiteral("memory-lose-write");
+const QString kStopAt = QStringLiteral("memory-stop-at");
+const QString kReplyLength = QStringLiteral("memory-reply-length");
 
 void addOptions(QCommandLineParser& parser) {
     parser.addOptions({
@@ -166,6 +206,20 @@ void addOptions(QCommandLineParser& parser) {
          QStringLiteral("N")},
         {kRefuse, QStringLiteral("Memory slot N is answered with status 85 (read, write, clear)."), QStringLiteral("N")},
         {kShortReply, QStringLiteral("The read reply of memory slot N is 8 bytes short."), QStringLiteral("N")},
+        {kAckRecord,
+         QStringLiteral("The write or clear of memory slot N is answered with a slot record (code 16, slot N, what "
+                        "it holds) in place of the acknowledgement, and not taken."),
+         QStringLiteral("N")},
+        {kLoseWrite, QStringLiteral("The write or clear of memory slot N is acknowledged but not stored."),
+         QStringLiteral("N")},
+        {kStopAt,
+         QStringLiteral("From the read, write or clear of memory slot N on, nothing more is answered on that "
+                        "connection."),
+         QStringLiteral("N")},
+        {kReplyLength,
+         QStringLiteral("Length of a slot read reply after the frame head: 264 (default; the whole record) or 256 "
+                        "(the record's first 248 bytes)."),
+         QStringLiteral("256|264"), QStringLiteral("264")},
     });
 }
 
@@ -184,8 +238,18 @@ bool slotsOf(const QCommandLineParser& parser, const QString& option, QSet<int>*
 std::unique_ptr<SimFeature> create(const QCommandLineParser& parser, QString* error) {
     MemoryOptions options;
     if (!slotsOf(parser, kNoReply, &options.noReply, error) || !slotsOf(parser, kRefuse, &options.refuse, error) ||
-        !slotsOf(parser, kShortReply, &options.shortReply, error))
+        !slotsOf(parser, kShortReply, &options.shortReply, error) ||
+        !slotsOf(parser, kAckRecord, &options.ackRecord, error) || !slotsOf(parser, kLoseWrite, &options.loseWrite, error))
         return nullptr;
+    QSet<int> stopAt;
+    if (!slotsOf(parser, kStopAt, &stopAt, error)) return nullptr;
+    if (!stopAt.isEmpty()) options.stopAt = *std::min_element(stopAt.begin(), stopAt.end());
+    const QString length = parser.value(kReplyLength);
+    if (length != QLatin1String("256") && length != QLatin1String("264")) {
+        *error = QStringLiteral("bad --%1: 256 or 264").arg(kReplyLength);
+        return nullptr;
+    }
+    options.replyLength = length.toInt();
     return std::make_unique<MemoryFeature>(std::move(options));
 }
 

@@ -15,6 +15,9 @@
 //   end-reply        the request for block K is answered with the end item
 //   silence          requests from block K on are not answered
 //   short-item       block K (or list entry K) is cut short inside its frame
+// --recorder-frame-length L: every data block's frame is filled up with zero bytes (items of
+// code 0, which the copy passes over) to L bytes; 14360 gives frames of the largest length
+// the utility takes.
 
 #include "sim_feature.h"
 
@@ -49,6 +52,8 @@ constexpr qsizetype kNameBytes = 28;
 constexpr std::uint32_t kUnitBytes = 256;
 constexpr std::uint32_t kUnitsPerBlock = kBlockBytes / kUnitBytes;  // 16
 constexpr int kShortItemBytes = 100;  // what is left of an item cut short
+constexpr int kFrameHeadBytes = 4;
+constexpr int kDataBlockFrameBytes = kFrameHeadBytes + 4 + 4096;
 
 struct Recording {
     QByteArray name;           // 8-bit characters, at most 28
@@ -295,8 +300,8 @@ struct Exchange {
 
 class RecorderFeature final : public SimFeature {
 public:
-    RecorderFeature(std::vector<Recording> recordings, FaultSetting fault)
-        : m_recordings(std::move(recordings)), m_fault(fault) {}
+    RecorderFeature(std::vector<Recording> recordings, FaultSetting fault, int frameLength)
+        : m_recordings(std::move(recordings)), m_fault(fault), m_frameLength(frameLength) {}
 
     int commandLength(const QByteArray& pending, SimConnection& connection) override {
         const auto code = byteAt(pending, 0);
@@ -386,11 +391,13 @@ private:
         QByteArray item = u16le(kDataBlockCode) + u16le(sequence) +
                           r.blocks.mid(offset, static_cast<qsizetype>(kBlockBytes));
         if (faultAt(Fault::ShortItem, index)) item.truncate(kShortItemBytes);
+        else if (m_frameLength > 0) item.append(m_frameLength - kFrameHeadBytes - item.size(), '\0');
         connection.send(frame(item));
     }
 
     std::vector<Recording> m_recordings;
     FaultSetting m_fault;
+    int m_frameLength = 0;  // 0: as long as the item
     QHash<quint64, Exchange> m_exchanges;
 };
 
@@ -410,6 +417,10 @@ void addOptions(QCommandLineParser& parser) {
          QStringLiteral("out-of-sequence | end-reply | silence | short-item, optionally =K: the block or list entry "
                         "it hits (default 1)."),
          QStringLiteral("FAULT")},
+        {QStringLiteral("recorder-frame-length"),
+         QStringLiteral("Fill every data block's frame up to L bytes (4104..65535) with zero bytes, items the copy "
+                        "passes over; 14360 is the largest frame the utility takes."),
+         QStringLiteral("L")},
     });
 }
 
@@ -448,7 +459,17 @@ std::unique_ptr<SimFeature> create(const QCommandLineParser& parser, QString* er
         }
         fault.at = at;
     }
-    return std::make_unique<RecorderFeature>(std::move(recordings), fault);
+    int frameLength = 0;
+    if (parser.isSet(QStringLiteral("recorder-frame-length"))) {
+        quint32 value = 0;
+        if (!parseNumber(parser.value(QStringLiteral("recorder-frame-length")), 16, &value) ||
+            value < kDataBlockFrameBytes) {
+            *error = QStringLiteral("bad --recorder-frame-length (4104..65535)");
+            return nullptr;
+        }
+        frameLength = static_cast<int>(value);
+    }
+    return std::make_unique<RecorderFeature>(std::move(recordings), fault, frameLength);
 }
 
 }  // namespace
