@@ -1,0 +1,5 @@
+# The simulated device: its own codecs against the utility's, and its faults end to end.
+qal_add_tests(qal_sim_tests
+  sim/test_device_codecs.cpp
+  sim/test_sim_faults_e2e.cpp
+)
