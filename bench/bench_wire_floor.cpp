@@ -14,6 +14,7 @@
 // 0.25 s).
 //
 //   bench_wire_floor [RUNS]      (QAL_BENCH_CLI=PATH runs another qal-pocket)
+//   bench_wire_floor --serve SECONDS   (the device alone on a free port, for profiling)
 
 #include "wire_device.h"
 
@@ -24,6 +25,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -175,7 +177,7 @@ int floorCopy(std::uint16_t port, const char* outPath, bool wav) {
     for (std::uint32_t received = 0; received < units; received += 16) {
         wire.send(request, sizeof request);
         const auto [item, size] = wire.frame();
-        if (size != 4100 || item[1] != 0x03 || (item[2] | (item[3] << 8)) != (received & 0xFFFF)) return 31;
+        if (size != 4100 || item[1] != 0x03 || static_cast<std::uint32_t>(item[2] | (item[3] << 8)) != (received & 0xFFFFu)) return 31;
         if (wav) {
             if (qal::DecodeDataBlock({item + 4, 4096}, format, stream).status != qal::DecodeStatus::Ok) return 32;
         } else {
@@ -207,7 +209,13 @@ bool runOnce(bench::WireDevice& device, const std::vector<std::string>& argv, Ru
     args.push_back(nullptr);
     device.clear();
     pid_t pid = 0;
-    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+    // The job's own output goes nowhere; its errors stay on the terminal.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return false;
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
@@ -241,6 +249,14 @@ int main(int argc, char** argv) {
         if (job == "raw") return floorCopy(port, argv[4], false);
         if (job == "wav") return floorCopy(port, argv[4], true);
         return 2;
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "--serve") == 0) {
+        // The device alone, for profiling a job by hand: prints its port, serves for SECONDS.
+        bench::WireDevice device;
+        std::printf("%u\n", device.port());
+        std::fflush(stdout);
+        sleep(static_cast<unsigned>(std::atoi(argv[2])));
+        return 0;
     }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 
