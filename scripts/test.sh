@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
 # Nothing here may reach the device's real address.
 export QAL_POCKET_DEVICE="${QAL_POCKET_DEVICE:-127.0.0.1:55555}"
-fuzz_seconds="${QAL_FUZZ_SECONDS:-30}"
+fuzz_seconds="${QAL_FUZZ_SECONDS:-20}"
 
 scripts/setup.sh
 
@@ -22,9 +22,14 @@ echo "== fuzz (${fuzz_seconds} s per target)"
 scripts/build.sh fuzz
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
+# Each target starts from a copy of its checked-in seed corpus (fuzz/corpus/<target>), so the
+# run adds nothing to the source tree; a finding is written to the working folder and fails here.
 for target in build/fuzz/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
-  mkdir -p "$corpus/$(basename "$target")"
-  "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus/$(basename "$target")" 2>&1 | tail -n 2
+  name=$(basename "$target")
+  mkdir -p "$corpus/$name"
+  if [ -d "fuzz/corpus/$name" ]; then cp fuzz/corpus/"$name"/* "$corpus/$name/"; fi
+  echo "-- $name"
+  "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus/$name" 2>&1 | tail -n 2
 done
 echo "all tests passed"

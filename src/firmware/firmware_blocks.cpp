@@ -105,10 +105,9 @@ bool buildLanDriverBlock(std::uint32_t sequence_counter, std::span<const std::ui
     return true;
 }
 
-FirmwareBuildResult buildFirmwareTransfer(FirmwareTarget target,
-                                          std::span<const std::uint8_t> file_bytes,
-                                          std::string_view bare_name, FirmwareTransfer& out) {
-    out = FirmwareTransfer{};
+FirmwareBuildResult FirmwarePlan::start(FirmwareTarget target, std::span<const std::uint8_t> file_bytes,
+                                        std::string_view bare_name) {
+    clear();
     if (target == FirmwareTarget::None) {
         return FirmwareBuildResult::NoTarget;
     }
@@ -122,44 +121,67 @@ FirmwareBuildResult buildFirmwareTransfer(FirmwareTarget target,
     if (pocket && bare_name.size() < kIdentificationNameChars) {
         return FirmwareBuildResult::NameTooShort;
     }
+    m_target = target;
+    m_file = file_bytes;
+    if (pocket) {
+        m_name = std::string(bare_name.substr(0, kIdentificationNameChars));
+    }
+    buildFirmwareHeader(target, file_bytes.size(), m_header);
+    return FirmwareBuildResult::Ok;
+}
 
+std::size_t FirmwarePlan::blockCount() const {
+    if (m_target == FirmwareTarget::None) {
+        return 0;
+    }
+    const std::size_t data_blocks = (m_file.size() + kFileBytesPerBlock - 1) / kFileBytesPerBlock;
+    return data_blocks + (m_target == FirmwareTarget::PocketSoftware ? kIdentificationBlockCount : 0);
+}
+
+bool FirmwarePlan::buildBlock(std::size_t index, FirmwareBlock& out) const {
+    if (index >= blockCount()) {
+        out.m_bytes.clear();
+        return false;
+    }
+    const bool pocket = m_target == FirmwareTarget::PocketSoftware;
+    if (pocket && index < kIdentificationBlockCount) {
+        out.m_firstSequenceCounter = static_cast<std::uint32_t>(index + 1);
+        out.m_bytesSentAfter = 0;
+        out.m_restoresSendCaption = false;
+        return buildIdentificationBlock(out.m_firstSequenceCounter, m_name, out.m_bytes);
+    }
+    const std::size_t data_index = pocket ? index - kIdentificationBlockCount : index;
+    const std::size_t offset = data_index * kFileBytesPerBlock;
+    const auto chunk = m_file.subspan(offset, std::min(kFileBytesPerBlock, m_file.size() - offset));
+    out.m_bytesSentAfter = static_cast<std::uint64_t>(data_index + 1) * kFileBytesPerBlock;
+    if (pocket) {
+        // Counters 1..3 identify; data units run from 4, 64 to a block.
+        out.m_firstSequenceCounter =
+            static_cast<std::uint32_t>(kFirstPocketDataCounter + data_index * kUnitsPerPocketBlock);
+        out.m_restoresSendCaption = out.m_firstSequenceCounter > 64 && out.m_firstSequenceCounter < 120;
+        return buildPocketDataBlock(out.m_firstSequenceCounter, chunk, out.m_bytes);
+    }
+    out.m_firstSequenceCounter = static_cast<std::uint32_t>(1 + data_index);
+    out.m_restoresSendCaption = out.m_firstSequenceCounter > 1 && out.m_firstSequenceCounter < 120;
+    return buildLanDriverBlock(out.m_firstSequenceCounter, chunk, out.m_bytes);
+}
+
+FirmwareBuildResult buildFirmwareTransfer(FirmwareTarget target,
+                                          std::span<const std::uint8_t> file_bytes,
+                                          std::string_view bare_name, FirmwareTransfer& out) {
+    out = FirmwareTransfer{};
+    FirmwarePlan plan;
+    const FirmwareBuildResult result = plan.start(target, file_bytes, bare_name);
+    if (result != FirmwareBuildResult::Ok) {
+        return result;
+    }
     FirmwareTransfer transfer;
     transfer.m_target = target;
-    buildFirmwareHeader(target, file_bytes.size(), transfer.m_header);
-
-    std::uint32_t counter = 1;
-    std::uint64_t bytes_sent = 0;
-    if (pocket) {
-        for (; counter <= kIdentificationBlockCount; ++counter) {
-            FirmwareBlock block;
-            block.m_firstSequenceCounter = counter;
-            block.m_bytesSentAfter = bytes_sent;
-            buildIdentificationBlock(counter, bare_name, block.m_bytes);
-            transfer.m_blocks.push_back(std::move(block));
-        }
+    transfer.m_header = plan.header();
+    transfer.m_blocks.resize(plan.blockCount());
+    for (std::size_t i = 0; i < transfer.m_blocks.size(); ++i) {
+        plan.buildBlock(i, transfer.m_blocks[i]);
     }
-
-    std::size_t offset = 0;
-    while (offset < file_bytes.size()) {
-        const std::size_t chunk_bytes = std::min(kFileBytesPerBlock, file_bytes.size() - offset);
-        const auto chunk = file_bytes.subspan(offset, chunk_bytes);
-        FirmwareBlock block;
-        block.m_firstSequenceCounter = counter;
-        if (pocket) {
-            block.m_restoresSendCaption = counter > 64 && counter < 120;
-            buildPocketDataBlock(counter, chunk, block.m_bytes);
-            counter += static_cast<std::uint32_t>(kUnitsPerPocketBlock);
-        } else {
-            block.m_restoresSendCaption = counter > 1 && counter < 120;
-            buildLanDriverBlock(counter, chunk, block.m_bytes);
-            counter += 1;
-        }
-        bytes_sent += kFileBytesPerBlock;
-        block.m_bytesSentAfter = bytes_sent;
-        transfer.m_blocks.push_back(std::move(block));
-        offset += chunk_bytes;
-    }
-
     out = std::move(transfer);
     return FirmwareBuildResult::Ok;
 }

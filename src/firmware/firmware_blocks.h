@@ -44,6 +44,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -135,10 +136,36 @@ enum class FirmwareBuildResult {
 };
 
 // The header and every block for one file, in sending order. On failure out
-// is left empty.
+// is left empty. Holds every block at once (about 1.3 times the file): a
+// transfer builds them one at a time with FirmwareBlockPlan instead.
 FirmwareBuildResult buildFirmwareTransfer(FirmwareTarget target,
                                           std::span<const std::uint8_t> file_bytes,
                                           std::string_view bare_name, FirmwareTransfer& out);
+
+// The header and the blocks of one file, each block built only when it is
+// sent, from the file's bytes where they lie: nothing of the file is copied
+// beyond the block at hand. The file must outlive the plan's use.
+class FirmwarePlan {
+public:
+    // Checks as buildFirmwareTransfer does; on failure the plan is empty.
+    FirmwareBuildResult start(FirmwareTarget target, std::span<const std::uint8_t> file_bytes,
+                              std::string_view bare_name);
+    void clear() { *this = FirmwarePlan{}; }
+
+    FirmwareTarget target() const { return m_target; }
+    const std::vector<std::uint8_t>& header() const { return m_header; }
+    // Identification blocks and data blocks, in sending order.
+    std::size_t blockCount() const;
+    // Block `index` (0-based, sending order) into `out`, reusing its storage;
+    // false past the last block.
+    bool buildBlock(std::size_t index, FirmwareBlock& out) const;
+
+private:
+    FirmwareTarget m_target = FirmwareTarget::None;
+    std::span<const std::uint8_t> m_file;
+    std::string m_name;  // the bare name's first 10 characters (Pocket software)
+    std::vector<std::uint8_t> m_header;
+};
 
 // Position of a progress bar running 0..maximum: maximum * bytes_sent / N
 // (64-bit), never above maximum; a full bar when N is 0.

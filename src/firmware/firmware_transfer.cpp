@@ -98,7 +98,8 @@ bool FirmwareTransferOperation::run(FirmwareTarget target, const QByteArray& con
     const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(contents.constData()),
                                              static_cast<std::size_t>(contents.size()));
     const std::string_view name(bareName.constData(), static_cast<std::size_t>(bareName.size()));
-    if (buildFirmwareTransfer(target, file, name, m_plan) != FirmwareBuildResult::Ok) {
+    // The blocks are built one at a time from `contents` as they go out.
+    if (m_plan.start(target, file, name) != FirmwareBuildResult::Ok) {
         // The checks keep such files away; nothing is sent.
         m_link.setResultText(text(kTransferStartText));
         return false;
@@ -127,7 +128,7 @@ bool FirmwareTransferOperation::run(FirmwareTarget target, const QByteArray& con
     // 2. The header.
     m_headerPhase = true;
     m_clearingSeen = false;
-    m_link.SendCommand(m_plan.m_header.data(), static_cast<int>(m_plan.m_header.size()));
+    m_link.SendCommand(m_plan.header().data(), static_cast<int>(m_plan.header().size()));
     m_link.waitWhileState(kWaiting);
     m_headerPhase = false;
     m_link.Timer.stop();
@@ -196,17 +197,19 @@ bool FirmwareTransferOperation::run(FirmwareTarget target, const QByteArray& con
     m_link.Timer2.stop();
     disconnect(tick);
     disconnect(watch);
-    m_plan = FirmwareTransfer{};
+    m_plan.clear();
+    m_block = FirmwareBlock{};
     return succeeded;
 }
 
 void FirmwareTransferOperation::sendNextBlock() {
-    if (m_nextBlock >= m_plan.m_blocks.size()) {
+    if (!m_plan.buildBlock(m_nextBlock, m_block)) {
         // Cannot happen while fewer than N bytes are sent; end rather than send nothing.
         m_link.setOperationActive(false);
         return;
     }
-    const FirmwareBlock& block = m_plan.m_blocks[m_nextBlock++];
+    ++m_nextBlock;
+    const FirmwareBlock& block = m_block;
     if (block.m_restoresSendCaption) setCaption(kBytesSentCaption);
     const bool dataBlock = block.m_bytes.size() == kPocketBlockBytes;
     m_sequenceCounter = static_cast<std::int32_t>(block.m_firstSequenceCounter +

@@ -102,7 +102,8 @@ private:
 
     DeviceLink& m_link;
     int m_progressMaximum = 100;
-    FirmwareTransfer m_plan;
+    FirmwarePlan m_plan;
+    FirmwareBlock m_block;  // the block being sent, built from the file in place
     std::size_t m_nextBlock = 0;
     std::uint64_t m_fileSize = 0;
     std::int32_t m_sequenceCounter = 1;

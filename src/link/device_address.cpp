@@ -16,7 +16,12 @@ std::optional<DeviceAddress> parseDeviceAddress(const QString& input) {
     static const QRegularExpression bracketed(QStringLiteral(R"(^\[([^\]]+)\](?::(\d{1,5}))?$)"));
     static const QRegularExpression plain(QStringLiteral(R"(^([A-Za-z0-9.\-]+)(?::(\d{1,5}))?$)"));
     QRegularExpressionMatch match = bracketed.match(text);
-    if (!match.hasMatch()) match = plain.match(text);
+    if (match.hasMatch()) {
+        // Brackets hold an IPv6 address and nothing else.
+        if (QHostAddress(match.captured(1)).protocol() != QAbstractSocket::IPv6Protocol) return std::nullopt;
+    } else {
+        match = plain.match(text);
+    }
     if (!match.hasMatch()) return std::nullopt;
     DeviceAddress address{match.captured(1), kDevicePort};
     if (match.hasCaptured(2) && !match.captured(2).isEmpty()) {

@@ -447,3 +447,51 @@ TEST_F(FirmwareReceiver, LanDriverFaults) {
 
 }  // namespace
 }  // namespace qal
+
+namespace qal {
+namespace {
+
+// The plan builds each block on its own from the file where it lies; one block reused for
+// every index gives the same blocks as building them all, in any order.
+TEST(FirmwarePlan, BuildsEachBlockInPlace) {
+    for (const auto target : {FirmwareTarget::PocketSoftware, FirmwareTarget::LanDriver}) {
+        SCOPED_TRACE(static_cast<int>(target));
+        std::vector<std::uint8_t> file(5 * 256 + 3);
+        for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i * 13 + 1);
+        FirmwareTransfer all;
+        ASSERT_EQ(buildFirmwareTransfer(target, file, "POCKET_119.QSW", all), FirmwareBuildResult::Ok);
+
+        FirmwarePlan plan;
+        ASSERT_EQ(plan.start(target, file, "POCKET_119.QSW"), FirmwareBuildResult::Ok);
+        EXPECT_EQ(plan.header(), all.m_header);
+        ASSERT_EQ(plan.blockCount(), target == FirmwareTarget::PocketSoftware ? 9u : 6u);
+        ASSERT_EQ(plan.blockCount(), all.m_blocks.size());
+        FirmwareBlock block;
+        for (std::size_t i = plan.blockCount(); i-- > 0;) {
+            ASSERT_TRUE(plan.buildBlock(i, block));
+            EXPECT_EQ(block.m_bytes, all.m_blocks[i].m_bytes) << i;
+            EXPECT_EQ(block.m_firstSequenceCounter, all.m_blocks[i].m_firstSequenceCounter) << i;
+            EXPECT_EQ(block.m_bytesSentAfter, all.m_blocks[i].m_bytesSentAfter) << i;
+            EXPECT_EQ(block.m_restoresSendCaption, all.m_blocks[i].m_restoresSendCaption) << i;
+        }
+        EXPECT_FALSE(plan.buildBlock(plan.blockCount(), block));
+        EXPECT_TRUE(block.m_bytes.empty());
+        // The last data block reads the file's last bytes where they lie.
+        file.back() = 0x5A;
+        ASSERT_TRUE(plan.buildBlock(plan.blockCount() - 1, block));
+        EXPECT_EQ(block.m_bytes[3], 0x5A);  // the last file byte, behind a sequence byte and two file bytes
+    }
+}
+
+TEST(FirmwarePlan, RefusesWhatTheTransferRefuses) {
+    const std::vector<std::uint8_t> file(10, 1);
+    FirmwarePlan plan;
+    EXPECT_EQ(plan.start(FirmwareTarget::None, file, "POCKET_119.QSW"), FirmwareBuildResult::NoTarget);
+    EXPECT_EQ(plan.start(FirmwareTarget::LanDriver, {}, "LAN_DRV_03.BIN"), FirmwareBuildResult::EmptyFile);
+    EXPECT_EQ(plan.start(FirmwareTarget::PocketSoftware, file, "SHORT.QSW"), FirmwareBuildResult::NameTooShort);
+    EXPECT_EQ(plan.blockCount(), 0u);
+    EXPECT_TRUE(plan.header().empty());
+}
+
+}  // namespace
+}  // namespace qal
