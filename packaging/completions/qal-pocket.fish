@@ -20,7 +20,7 @@ function __qal_pocket_args
                 set -a args $word
         end
     end
-    printf '%s\n' $args
+    set -q args[1]; and printf '%s\n' $args
 end
 
 function __qal_pocket_is
