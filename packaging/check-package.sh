@@ -47,8 +47,8 @@ port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/sim.log")
 grep -qx "Pocket Software active" "$work/info" || fail "info did not name the running image"
 kill "$sim"; wait "$sim" 2>/dev/null || true; sim=""
 
-for f in usr/share/applications/org.example.QalPocket.desktop \
-         usr/share/metainfo/org.example.QalPocket.metainfo.xml \
+for f in usr/share/applications/org.example.qal_pocket.desktop \
+         usr/share/metainfo/org.example.qal_pocket.metainfo.xml \
          usr/share/icons/hicolor/scalable/apps/qal-pocket.svg \
          usr/share/icons/hicolor/16x16/apps/qal-pocket.png \
          usr/share/icons/hicolor/256x256/apps/qal-pocket.png \
