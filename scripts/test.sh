@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the normal build, the same tests under the address
-# and undefined-behaviour sanitizers, and the fuzz targets for a bounded time.
+# Sets up, builds and runs every test: the normal build, the Debian package built and checked
+# as a packager would make it, the same tests under the address and undefined-behaviour
+# sanitizers, and the fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
@@ -13,6 +14,9 @@ scripts/setup.sh
 echo "== build and test (default)"
 scripts/build.sh default
 ctest --preset default
+
+echo "== package (plain Release build, .deb, installed and validated)"
+packaging/check-package.sh
 
 echo "== build and test (address and undefined-behaviour sanitizers)"
 scripts/build.sh asan

@@ -1,12 +1,12 @@
 #include "app/cli.h"
 
 #include "app/cli_commands.h"
+#include "app/platform.h"
 #include "link/tcp_device_socket.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace qal {
 
@@ -71,7 +71,7 @@ int CliContext::usage(const QString& text) const {
 }
 
 bool CliContext::askYesNo(const QString& question) const {
-    if (!isatty(STDIN_FILENO)) return false;
+    if (!isTerminal(StandardStream::Input)) return false;
     err << question << " [y/N] " << Qt::flush;
     char answer[16] = {};
     if (!std::fgets(answer, sizeof answer, stdin)) return false;
@@ -142,7 +142,7 @@ int runCommandLine(const QStringList& arguments) {
         return kExitUsage;
     }
     positional.removeFirst();
-    CliContext context{parser, positional, *address, out(), err(), isatty(STDERR_FILENO) != 0};
+    CliContext context{parser, positional, *address, out(), err(), isTerminal(StandardStream::Error)};
     return chosen->run(context);
 }
 

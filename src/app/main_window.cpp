@@ -30,7 +30,7 @@ TFMain::TFMain(DeviceLink& link, Dialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), m_link(link), m_dialogs(dialogs), m_picture(810, 490, QImage::Format_RGB32) {
     setObjectName(QStringLiteral("FMain"));
     setWindowTitle(QStringLiteral("USB / WLAN Interface to QAL Pocket"));
-    setWindowIcon(QIcon(appIcon(64)));
+    setWindowIcon(appIcon());
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(11);  // height -11: 8 points at 96 dpi
     setFont(font);

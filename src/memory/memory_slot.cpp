@@ -242,7 +242,14 @@ std::string formatFrequencyText(std::int32_t frequency_tenths, NumberSeparators 
 
 std::string formatSignedValueText(std::int16_t value, NumberSeparators separators)
 {
-    return (value > 0 ? std::string(" +") : std::string("  ")) + formatGroupedInteger(value, separators);
+    // Built by appending: GCC 12 at -O3 takes `std::string(" +") + text` for an overlapping
+    // copy and warns (-Wrestrict) where nothing overlaps.
+    std::string text(2, ' ');
+    if (value > 0) {
+        text[1] = '+';
+    }
+    text += formatGroupedInteger(value, separators);
+    return text;
 }
 
 SlotRowTexts ShowMemorySlot(std::span<const std::uint8_t> record, NumberSeparators separators)

@@ -153,6 +153,9 @@ TEST(MainWindow, LayoutCaptionsAndPages) {
     EXPECT_EQ(w.DLG_Info->windowTitle(), QStringLiteral("Info"));
     EXPECT_EQ(w.DLG_Info->size(), QSize(273, 248));
     EXPECT_FALSE(w.DLG_Info->isVisible());
+    // The icon rendered from the SVG at build time reaches the window and the Info dialog.
+    EXPECT_TRUE(w.windowIcon().availableSizes().contains(QSize(256, 256)));
+    EXPECT_EQ(w.DLG_Info->Image1->pixmap().size(), QSize(32, 32));
 }
 
 TEST(MainWindow, StartUpWithoutDevice) {

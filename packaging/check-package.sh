@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Builds the Debian package as a packager would (a plain Release build, no preset, no tests or
+# benchmarks) and checks it: installs it into a throwaway root with `dpkg -x`, runs the
+# installed qal-pocket against the installed pocket-sim on loopback, and runs the validators
+# (desktop-file-validate, appstreamcli, groff/man, lintian). Also checks that
+# `cmake --install --prefix DIR` gives a tree that runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export QAL_POCKET_DEVICE="${QAL_POCKET_DEVICE:-127.0.0.1:55555}"  # a guard: loopback only
+build="${QAL_PACKAGE_BUILD_DIR:-build/package}"
+
+echo "== package: plain Release build in $build"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQAL_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+arch=$(dpkg --print-architecture)
+deb="$build/qal-pocket_${version}_${arch}.deb"
+rm -f "$deb"
+(cd "$build" && cpack -G DEB >/dev/null)
+[ -f "$deb" ] || { echo "package: $deb was not made" >&2; exit 1; }
+echo "package: $deb"
+dpkg-deb --field "$deb" Package Version Architecture Maintainer Section Depends
+
+work=$(mktemp -d)
+sim=""
+cleanup() {
+  [ -n "$sim" ] && kill "$sim" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "package: $*" >&2; exit 1; }
+
+echo "== package: installed into a throwaway root"
+root="$work/root"
+dpkg -x "$deb" "$root"
+bin="$root/usr/bin"
+"$bin/qal-pocket" --version | tee "$work/version"
+grep -q "^qal-pocket $version" "$work/version" || fail "--version does not say $version"
+
+"$bin/pocket-sim" --listen 127.0.0.1 --port 0 >"$work/sim.log" 2>&1 &
+sim=$!
+for _ in $(seq 50); do grep -q 'listening on' "$work/sim.log" && break; sleep 0.1; done
+port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/sim.log")
+[ -n "$port" ] || { cat "$work/sim.log"; fail "the installed pocket-sim did not start"; }
+"$bin/qal-pocket" --device "127.0.0.1:$port" info | tee "$work/info"
+grep -qx "Pocket Software active" "$work/info" || fail "info did not name the running image"
+kill "$sim"; wait "$sim" 2>/dev/null || true; sim=""
+
+for f in usr/share/applications/org.example.qal_pocket.desktop \
+         usr/share/metainfo/org.example.qal_pocket.metainfo.xml \
+         usr/share/icons/hicolor/scalable/apps/qal-pocket.svg \
+         usr/share/icons/hicolor/16x16/apps/qal-pocket.png \
+         usr/share/icons/hicolor/256x256/apps/qal-pocket.png \
+         usr/share/man/man1/qal-pocket.1.gz usr/share/man/man1/pocket-sim.1.gz \
+         usr/share/bash-completion/completions/qal-pocket \
+         usr/share/zsh/vendor-completions/_qal-pocket \
+         usr/share/fish/vendor_completions.d/qal-pocket.fish \
+         usr/share/doc/qal-pocket/copyright usr/share/doc/qal-pocket/changelog.gz; do
+  [ -f "$root/$f" ] || fail "the package lacks /$f"
+done
+
+echo "== package: validators"
+desktop-file-validate "$root"/usr/share/applications/*.desktop
+echo "desktop-file-validate: clean"
+appstreamcli validate --no-net "$root"/usr/share/metainfo/*.xml
+grep -q "release version=\"$version\"" "$root"/usr/share/metainfo/*.xml || fail "the metainfo lacks release $version"
+for page in "$root"/usr/share/man/man1/*.1.gz; do
+  problems=$( { zcat "$page" | groff -ww -z -man -Tutf8; } 2>&1;
+              { LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=w -l "$page" >/dev/null; } 2>&1 )
+  [ -z "$problems" ] || { echo "$problems"; fail "$(basename "$page") renders with warnings"; }
+  echo "man $(basename "$page"): no warnings"
+done
+bash -n "$root/usr/share/bash-completion/completions/qal-pocket"
+lintian --no-tag-display-limit "$deb" | tee "$work/lintian"
+echo "lintian: $(grep -c '^W:' "$work/lintian" || true) warnings, no errors"
+
+echo "== package: cmake --install into a prefix"
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+"$work/prefix/bin/qal-pocket" --version >/dev/null || fail "the installed tree does not run"
+"$work/prefix/bin/pocket-sim" --help >/dev/null || fail "the installed pocket-sim does not run"
+echo "package: all checks passed"
