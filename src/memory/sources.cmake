@@ -1,6 +1,7 @@
 list(APPEND QAL_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/memory_slot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/slot_transfer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/memory_diff.cpp
 )
 list(APPEND QAL_LINK_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/slot_operations.cpp

@@ -2,6 +2,7 @@ list(APPEND QAL_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/delta_codec.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recorder_items.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wav_header.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/waveform.cpp
 )
 list(APPEND QAL_LINK_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/recorder_operations.cpp
@@ -11,4 +12,9 @@ list(APPEND QAL_GUI_SOURCES
 )
 list(APPEND QAL_CLI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/recorder_cli.cpp
+)
+# Lossless export through libFLAC++ (its own library: the fuzz build and the pure cores do not
+# need it).
+list(APPEND QAL_AUDIO_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/flac_encoder.cpp
 )

@@ -1,5 +1,6 @@
 qal_add_tests(qal_memory_tests
   memory/test_memory_slot.cpp
+  memory/test_memory_diff.cpp
   memory/test_slot_transfer.cpp
   memory/test_memory_page.cpp
   memory/test_memory_device.cpp

@@ -3,6 +3,8 @@ qal_add_tests(qal_recorder_tests
   recorder/test_recorder_items.cpp
   recorder/test_wav_header.cpp
   recorder/test_wav_reader.cpp
+  recorder/test_flac_encoder.cpp
+  recorder/test_waveform.cpp
   recorder/test_recorder_operations.cpp
   recorder/test_recorder_page.cpp
   recorder/test_recorder_cli.cpp
