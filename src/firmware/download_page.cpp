@@ -84,7 +84,9 @@ void TFMain::B_SyncClick() {
     setDownloadGroup(false);
     if (!m_link.CB_WLAN()) return;
     B_Sync->setEnabled(false);
-    const DeviceMode mode = ModeSyncOperation(m_link).run();
+    ModeSyncOperation sync(m_link);
+    sync.run();
+    const DeviceMode mode = sync.mode();
     if (mode == DeviceMode::FactoryImage) CB_Boot->setChecked(true);
     if (mode == DeviceMode::PocketSoftware) CB_Konfiguration->setChecked(true);
     setDownloadGroup(mode != DeviceMode::Unrecognised);
@@ -151,8 +153,10 @@ void TFMain::B_StartClick() {
 
     FirmwareTransferOperation transfer(m_link);
     transfer.setProgressMaximum(PB_Sent->maximum());
-    connect(&transfer, &FirmwareTransferOperation::started, this, [enableControls] { enableControls(false); });
-    connect(&transfer, &FirmwareTransferOperation::sendCaptionChanged, this, [this](const QString& caption) {
+    connect(&transfer, &Operation::busyChanged, this, [enableControls](bool busy) {
+        if (busy) enableControls(false);
+    });
+    connect(&transfer, &Operation::captionChanged, this, [this](const QString& caption) {
         L_Send->setText(caption);
         L_Send->adjustSize();
     });
@@ -160,10 +164,10 @@ void TFMain::B_StartClick() {
         L_Bytes->setText(QString::number(number));
         L_Bytes->adjustSize();
     });
-    connect(&transfer, &FirmwareTransferOperation::progressChanged, PB_Sent, &QProgressBar::setValue);
-    transfer.run(outcome.m_target, file->contents, file->bareName);
+    connect(&transfer, &Operation::progressChanged, PB_Sent, [this](int value, int) { PB_Sent->setValue(value); });
+    const OperationOutcome result = transfer.run(outcome.m_target, file->contents, file->bareName);
     file.reset();  // the file's contents are released before the result is shown
-    m_dialogs.information(m_link.ResultText());
+    m_dialogs.information(result.text);
 }
 
 }  // namespace qal

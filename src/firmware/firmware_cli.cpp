@@ -16,20 +16,22 @@ int runInfo(CliContext& context) {
     DeviceLink& link = session.link();
     if (!session.open()) return kExitFailed;
 
-    const DeviceMode mode = ModeSyncOperation(link).run();
+    ModeSyncOperation sync(link);
+    const OperationOutcome mode = sync.run();
     if (!link.CB_WLAN()) return kExitFailed;  // the connection failed; its message is out
-    if (mode == DeviceMode::Unrecognised) {
-        context.err << (link.OperationState() == 5 ? link.ResultText() : modeText(mode)) << Qt::endl;
+    if (!mode.ok) {
+        context.err << mode.text << Qt::endl;
         return kExitFailed;
     }
-    context.out << modeText(mode) << Qt::endl;
+    context.out << mode.text << Qt::endl;
 
-    link.setOperationState(-1);
+    link.setOperationState(state::kWaiting);
     sendVersionQuery(link);
     link.endOperation();
     if (link.EWLANDevice().isEmpty()) {
         if (link.CB_WLAN())
-            context.err << (link.OperationState() == 5 ? link.ResultText() : QStringLiteral("No version text received!"))
+            context.err << (link.OperationState() == state::kTimeout ? link.ResultText()
+                                                                      : QStringLiteral("No version text received!"))
                         << Qt::endl;
         return kExitFailed;
     }
@@ -74,13 +76,14 @@ int runFirmware(CliContext& context) {
     DeviceLink& link = session.link();
     if (!session.open()) return kExitFailed;
     // As in the window: the mode must be recognised, and the rules read the version text.
-    const DeviceMode mode = ModeSyncOperation(link).run();
+    ModeSyncOperation sync(link);
+    const OperationOutcome mode = sync.run();
     if (!link.CB_WLAN()) return kExitFailed;
-    if (mode == DeviceMode::Unrecognised) {
-        context.err << (link.OperationState() == 5 ? link.ResultText() : modeText(mode)) << Qt::endl;
+    if (!mode.ok) {
+        context.err << mode.text << Qt::endl;
         return kExitFailed;
     }
-    link.setOperationState(-1);
+    link.setOperationState(state::kWaiting);
     sendVersionQuery(link);
     link.endOperation();
 
@@ -113,7 +116,7 @@ int runFirmware(CliContext& context) {
     };
     FirmwareTransferOperation transfer(link);
     transfer.setProgressMaximum(100);
-    QObject::connect(&transfer, &FirmwareTransferOperation::sendCaptionChanged, [&](const QString& text) {
+    QObject::connect(&transfer, &Operation::captionChanged, [&](const QString& text) {
         caption = text;
         showProgress();
     });
@@ -121,17 +124,17 @@ int runFirmware(CliContext& context) {
         shown = number;
         showProgress();
     });
-    QObject::connect(&transfer, &FirmwareTransferOperation::progressChanged, [&](int position) {
+    QObject::connect(&transfer, &Operation::progressChanged, [&](int position, int) {
         percent = position;
         showProgress();
     });
-    const bool succeeded = transfer.run(outcome.m_target, file->contents, file->bareName);
+    const OperationOutcome result = transfer.run(outcome.m_target, file->contents, file->bareName);
     context.endProgress();
-    if (!succeeded || link.ResultText() != latin1(kTransferSuccessText)) {
-        context.err << link.ResultText() << Qt::endl;
+    if (!result.ok || result.text != latin1(kTransferSuccessText)) {
+        context.err << result.text << Qt::endl;
         return kExitFailed;
     }
-    context.out << link.ResultText() << Qt::endl
+    context.out << result.text << Qt::endl
                 << QStringLiteral("SHA-256 %1  %2")
                        .arg(QString::fromLatin1(QCryptographicHash::hash(file->contents, QCryptographicHash::Sha256).toHex()),
                             QString::fromLatin1(file->bareName))

@@ -17,9 +17,12 @@ TcpDeviceSocket::~TcpDeviceSocket() {
 }
 
 void TcpDeviceSocket::onSocketError(QAbstractSocket::SocketError error) {
-    // The device closing its end is not a failing call: no more bytes will come, and the
-    // waiting exchange ends by its time-out.
-    if (error == QAbstractSocket::RemoteHostClosedError) return;
+    // The device closing or resetting its end is not a failing call: no more bytes will
+    // come, and the link ends a waiting job at once.
+    if (error == QAbstractSocket::RemoteHostClosedError) {
+        if (!m_reporting) reportClosed(m_socket.errorString());
+        return;
+    }
     if (m_reporting) return;
     m_reporting = true;
     reportError();

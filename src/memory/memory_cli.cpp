@@ -47,24 +47,23 @@ std::optional<QByteArray> readWholeFile(const CliContext& context, const QString
     return content;
 }
 
-// Events of a slot job on the terminal: the byte count as a progress line, messages on
-// their own lines.
-SlotJobEvents terminalEvents(const CliContext& context) {
-    SlotJobEvents events;
-    events.progress = [&context](const QString& text) { context.progress(QStringLiteral("Bytes: %1").arg(text)); };
-    events.inform = [&context](const QString& text) {
+// A slot job on the terminal: the byte count as a progress line, messages on their own
+// lines.
+void bindToTerminal(SlotTransfer& transfer, const CliContext& context) {
+    QObject::connect(&transfer, &Operation::captionChanged,
+                     [&context](const QString& text) { context.progress(QStringLiteral("Bytes: %1").arg(text)); });
+    QObject::connect(&transfer, &Operation::notice, [&context](const QString& text) {
         if (context.terminal) context.err << "\r\x1b[K";
         context.err << text << Qt::endl;
-    };
-    return events;
+    });
 }
 
 // Why a write or clear stopped at `slot`.
-QString refusalDetail(DeviceLink& link, int slot) {
-    const int state = link.OperationState();
-    if (state == 5) return QStringLiteral("Slot %1: %2").arg(slot).arg(link.ResultText());
-    if (state == -1) return QStringLiteral("Slot %1: no answer.").arg(slot);
-    return QStringLiteral("Slot %1 was not taken (the device answered %2).").arg(slot).arg(state);
+QString refusalDetail(DeviceLink& link, int answer, int slot) {
+    if (answer == state::kTimeout || answer == state::kConnectionLost)
+        return QStringLiteral("Slot %1: %2").arg(slot).arg(link.ResultText());
+    if (answer == state::kWaiting) return QStringLiteral("Slot %1: no answer.").arg(slot);
+    return QStringLiteral("Slot %1 was not taken (the device answered %2).").arg(slot).arg(answer);
 }
 
 int runRead(CliContext& context) {
@@ -81,11 +80,12 @@ int runRead(CliContext& context) {
     CliSession session(context.address, context.err);
     if (!session.open()) return kExitFailed;
     QByteArray image;
-    SlotTransfer transfer(session.link(), image, terminalEvents(context));
+    SlotTransfer transfer(session.link(), image);
+    bindToTerminal(transfer, context);
     transfer.attach();
-    const SlotJobResult result = transfer.readAll();
+    const OperationOutcome result = transfer.readAll();
     context.endProgress();
-    if (result != SlotJobResult::Done) return kExitFailed;  // the connection's message is out
+    if (!result.ok) return kExitFailed;  // the connection's message is out
 
     const QList<int> missing = transfer.missingSlots();
     if (!missing.isEmpty()) {
@@ -105,16 +105,17 @@ int runRead(CliContext& context) {
 }
 
 // Writes or clears all 63 slots; names the first slot the device does not take.
-int sendSlots(CliContext& context, QByteArray& image, SlotJobResult (SlotTransfer::*job)()) {
+int sendSlots(CliContext& context, QByteArray& image, OperationOutcome (SlotTransfer::*job)()) {
     CliSession session(context.address, context.err);
     if (!session.open()) return kExitFailed;
-    SlotTransfer transfer(session.link(), image, terminalEvents(context));
+    SlotTransfer transfer(session.link(), image);
+    bindToTerminal(transfer, context);
     transfer.attach();
-    const SlotJobResult result = (transfer.*job)();
+    const OperationOutcome result = (transfer.*job)();
     context.endProgress();
-    if (result == SlotJobResult::Refused)
-        context.err << refusalDetail(session.link(), transfer.lastSlotDone() + 1) << Qt::endl;
-    if (result != SlotJobResult::Done) return kExitFailed;
+    if (result.endState == state::kRefused)
+        context.err << refusalDetail(session.link(), transfer.refusedState(), transfer.lastSlotDone() + 1) << Qt::endl;
+    if (!result.ok) return kExitFailed;
     context.out << fromView(kSlotsCompleteText) << Qt::endl;
     return kExitOk;
 }

@@ -96,13 +96,11 @@ void TFMain::buildMemoryPage() {
     connect(B_Speichern, &QPushButton::clicked, this, &TFMain::B_SpeichernClick);
     connect(B_Loeschen, &QPushButton::clicked, this, &TFMain::B_LoeschenClick);
 
-    SlotJobEvents events;
-    events.slotStored = [this](int slot, std::span<const std::uint8_t> record) {
-        ShowMemorySlot(QByteArray(reinterpret_cast<const char*>(record.data()), qsizetype(record.size())), slot);
-    };
-    events.progress = [this](const QString& text) { L_SBytes->setText(text); };
-    events.inform = [this](const QString& text) { m_dialogs.information(text); };
-    m_slotTransfer = std::make_shared<SlotTransfer>(m_link, WorkStream, std::move(events));
+    m_slotTransfer = std::make_shared<SlotTransfer>(m_link, WorkStream);
+    connect(m_slotTransfer.get(), &SlotTransfer::slotStored, this,
+            [this](int slot, const QByteArray& record) { ShowMemorySlot(record, slot); });
+    connect(m_slotTransfer.get(), &Operation::captionChanged, L_SBytes, &QLabel::setText);
+    connect(m_slotTransfer.get(), &Operation::notice, this, [this](const QString& text) { m_dialogs.information(text); });
     m_slotTransfer->attach();
 }
 
