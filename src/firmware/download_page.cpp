@@ -2,6 +2,7 @@
 // firmware file choice and Start (the checks, then the transfer).
 
 #include "app/main_window.h"
+#include "link/text_view.h"
 #include "app/widget_place.h"
 #include "firmware/firmware_transfer.h"
 #include "firmware/mode_sync.h"
@@ -24,10 +25,6 @@ namespace qal {
 namespace {
 const QColor kGroupGrey(0x80, 0x80, 0x80);
 const QColor kGroupBlack(0, 0, 0);
-
-QString latin1(std::string_view text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 }  // namespace
 
 void TFMain::buildDownloadPage() {
@@ -106,7 +103,7 @@ void TFMain::B_StartClick() {
     if (!job) return;
     const bool fileChosen = LB_Applikation->count() > 0 && QFileInfo(FirmwarePath).isFile();
     if (!fileChosen || !m_link.CB_WLAN()) {
-        m_dialogs.information(latin1(kNoConnectionOrFileText));
+        m_dialogs.information(toQString(kNoConnectionOrFileText));
         return;
     }
     QString readError;
@@ -130,9 +127,9 @@ void TFMain::B_StartClick() {
         break;
     case StartVerdict::Refuse:
         if (outcome.m_box == MessageBoxKind::ConfirmationOkOnly)
-            m_dialogs.confirmOk(latin1(outcome.m_text));
+            m_dialogs.confirmOk(toQString(outcome.m_text));
         else
-            m_dialogs.information(latin1(outcome.m_text));
+            m_dialogs.information(toQString(outcome.m_text));
         return;
     case StartVerdict::Ask:  // decideFirmwareStart answers every question
     case StartVerdict::EndSilently:

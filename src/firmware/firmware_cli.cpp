@@ -1,6 +1,7 @@
 // Command-line jobs of the Update Pocket page: info and firmware update.
 
 #include "app/cli_commands.h"
+#include "link/text_view.h"
 #include "firmware/firmware_transfer.h"
 #include "firmware/mode_sync.h"
 
@@ -39,10 +40,6 @@ int runInfo(CliContext& context) {
     return kExitOk;
 }
 
-QString latin1(std::string_view text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 void addFirmwareOptions(QCommandLineParser& parser) {
     parser.addOption({QStringLiteral("target"), QStringLiteral("Update target: pocket or lan."), QStringLiteral("TARGET")});
 }
@@ -60,7 +57,7 @@ int runFirmware(CliContext& context) {
     else if (targetName == QLatin1String("lan"))
         target = FirmwareTarget::LanDriver;
     else if (targetName.isEmpty())
-        return context.usage(latin1(kNoTargetText) + QStringLiteral(" (--target pocket|lan)"));
+        return context.usage(toQString(kNoTargetText) + QStringLiteral(" (--target pocket|lan)"));
     else
         return context.usage(QStringLiteral("--target is pocket or lan"));
 
@@ -100,16 +97,16 @@ int runFirmware(CliContext& context) {
         return false;
     });
     if (outcome.m_verdict != StartVerdict::Go) {
-        if (outcome.m_verdict == StartVerdict::Refuse) context.err << latin1(outcome.m_text) << Qt::endl;
+        if (outcome.m_verdict == StartVerdict::Refuse) context.err << toQString(outcome.m_text) << Qt::endl;
         return kExitFailed;
     }
 
     const qint64 size = file->contents.size();
-    QString caption = latin1(kBytesSentCaption);
+    QString caption = toQString(kBytesSentCaption);
     qint64 shown = 0;
     int percent = 0;
     auto showProgress = [&] {
-        if (caption == latin1(kClearingMemoryCaption) && percent == 0)
+        if (caption == toQString(kClearingMemoryCaption) && percent == 0)
             context.progress(QStringLiteral("%1 %2").arg(caption).arg(shown));
         else
             context.progress(QStringLiteral("%1 %2 of %3 (%4 %)").arg(caption).arg(shown).arg(size).arg(percent));
@@ -130,7 +127,7 @@ int runFirmware(CliContext& context) {
     });
     const OperationOutcome result = transfer.run(outcome.m_target, file->contents, file->bareName);
     context.endProgress();
-    if (!result.ok || result.text != latin1(kTransferSuccessText)) {
+    if (!result.ok || result.text != toQString(kTransferSuccessText)) {
         context.err << result.text << Qt::endl;
         return kExitFailed;
     }

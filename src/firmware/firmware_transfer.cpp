@@ -1,4 +1,5 @@
 #include "firmware/firmware_transfer.h"
+#include "link/text_view.h"
 
 #include "link/device_link.h"
 #include "link/event_wait.h"
@@ -16,10 +17,6 @@ constexpr int kBusy = state::kBusy;
 constexpr int kClearing = state::kClearing;
 constexpr int kWaiting = state::kWaiting;
 constexpr int kHeaderRefused = state::kRefused;
-
-QString text(std::string_view view) {
-    return QString::fromLatin1(view.data(), static_cast<qsizetype>(view.size()));
-}
 }  // namespace
 
 // ---- file and checks ------------------------------------------------------------------------
@@ -27,11 +24,11 @@ QString text(std::string_view view) {
 std::optional<FirmwareFile> readFirmwareFile(const QString& path, QString* error) {
     const QFileInfo info(path);
     if (!info.isFile()) {
-        if (error) *error = text(kNoConnectionOrFileText);
+        if (error) *error = toQString(kNoConnectionOrFileText);
         return std::nullopt;
     }
     if (static_cast<std::uint64_t>(info.size()) > kMaxFirmwareFileBytes) {
-        if (error) *error = text(kFileTooLargeText);
+        if (error) *error = toQString(kFileTooLargeText);
         return std::nullopt;
     }
     QFile file(path);
@@ -67,7 +64,7 @@ FirmwareStartInput firmwareStartInput(const FirmwareFile& file, FirmwareTarget t
 FirmwareStartOutcome decideFirmwareStart(const FirmwareStartInput& input,
                                          const std::function<bool(const QString& question)>& askYesNo) {
     FirmwareStartOutcome outcome = checkFirmwareStart(input);
-    if (outcome.m_verdict == StartVerdict::Ask) outcome = answerFirmwareQuestion(input, askYesNo(text(outcome.m_text)));
+    if (outcome.m_verdict == StartVerdict::Ask) outcome = answerFirmwareQuestion(input, askYesNo(toQString(outcome.m_text)));
     return outcome;
 }
 
@@ -86,7 +83,7 @@ void FirmwareTransferOperation::setBytesShown(qint64 number) {
 void FirmwareTransferOperation::setCaption(std::string_view caption) {
     if (caption == m_caption) return;
     m_caption = caption;
-    reportCaption(text(caption));
+    reportCaption(toQString(caption));
 }
 
 void FirmwareTransferOperation::Timer2Timer() {
@@ -100,7 +97,7 @@ OperationOutcome FirmwareTransferOperation::run(FirmwareTarget target, const QBy
     const std::string_view name(bareName.constData(), static_cast<std::size_t>(bareName.size()));
     if (buildFirmwareTransfer(target, file, name, m_plan) != FirmwareBuildResult::Ok) {
         // The checks keep such files away; nothing is sent.
-        m_link.setResultText(text(kTransferStartText));
+        m_link.setResultText(toQString(kTransferStartText));
         return finish({false, m_link.OperationState(), m_link.ResultText()});
     }
     m_fileSize = file.size();
@@ -116,7 +113,7 @@ OperationOutcome FirmwareTransferOperation::run(FirmwareTarget target, const QBy
     });
 
     // 1. Begin.
-    m_link.setResultText(text(kTransferStartText));
+    m_link.setResultText(toQString(kTransferStartText));
     setBytesShown(0);
     m_link.beginExchange(kWaiting);
     setBusy(true);
@@ -167,7 +164,7 @@ OperationOutcome FirmwareTransferOperation::run(FirmwareTarget target, const QBy
                 reportProgress(progressPosition(m_bytesSent, m_fileSize, m_progressMaximum), m_progressMaximum);
                 if (m_bytesSent >= m_fileSize) {
                     m_link.setOperationActive(false);
-                    m_link.setResultText(text(kTransferSuccessText));
+                    m_link.setResultText(toQString(kTransferSuccessText));
                     succeeded = true;
                 } else {
                     sendNextBlock();
@@ -175,7 +172,7 @@ OperationOutcome FirmwareTransferOperation::run(FirmwareTarget target, const QBy
             } else {
                 m_link.stopProgressTick();
                 m_link.setOperationActive(false);
-                m_link.setResultText(text(transferEndText(state)));
+                m_link.setResultText(toQString(transferEndText(state)));
                 setBytesShown(0);
             }
         }

@@ -1,4 +1,5 @@
 list(APPEND QAL_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/code_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_assembler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reply_dispatch.cpp
 )

@@ -6,6 +6,7 @@
 //   memory show FILE [--csv] the slots of a memory file, as the grid shows them
 
 #include "app/cli_commands.h"
+#include "link/text_view.h"
 #include "memory/slot_operations.h"
 
 #include <QDir>
@@ -25,10 +26,6 @@ const QString kCsv = QStringLiteral("csv");
 
 void addOptions(QCommandLineParser& parser) {
     parser.addOption({kCsv, QStringLiteral("memory show: comma-separated values with a header row.")});
-}
-
-QString fromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 QString native(const QString& path) {
@@ -116,7 +113,7 @@ int sendSlots(CliContext& context, QByteArray& image, OperationOutcome (SlotTran
     if (result.endState == state::kRefused)
         context.err << refusalDetail(session.link(), transfer.refusedState(), transfer.lastSlotDone() + 1) << Qt::endl;
     if (!result.ok) return kExitFailed;
-    context.out << fromView(kSlotsCompleteText) << Qt::endl;
+    context.out << toQString(kSlotsCompleteText) << Qt::endl;
     return kExitOk;
 }
 
@@ -140,7 +137,7 @@ int runWrite(CliContext& context) {
 
 int runClear(CliContext& context) {
     if (context.arguments.size() != 1) return context.usage(QStringLiteral("memory clear takes no further arguments"));
-    if (!context.parser.isSet(kYes) && !context.askYesNo(fromView(kSlotClearQuestion))) {
+    if (!context.parser.isSet(kYes) && !context.askYesNo(toQString(kSlotClearQuestion))) {
         context.err << "Nothing cleared." << Qt::endl;
         return kExitFailed;
     }
@@ -167,7 +164,7 @@ int runShow(CliContext& context) {
 
     QList<QStringList> table;
     QStringList header{QStringLiteral("Slot")};
-    for (std::size_t column = 1; column < kSlotColumnCount; ++column) header << fromView(kSlotColumns[column].m_caption);
+    for (std::size_t column = 1; column < kSlotColumnCount; ++column) header << toQString(kSlotColumns[column].m_caption);
     table << header;
     for (std::size_t n = 1; n <= kSlotCount; ++n) {
         QStringList line{QString::number(n)};

@@ -7,6 +7,7 @@
 // page) move it to and from memory files.
 
 #include "app/main_window.h"
+#include "link/text_view.h"
 #include "app/widget_place.h"
 #include "link/device_link.h"
 #include "link/event_wait.h"
@@ -29,10 +30,6 @@ namespace qal {
 namespace {
 
 constexpr int kSourceItemHeight_px = 13;
-
-QString fromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 // `LB_Speicher` names where the image came from: one item.
 void showSource(QListWidget* list, const QString& text) {
@@ -179,7 +176,7 @@ void TFMain::B_SpeichernClick() {
 void TFMain::B_LoeschenClick() {
     const JobScope job(*this);
     if (!job) return;
-    if (!m_dialogs.askYesNo(fromView(kSlotClearQuestion))) return;
+    if (!m_dialogs.askYesNo(toQString(kSlotClearQuestion))) return;
     if (!m_link.CB_WLAN()) return;
     B_Laden->setEnabled(false);
     B_Speichern->setEnabled(false);

@@ -1,4 +1,5 @@
 #include "memory/slot_operations.h"
+#include "link/text_view.h"
 
 #include "link/device_link.h"
 #include "link/event_wait.h"
@@ -8,10 +9,6 @@
 namespace qal {
 
 namespace {
-QString fromView(std::string_view view) {
-    return QString::fromUtf8(view.data(), qsizetype(view.size()));
-}
-
 char32_t firstCharacter(const QString& text) {
     const auto chars = text.toUcs4();
     return chars.isEmpty() ? 0 : chars.front();
@@ -44,7 +41,7 @@ void SlotTransfer::DecodeSlotReply(ByteSpan item) {
     if (reply.m_outcome == SlotReplyOutcome::WrongLength) {
         // Nothing is stored and the state stays: the exchange ends with its time-out unless
         // a later reply ends it.
-        reportNotice(QString::fromUtf8(reply.m_errorText.data(), qsizetype(reply.m_errorText.size())));
+        reportNotice(toQString(reply.m_errorText));
         return;
     }
     if (reply.m_outcome == SlotReplyOutcome::Stored) {
@@ -103,7 +100,7 @@ OperationOutcome SlotTransfer::transferAll(bool clear) {
             m_link.endOperation();
             m_refusedState = answer;
             const std::string_view view = clear ? kSlotClearErrorText : kSlotWriteErrorText;
-            const QString text = QString::fromUtf8(view.data(), qsizetype(view.size()));
+            const QString text = toQString(view);
             reportNotice(text);
             return finish({false, state::kRefused, text});
         }
@@ -112,7 +109,7 @@ OperationOutcome SlotTransfer::transferAll(bool clear) {
         pumpOnce();
     }
     m_link.endOperation();
-    return finish({true, state::kDone, fromView(kSlotsCompleteText)});
+    return finish({true, state::kDone, toQString(kSlotsCompleteText)});
 }
 
 QList<int> SlotTransfer::missingSlots() const {

@@ -1,5 +1,6 @@
 #include "recorder/recorder_operations.h"
 
+#include "link/code_page.h"
 #include "link/device_link.h"
 #include "link/event_wait.h"
 #include "recorder/delta_codec.h"
@@ -28,13 +29,6 @@ std::uint8_t* bytesOf(QByteArray& stream) {
     return reinterpret_cast<std::uint8_t*>(stream.data());
 }
 
-// Windows-1252 bytes 0x80..0x9F; the rest of the code page is Latin-1.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
 }  // namespace
 
 QString recordingNameText(const std::string& bytes) {
@@ -42,7 +36,7 @@ QString recordingNameText(const std::string& bytes) {
     text.reserve(static_cast<qsizetype>(bytes.size()));
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        text.append(b >= 0x80 && b < 0xA0 ? QChar(kCp1252High[b - 0x80]) : QChar(b));
+        text.append(QChar(static_cast<char16_t>(windows1252ToChar(b))));
     }
     return text;
 }
