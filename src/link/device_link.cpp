@@ -382,7 +382,6 @@ void DeviceLink::TCP_ClientError() {
 }
 
 void DeviceLink::onConnectionClosed(const QString& reason) {
-    qDebug().noquote() << "device closed the connection:" << reason;
     emit connectionLost(reason);
     if (!m_operationActive) return;
     // Nothing more can come: the running job ends now instead of by its time-out.

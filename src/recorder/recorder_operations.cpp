@@ -149,16 +149,16 @@ OperationOutcome RecorderOperations::copyRecording(std::uint32_t row, const QStr
         m_link.waitWhileState(kReady);
         m_link.stopTimeout();
         if (!m_link.OperationActive()) break;
-        const int state = m_link.OperationState();
-        if (state == kNoData) {
+        const int answer = m_link.OperationState();
+        if (answer == kNoData) {
             m_link.setResultText(QStringLiteral("No file to receive!"));
             break;
         }
-        if (state == kBlockRefused) {
+        if (answer == kBlockRefused) {
             m_link.setResultText(QStringLiteral("Error on reading file!"));
             break;
         }
-        if (state != kWaitingForReply) {
+        if (answer != kWaitingForReply) {
             waitOnUnexpectedState();
             continue;
         }

@@ -356,9 +356,10 @@ TEST_F(LinkFixture, SendNextSetsTheStateRestartsTheTimeOutAndReads) {
     link->beginExchange(state::kWaiting);
     EXPECT_TRUE(link->OperationActive());
     EXPECT_TRUE(link->timeoutRunning());
-    socket().replyToNextSend({frame(word(0))});
+    socket().pushReads({frame(word(0))});
     link->sendNext(std::span<const std::uint8_t>{}, state::kBusy);  // nothing sent: reads only
-    EXPECT_EQ(link->OperationState(), state::kBusy);
+    EXPECT_EQ(socket().sendCalls, 0);
+    EXPECT_EQ(link->OperationState(), state::kDone);
     socket().replyToNextSend({frame(word(0))});
     const std::uint8_t request[] = {13, 1, 0, 0, 0};
     link->sendNext(request, 5, state::kBusy);
@@ -408,9 +409,9 @@ TEST_F(LinkFixture, DeviceClosingTheConnectionEndsTheRunningJobAtOnce) {
     socket().closeLater(50, QStringLiteral("The remote host closed the connection"));
     QElapsedTimer clock;
     clock.start();
-    const int state = link->runExchange({85});
+    const int answer = link->runExchange({85});
     EXPECT_LT(clock.elapsed(), 2000);  // not by the 3000 ms time-out
-    EXPECT_EQ(state, state::kConnectionLost);
+    EXPECT_EQ(answer, state::kConnectionLost);
     EXPECT_FALSE(link->OperationActive());
     EXPECT_FALSE(link->timeoutRunning());
     EXPECT_EQ(link->ResultText(), QStringLiteral("QAL doesn't respond to WLAN!"));
