@@ -35,6 +35,7 @@ DeviceLink::DeviceLink(std::unique_ptr<DeviceSocket> socket, std::unique_ptr<Dev
     Timer2.setInterval(kProgressTick_ms);
     connect(&Timer, &QTimer::timeout, this, &DeviceLink::TimerTimer);
     connect(&Timer1, &QTimer::timeout, this, &DeviceLink::Timer1Timer);
+    connect(&Timer2, &QTimer::timeout, this, &DeviceLink::progressTick);
     Timer1.start();
     m_socket->setErrorHandler([this] { TCP_ClientError(); });
     m_socket->setClosedHandler([this](const QString& reason) { onConnectionClosed(reason); });
