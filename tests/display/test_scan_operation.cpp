@@ -128,13 +128,13 @@ TEST_F(ScanFixture, AcknowledgementsOnTheWire) {
                                        {{0, f.columns(6, 7)}}};
          },
          {5, 1}},
-        {"a column and a keep-alive in one pass",
+        {"a column and a keep-alive in one pass: the column is acknowledged at once",
          ScanArea{0, 0, 8, 3},
          [](ScanRig& f) {
              return std::deque<Answer>{{{0, f.columns(0, 1)}}, {{0, f.column(2) + status(0)}, {50, f.column(3)}},
                                        {{0, f.columns(4, 7)}}};
          },
-         {2, 2}},
+         {2, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
