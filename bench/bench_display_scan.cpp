@@ -87,8 +87,8 @@ void BM_ScanOperation(benchmark::State& state) {
     const double cpuStart = processCpuSeconds();
     for (auto _ : state) {
         qal::ScanOperation scan(link, [] { return qal::ScanArea{}; }, [&picture] { return picture.view(); });
-        const qal::ScanResult result = scan.run();
-        complete = complete && result.m_complete;
+        const qal::OperationOutcome result = scan.run();
+        complete = complete && result.ok;
         columns += static_cast<int>(scan.columnLabel());
     }
     if (!complete) state.SkipWithError("a scan did not complete");

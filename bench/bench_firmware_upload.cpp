@@ -105,7 +105,7 @@ bool utilityUpload(quint16 port, const QByteArray& file, double* upload_ms, doub
     if (!link.OpenConnection()) return false;
     qal::FirmwareTransferOperation transfer(link);
     const double before = cpuSeconds();
-    const bool ok = transfer.run(qal::FirmwareTarget::PocketSoftware, file, kName);
+    const bool ok = transfer.run(qal::FirmwareTarget::PocketSoftware, file, kName).ok;
     *cpu_s = cpuSeconds() - before;
     *upload_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     link.endOperation();

@@ -220,7 +220,7 @@ void TFMain::closeEvent(QCloseEvent* event) {
     // A job still waiting for the device ends now instead of running on behind a closed window.
     m_link.setScanActive(false);
     m_link.endOperation();
-    m_link.Timer2.stop();
+    m_link.stopProgressTick();
     m_link.DrainAndClose();
     event->accept();
 }

@@ -121,13 +121,13 @@ int runScreen(CliContext& context) {
     fillPictureFrame(picture.view(), framed, frameColour);
 
     ScanOperation scan(link, [area] { return area; }, [&picture] { return picture.view(); });
-    QObject::connect(&scan, &ScanOperation::progressChanged, [&](int percent) {
+    QObject::connect(&scan, &Operation::progressChanged, [&](int percent, int) {
         context.progress(QStringLiteral("Column: %1 of %2 (%3 %)").arg(scan.columnLabel()).arg(area.m_width).arg(percent));
     });
-    const ScanResult result = scan.run();
+    const OperationOutcome result = scan.run();
     context.endProgress();
-    if (!result.m_complete) {
-        if (link.CB_WLAN() || result.m_state == 5) context.err << result.m_text << Qt::endl;
+    if (!result.ok) {
+        if (link.CB_WLAN() || result.endState == state::kTimeout) context.err << result.text << Qt::endl;
         return kExitFailed;
     }
 
@@ -140,7 +140,7 @@ int runScreen(CliContext& context) {
         context.err << error << Qt::endl;
         return kExitFailed;
     }
-    context.out << result.m_text << Qt::endl << path << Qt::endl;
+    context.out << result.text << Qt::endl << path << Qt::endl;
     return kExitOk;
 }
 

@@ -274,22 +274,19 @@ void TFMain::B_DispcpyClick() {
     fillPictureFrame();
     ScanOperation scan(
         m_link, [this] { return currentArea(*this); }, [this] { return pictureView(m_picture); });
-    connect(&scan, &ScanOperation::scanStarting, this, [this] {
-        I_Scan->hide();
-        B_Dispcpy->setEnabled(false);
-        B_Abort->setEnabled(true);
+    connect(&scan, &Operation::busyChanged, this, [this](bool busy) {
+        // Starting: the picture hides and the buttons switch; ended: they switch back
+        // before the result is shown.
+        if (busy) I_Scan->hide();
+        B_Dispcpy->setEnabled(!busy);
+        B_Abort->setEnabled(busy);
     });
-    connect(&scan, &ScanOperation::columnLabelChanged, this,
-            [this](quint32 label) { L_Spalte->setText(QString::number(label)); });
-    connect(&scan, &ScanOperation::progressChanged, PB_Scan, &QProgressBar::setValue);
-    connect(&scan, &ScanOperation::scanEnded, this, [this] {
-        B_Dispcpy->setEnabled(true);
-        B_Abort->setEnabled(false);
-    });
-    const ScanResult result = scan.run();
+    connect(&scan, &Operation::captionChanged, L_Spalte, &QLabel::setText);
+    connect(&scan, &Operation::progressChanged, PB_Scan, [this](int value, int) { PB_Scan->setValue(value); });
+    const OperationOutcome result = scan.run();
     I_Scan->show();
     pumpOnce();
-    m_dialogs.information(result.m_text);
+    m_dialogs.information(result.text);
 }
 
 void TFMain::B_AbortClick() {

@@ -1,5 +1,7 @@
 #include "display/scan_core.h"
 
+#include "link/byte_order.h"
+
 #include <algorithm>
 
 #include "display/pixel_codec.h"
@@ -12,10 +14,6 @@ void appendU16le(std::vector<std::uint8_t>& out, int value) {
     const auto word = static_cast<std::uint16_t>(std::clamp(value, 0, 0xFFFF));
     out.push_back(static_cast<std::uint8_t>(word & 0xFFu));
     out.push_back(static_cast<std::uint8_t>(word >> 8));
-}
-
-int readU16le(std::span<const std::uint8_t> bytes, std::size_t offset) noexcept {
-    return bytes[offset] | (bytes[offset + 1] << 8);
 }
 
 // Writes one pixel if it lies inside the view and its span.
@@ -49,8 +47,8 @@ std::vector<std::uint8_t> buildScanAcknowledgement(std::uint32_t zero_bytes) {
 
 std::optional<ScanArea> parseScanRequest(std::span<const std::uint8_t> request) noexcept {
     if (request.size() != kScanRequestLength || request[0] != kScanRequestCode) return std::nullopt;
-    return ScanArea{readU16le(request, 1), readU16le(request, 3), readU16le(request, 5),
-                    readU16le(request, 7)};
+    return ScanArea{le::load16(request, 1), le::load16(request, 3), le::load16(request, 5),
+                    le::load16(request, 7)};
 }
 
 std::size_t expectedColumnLength(int height) noexcept {
@@ -72,7 +70,7 @@ ScanReplyOutcome DecodeScanReply(std::span<const std::uint8_t> payload, std::siz
         outcome.m_kind = ScanReplyKind::LengthMismatch;
         return outcome;
     }
-    outcome.m_columnIndex = static_cast<std::uint16_t>(readU16le(payload, 0));
+    outcome.m_columnIndex = static_cast<std::uint16_t>(le::load16(payload, 0));
     if (area.m_width <= 0 || outcome.m_columnIndex >= static_cast<unsigned>(area.m_width)) {
         outcome.m_kind = ScanReplyKind::ColumnOutOfRange;
         return outcome;

@@ -3,6 +3,7 @@
 #include "link/device_link.h"
 #include "link/event_wait.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -13,7 +14,7 @@ namespace {
 const QString kNoConnection = QStringLiteral("No connection available!");
 const QString kNoResponse = QStringLiteral("Device doesn't respond!");
 const QString kAllReceived = QStringLiteral("All data received!");
-constexpr int kMismatchState = 6;
+constexpr int kMismatchState = state::kNoData;
 
 // Attaches the scan decoder to the link for the scan's duration and puts back what was
 // there before, on every way out.
@@ -33,14 +34,14 @@ private:
 }  // namespace
 
 ScanOperation::ScanOperation(DeviceLink& link, AreaSource area, PictureSource picture, QObject* parent)
-    : QObject(parent), m_link(link), m_area(std::move(area)), m_picture(std::move(picture)) {}
+    : Operation(link, parent), m_link(link), m_area(std::move(area)), m_picture(std::move(picture)) {}
 
 ScanOperation::~ScanOperation() = default;
 
-ScanResult ScanOperation::run() {
+OperationOutcome ScanOperation::run() {
     if (!m_link.CB_WLAN()) {
         m_link.setResultText(kNoConnection);
-        return {false, m_link.OperationState(), m_link.ResultText()};
+        return finish({false, m_link.OperationState(), m_link.ResultText()});
     }
     const ScanArea area = m_area();
     const std::vector<std::uint8_t> request = buildScanRequest(area);
@@ -48,14 +49,12 @@ ScanResult ScanOperation::run() {
     const auto expected = static_cast<int>(expectedColumnLength(area.m_height));
     m_complete = false;
     m_acknowledged.reset();
-    emit scanStarting();
+    m_highestDrawn = 0;
+    setBusy(true);
 
     HookGuard hook(m_link, [this](std::span<const std::uint8_t> payload) { DecodeScanReply(payload); });
     m_link.setScanActive(true);
-    m_link.receiveState().reset();
-    m_link.restartTimeout();
-    m_link.setOperationActive(true);
-    m_link.setOperationState(expected);
+    m_link.beginExchange(expected);
     m_link.setResultText(kNoResponse);
 
     // The bar starts at 0 before the request goes out: the first receive pass may already
@@ -75,7 +74,9 @@ ScanResult ScanOperation::run() {
             m_link.setOperationActive(false);
             break;
         }
-        const ScanAcknowledgement ack = nextScanAcknowledgement(m_columnLabel, m_acknowledged.value_or(0));
+        // Counted from the highest column drawn, not from the label: a keep-alive that sets the
+        // label back to 0 in the same pass as drawn columns must not leave them unacknowledged.
+        const ScanAcknowledgement ack = nextScanAcknowledgement(m_highestDrawn, m_acknowledged.value_or(0));
         m_acknowledged = ack.m_acknowledgedCount;
         if (zeros.size() < ack.m_zeroBytes) zeros.resize(ack.m_zeroBytes, 0);
         // With nothing to acknowledge this only reads on: it returns after the next frame that
@@ -84,13 +85,12 @@ ScanResult ScanOperation::run() {
     }
 
     m_link.setScanActive(false);
-    m_link.Timer.stop();
-    emit scanEnded();
-    return {m_complete, m_link.OperationState(), m_link.ResultText()};
+    m_link.stopTimeout();
+    return finish({m_complete, m_link.OperationState(), m_link.ResultText()});
 }
 
 void ScanOperation::DecodeScanReply(std::span<const std::uint8_t> payload) {
-    m_link.Timer.stop();
+    m_link.stopTimeout();
     const ScanArea area = m_area();
     const int state = m_link.OperationState();
     const ScanReplyOutcome outcome =
@@ -118,6 +118,7 @@ void ScanOperation::DecodeScanReply(std::span<const std::uint8_t> payload) {
         m_link.restartTimeout();
     }
     if (m_picture) paintScanColumn(m_picture(), outcome.m_columnIndex, outcome.m_pixels);
+    m_highestDrawn = std::max(m_highestDrawn, outcome.m_columnCount);
     setColumnLabel(outcome.m_columnCount);
     setProgress(scanProgressPosition(outcome.m_columnCount, area.m_width, kProgressMaximum));
 }
@@ -130,13 +131,13 @@ void ScanOperation::endScan(int state) {
 
 void ScanOperation::setColumnLabel(std::uint32_t label) {
     m_columnLabel = label;
-    emit columnLabelChanged(label);
+    reportCaption(QString::number(label));
 }
 
 void ScanOperation::setProgress(int position) {
     if (position == m_progress) return;
     m_progress = position;
-    emit progressChanged(position);
+    reportProgress(position, kProgressMaximum);
 }
 
 void cancelScan(DeviceLink& link) {

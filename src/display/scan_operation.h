@@ -6,8 +6,10 @@
 //   1. `OperationActive` set, `OperationState` = E (the column length for the area's H),
 //      `ScanActive` set, the time-out started, `ResultText` "Device doesn't respond!";
 //   2. the 10-byte request goes out through `SendCommand`, which reads the first replies;
-//   3. while `OperationActive` stays set: pump once, then acknowledge the columns that the
-//      column label advanced by since the last acknowledgement (n zero bytes) and read on.
+//   3. while `OperationActive` stays set: pump once, then acknowledge the columns drawn
+//      beyond the highest one acknowledged (n zero bytes) and read on. The count comes from
+//      the highest column drawn, not from the label, so every drawn column is acknowledged
+//      exactly once whatever keep-alives arrive in the same read.
 //      Every pass reads, also when there is nothing to acknowledge (a keep-alive, a label set
 //      back to 0): the loop always sleeps in the link's wait for data, never spins, and
 //      replies never wait unread in the socket while the time-out runs;
@@ -25,7 +27,8 @@
 
 #include "display/scan_core.h"
 
-#include <QObject>
+#include "link/operation.h"
+
 #include <QString>
 
 #include <functional>
@@ -35,13 +38,12 @@ namespace qal {
 
 class DeviceLink;
 
-struct ScanResult {
-    bool m_complete = false;  // every column of the area arrived
-    int m_state = 0;          // `OperationState` at the end
-    QString m_text;           // `ResultText` at the end: the text to show
-};
-
-class ScanOperation final : public QObject {
+// The scan reports through the operation contract (link/operation.h): busyChanged(true) just
+// before the request goes out and busyChanged(false) at the end, the column label
+// (`L_Spalte`) as captionChanged, `PB_Scan`'s position as progressChanged (maximum
+// kProgressMaximum). The outcome: ok when every column of the area arrived; the end state is
+// `OperationState` at the end and the text `ResultText`, the text to show.
+class ScanOperation final : public Operation {
     Q_OBJECT
 public:
     static constexpr int kProgressMaximum = 100;
@@ -56,21 +58,13 @@ public:
 
     // Runs the whole scan and returns at its end (the frame fill is the caller's). Without a
     // connection nothing is sent and the text is "No connection available!".
-    ScanResult run();
+    OperationOutcome run();
 
     // The decoder of one reply payload while the scan runs.
     void DecodeScanReply(std::span<const std::uint8_t> payload);
 
     std::uint32_t columnLabel() const { return m_columnLabel; }
     std::uint32_t acknowledgedColumns() const { return m_acknowledged.value_or(0); }
-
-signals:
-    // The scan is about to send its request (the page hides the picture, switches buttons).
-    void scanStarting();
-    // The scan has ended (before the result is shown).
-    void scanEnded();
-    void columnLabelChanged(quint32 label);   // `L_Spalte`
-    void progressChanged(int position);       // `PB_Scan`, 0..kProgressMaximum
 
 private:
     void setColumnLabel(std::uint32_t label);
@@ -82,6 +76,7 @@ private:
     PictureSource m_picture;
     std::uint32_t m_columnLabel = 0;
     std::optional<std::uint32_t> m_acknowledged;  // empty until the first acknowledgement
+    std::uint32_t m_highestDrawn = 0;             // the highest column count drawn so far
     int m_progress = 0;
     bool m_complete = false;
 };

@@ -2,6 +2,7 @@
 // firmware file choice and Start (the checks, then the transfer).
 
 #include "app/main_window.h"
+#include "link/text_view.h"
 #include "app/widget_place.h"
 #include "firmware/firmware_transfer.h"
 #include "firmware/mode_sync.h"
@@ -24,10 +25,6 @@ namespace qal {
 namespace {
 const QColor kGroupGrey(0x80, 0x80, 0x80);
 const QColor kGroupBlack(0, 0, 0);
-
-QString latin1(std::string_view text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 }  // namespace
 
 void TFMain::buildDownloadPage() {
@@ -84,7 +81,9 @@ void TFMain::B_SyncClick() {
     setDownloadGroup(false);
     if (!m_link.CB_WLAN()) return;
     B_Sync->setEnabled(false);
-    const DeviceMode mode = ModeSyncOperation(m_link).run();
+    ModeSyncOperation sync(m_link);
+    sync.run();
+    const DeviceMode mode = sync.mode();
     if (mode == DeviceMode::FactoryImage) CB_Boot->setChecked(true);
     if (mode == DeviceMode::PocketSoftware) CB_Konfiguration->setChecked(true);
     setDownloadGroup(mode != DeviceMode::Unrecognised);
@@ -104,7 +103,7 @@ void TFMain::B_StartClick() {
     if (!job) return;
     const bool fileChosen = LB_Applikation->count() > 0 && QFileInfo(FirmwarePath).isFile();
     if (!fileChosen || !m_link.CB_WLAN()) {
-        m_dialogs.information(latin1(kNoConnectionOrFileText));
+        m_dialogs.information(toQString(kNoConnectionOrFileText));
         return;
     }
     QString readError;
@@ -128,9 +127,9 @@ void TFMain::B_StartClick() {
         break;
     case StartVerdict::Refuse:
         if (outcome.m_box == MessageBoxKind::ConfirmationOkOnly)
-            m_dialogs.confirmOk(latin1(outcome.m_text));
+            m_dialogs.confirmOk(toQString(outcome.m_text));
         else
-            m_dialogs.information(latin1(outcome.m_text));
+            m_dialogs.information(toQString(outcome.m_text));
         return;
     case StartVerdict::Ask:  // decideFirmwareStart answers every question
     case StartVerdict::EndSilently:
@@ -151,8 +150,10 @@ void TFMain::B_StartClick() {
 
     FirmwareTransferOperation transfer(m_link);
     transfer.setProgressMaximum(PB_Sent->maximum());
-    connect(&transfer, &FirmwareTransferOperation::started, this, [enableControls] { enableControls(false); });
-    connect(&transfer, &FirmwareTransferOperation::sendCaptionChanged, this, [this](const QString& caption) {
+    connect(&transfer, &Operation::busyChanged, this, [enableControls](bool busy) {
+        if (busy) enableControls(false);
+    });
+    connect(&transfer, &Operation::captionChanged, this, [this](const QString& caption) {
         L_Send->setText(caption);
         L_Send->adjustSize();
     });
@@ -160,10 +161,10 @@ void TFMain::B_StartClick() {
         L_Bytes->setText(QString::number(number));
         L_Bytes->adjustSize();
     });
-    connect(&transfer, &FirmwareTransferOperation::progressChanged, PB_Sent, &QProgressBar::setValue);
-    transfer.run(outcome.m_target, file->contents, file->bareName);
+    connect(&transfer, &Operation::progressChanged, PB_Sent, [this](int value, int) { PB_Sent->setValue(value); });
+    const OperationOutcome result = transfer.run(outcome.m_target, file->contents, file->bareName);
     file.reset();  // the file's contents are released before the result is shown
-    m_dialogs.information(m_link.ResultText());
+    m_dialogs.information(result.text);
 }
 
 }  // namespace qal

@@ -1,6 +1,7 @@
 // Command-line jobs of the Update Pocket page: info and firmware update.
 
 #include "app/cli_commands.h"
+#include "link/text_view.h"
 #include "firmware/firmware_transfer.h"
 #include "firmware/mode_sync.h"
 
@@ -16,29 +17,27 @@ int runInfo(CliContext& context) {
     DeviceLink& link = session.link();
     if (!session.open()) return kExitFailed;
 
-    const DeviceMode mode = ModeSyncOperation(link).run();
+    ModeSyncOperation sync(link);
+    const OperationOutcome mode = sync.run();
     if (!link.CB_WLAN()) return kExitFailed;  // the connection failed; its message is out
-    if (mode == DeviceMode::Unrecognised) {
-        context.err << (link.OperationState() == 5 ? link.ResultText() : modeText(mode)) << Qt::endl;
+    if (!mode.ok) {
+        context.err << mode.text << Qt::endl;
         return kExitFailed;
     }
-    context.out << modeText(mode) << Qt::endl;
+    context.out << mode.text << Qt::endl;
 
-    link.setOperationState(-1);
+    link.setOperationState(state::kWaiting);
     sendVersionQuery(link);
     link.endOperation();
     if (link.EWLANDevice().isEmpty()) {
         if (link.CB_WLAN())
-            context.err << (link.OperationState() == 5 ? link.ResultText() : QStringLiteral("No version text received!"))
+            context.err << (link.OperationState() == state::kTimeout ? link.ResultText()
+                                                                      : QStringLiteral("No version text received!"))
                         << Qt::endl;
         return kExitFailed;
     }
     context.out << link.EWLANDevice() << Qt::endl;
     return kExitOk;
-}
-
-QString latin1(std::string_view text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 void addFirmwareOptions(QCommandLineParser& parser) {
@@ -58,7 +57,7 @@ int runFirmware(CliContext& context) {
     else if (targetName == QLatin1String("lan"))
         target = FirmwareTarget::LanDriver;
     else if (targetName.isEmpty())
-        return context.usage(latin1(kNoTargetText) + QStringLiteral(" (--target pocket|lan)"));
+        return context.usage(toQString(kNoTargetText) + QStringLiteral(" (--target pocket|lan)"));
     else
         return context.usage(QStringLiteral("--target is pocket or lan"));
 
@@ -74,13 +73,14 @@ int runFirmware(CliContext& context) {
     DeviceLink& link = session.link();
     if (!session.open()) return kExitFailed;
     // As in the window: the mode must be recognised, and the rules read the version text.
-    const DeviceMode mode = ModeSyncOperation(link).run();
+    ModeSyncOperation sync(link);
+    const OperationOutcome mode = sync.run();
     if (!link.CB_WLAN()) return kExitFailed;
-    if (mode == DeviceMode::Unrecognised) {
-        context.err << (link.OperationState() == 5 ? link.ResultText() : modeText(mode)) << Qt::endl;
+    if (!mode.ok) {
+        context.err << mode.text << Qt::endl;
         return kExitFailed;
     }
-    link.setOperationState(-1);
+    link.setOperationState(state::kWaiting);
     sendVersionQuery(link);
     link.endOperation();
 
@@ -97,23 +97,23 @@ int runFirmware(CliContext& context) {
         return false;
     });
     if (outcome.m_verdict != StartVerdict::Go) {
-        if (outcome.m_verdict == StartVerdict::Refuse) context.err << latin1(outcome.m_text) << Qt::endl;
+        if (outcome.m_verdict == StartVerdict::Refuse) context.err << toQString(outcome.m_text) << Qt::endl;
         return kExitFailed;
     }
 
     const qint64 size = file->contents.size();
-    QString caption = latin1(kBytesSentCaption);
+    QString caption = toQString(kBytesSentCaption);
     qint64 shown = 0;
     int percent = 0;
     auto showProgress = [&] {
-        if (caption == latin1(kClearingMemoryCaption) && percent == 0)
+        if (caption == toQString(kClearingMemoryCaption) && percent == 0)
             context.progress(QStringLiteral("%1 %2").arg(caption).arg(shown));
         else
             context.progress(QStringLiteral("%1 %2 of %3 (%4 %)").arg(caption).arg(shown).arg(size).arg(percent));
     };
     FirmwareTransferOperation transfer(link);
     transfer.setProgressMaximum(100);
-    QObject::connect(&transfer, &FirmwareTransferOperation::sendCaptionChanged, [&](const QString& text) {
+    QObject::connect(&transfer, &Operation::captionChanged, [&](const QString& text) {
         caption = text;
         showProgress();
     });
@@ -121,17 +121,17 @@ int runFirmware(CliContext& context) {
         shown = number;
         showProgress();
     });
-    QObject::connect(&transfer, &FirmwareTransferOperation::progressChanged, [&](int position) {
+    QObject::connect(&transfer, &Operation::progressChanged, [&](int position, int) {
         percent = position;
         showProgress();
     });
-    const bool succeeded = transfer.run(outcome.m_target, file->contents, file->bareName);
+    const OperationOutcome result = transfer.run(outcome.m_target, file->contents, file->bareName);
     context.endProgress();
-    if (!succeeded || link.ResultText() != latin1(kTransferSuccessText)) {
-        context.err << link.ResultText() << Qt::endl;
+    if (!result.ok || result.text != toQString(kTransferSuccessText)) {
+        context.err << result.text << Qt::endl;
         return kExitFailed;
     }
-    context.out << link.ResultText() << Qt::endl
+    context.out << result.text << Qt::endl
                 << QStringLiteral("SHA-256 %1  %2")
                        .arg(QString::fromLatin1(QCryptographicHash::hash(file->contents, QCryptographicHash::Sha256).toHex()),
                             QString::fromLatin1(file->bareName))

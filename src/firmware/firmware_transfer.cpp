@@ -1,4 +1,5 @@
 #include "firmware/firmware_transfer.h"
+#include "link/text_view.h"
 
 #include "link/device_link.h"
 #include "link/event_wait.h"
@@ -11,15 +12,11 @@
 namespace qal {
 
 namespace {
-constexpr int kReady = 0;
-constexpr int kBusy = 85;
-constexpr int kClearing = 90;
-constexpr int kWaiting = -1;
-constexpr int kHeaderRefused = 4;
-
-QString text(std::string_view view) {
-    return QString::fromLatin1(view.data(), static_cast<qsizetype>(view.size()));
-}
+constexpr int kReady = state::kDone;
+constexpr int kBusy = state::kBusy;
+constexpr int kClearing = state::kClearing;
+constexpr int kWaiting = state::kWaiting;
+constexpr int kHeaderRefused = state::kRefused;
 }  // namespace
 
 // ---- file and checks ------------------------------------------------------------------------
@@ -27,11 +24,11 @@ QString text(std::string_view view) {
 std::optional<FirmwareFile> readFirmwareFile(const QString& path, QString* error) {
     const QFileInfo info(path);
     if (!info.isFile()) {
-        if (error) *error = text(kNoConnectionOrFileText);
+        if (error) *error = toQString(kNoConnectionOrFileText);
         return std::nullopt;
     }
     if (static_cast<std::uint64_t>(info.size()) > kMaxFirmwareFileBytes) {
-        if (error) *error = text(kFileTooLargeText);
+        if (error) *error = toQString(kFileTooLargeText);
         return std::nullopt;
     }
     QFile file(path);
@@ -67,14 +64,14 @@ FirmwareStartInput firmwareStartInput(const FirmwareFile& file, FirmwareTarget t
 FirmwareStartOutcome decideFirmwareStart(const FirmwareStartInput& input,
                                          const std::function<bool(const QString& question)>& askYesNo) {
     FirmwareStartOutcome outcome = checkFirmwareStart(input);
-    if (outcome.m_verdict == StartVerdict::Ask) outcome = answerFirmwareQuestion(input, askYesNo(text(outcome.m_text)));
+    if (outcome.m_verdict == StartVerdict::Ask) outcome = answerFirmwareQuestion(input, askYesNo(toQString(outcome.m_text)));
     return outcome;
 }
 
 // ---- the transfer ---------------------------------------------------------------------------
 
 FirmwareTransferOperation::FirmwareTransferOperation(DeviceLink& link, QObject* parent)
-    : QObject(parent), m_link(link) {}
+    : Operation(link, parent), m_link(link) {}
 
 FirmwareTransferOperation::~FirmwareTransferOperation() = default;
 
@@ -86,7 +83,7 @@ void FirmwareTransferOperation::setBytesShown(qint64 number) {
 void FirmwareTransferOperation::setCaption(std::string_view caption) {
     if (caption == m_caption) return;
     m_caption = caption;
-    emit sendCaptionChanged(text(caption));
+    reportCaption(toQString(caption));
 }
 
 void FirmwareTransferOperation::Timer2Timer() {
@@ -94,15 +91,15 @@ void FirmwareTransferOperation::Timer2Timer() {
     m_link.restartTimeout();
 }
 
-bool FirmwareTransferOperation::run(FirmwareTarget target, const QByteArray& contents, const QByteArray& bareName) {
+OperationOutcome FirmwareTransferOperation::run(FirmwareTarget target, const QByteArray& contents, const QByteArray& bareName) {
     const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(contents.constData()),
                                              static_cast<std::size_t>(contents.size()));
     const std::string_view name(bareName.constData(), static_cast<std::size_t>(bareName.size()));
     // The blocks are built one at a time from `contents` as they go out.
     if (m_plan.start(target, file, name) != FirmwareBuildResult::Ok) {
         // The checks keep such files away; nothing is sent.
-        m_link.setResultText(text(kTransferStartText));
-        return false;
+        m_link.setResultText(toQString(kTransferStartText));
+        return finish({false, m_link.OperationState(), m_link.ResultText()});
     }
     m_fileSize = file.size();
     m_nextBlock = 0;
@@ -111,18 +108,16 @@ bool FirmwareTransferOperation::run(FirmwareTarget target, const QByteArray& con
     m_caption = {};
 
     // The clearing ticks and the header's answers are watched only while this runs.
-    const auto tick = connect(&m_link.Timer2, &QTimer::timeout, this, &FirmwareTransferOperation::Timer2Timer);
+    const auto tick = connect(&m_link, &DeviceLink::progressTick, this, &FirmwareTransferOperation::Timer2Timer);
     const auto watch = connect(&m_link, &DeviceLink::operationChanged, this, [this] {
         if (m_headerPhase && m_link.OperationState() == kClearing) m_clearingSeen = true;
     });
 
     // 1. Begin.
-    m_link.setOperationActive(true);
-    m_link.setResultText(text(kTransferStartText));
+    m_link.setResultText(toQString(kTransferStartText));
     setBytesShown(0);
-    m_link.setOperationState(kWaiting);
-    m_link.restartTimeout();
-    emit started();
+    m_link.beginExchange(kWaiting);
+    setBusy(true);
     pumpOnce();
 
     // 2. The header.
@@ -131,14 +126,13 @@ bool FirmwareTransferOperation::run(FirmwareTarget target, const QByteArray& con
     m_link.SendCommand(m_plan.header().data(), static_cast<int>(m_plan.header().size()));
     m_link.waitWhileState(kWaiting);
     m_headerPhase = false;
-    m_link.Timer.stop();
+    m_link.stopTimeout();
 
     // 3. The device clears its memory: tick every 500 ms and wait for its next answer.
     if (m_link.OperationState() == kClearing) {
         setCaption(kClearingMemoryCaption);
         m_link.setOperationState(kWaiting);
-        m_link.Timer2.setInterval(kClearingTick_ms);
-        m_link.Timer2.start();
+        m_link.startProgressTick(kClearingTick_ms);
         m_link.SendCommand(nullptr, 0);
     } else if (m_link.OperationState() == kReady && m_clearingSeen) {
         // The 90 and the end of the clearing came in one read: the device is ready already.
@@ -148,38 +142,38 @@ bool FirmwareTransferOperation::run(FirmwareTarget target, const QByteArray& con
     }
 
     // 4. The block phase starts with nothing held.
-    m_link.Timer2.stop();
-    emit progressChanged(0);
+    m_link.stopProgressTick();
+    reportProgress(0, m_progressMaximum);
     m_bytesSent = 0;
-    m_link.receiveState().reset();
+    m_link.dropHeldBytes();
 
     // 5. One block per ready answer.
     bool succeeded = false;
     while (m_link.OperationActive()) {
         m_link.waitWhileState(kWaiting);
-        m_link.Timer.stop();
+        m_link.stopTimeout();
         const int state = m_link.OperationState();
         if (m_link.OperationActive() && state != kWaiting) {
             if (state == kBusy) {
                 setBytesShown(m_bytesShown + 1);
                 m_link.restartTimeout();
                 m_link.setOperationState(kWaiting);
-                ReceiveOneFrame();
+                m_link.receiveOneFrame();
             } else if (state == kReady) {
-                m_link.Timer2.stop();
+                m_link.stopProgressTick();
                 setBytesShown(static_cast<qint64>(m_bytesSent));
-                emit progressChanged(progressPosition(m_bytesSent, m_fileSize, m_progressMaximum));
+                reportProgress(progressPosition(m_bytesSent, m_fileSize, m_progressMaximum), m_progressMaximum);
                 if (m_bytesSent >= m_fileSize) {
                     m_link.setOperationActive(false);
-                    m_link.setResultText(text(kTransferSuccessText));
+                    m_link.setResultText(toQString(kTransferSuccessText));
                     succeeded = true;
                 } else {
                     sendNextBlock();
                 }
             } else {
-                m_link.Timer2.stop();
+                m_link.stopProgressTick();
                 m_link.setOperationActive(false);
-                m_link.setResultText(text(transferEndText(state)));
+                m_link.setResultText(toQString(transferEndText(state)));
                 setBytesShown(0);
             }
         }
@@ -193,13 +187,13 @@ bool FirmwareTransferOperation::run(FirmwareTarget target, const QByteArray& con
     }
 
     // 6. End: nothing of this transfer keeps running.
-    m_link.Timer.stop();
-    m_link.Timer2.stop();
+    m_link.stopTimeout();
+    m_link.stopProgressTick();
     disconnect(tick);
     disconnect(watch);
     m_plan.clear();
     m_block = FirmwareBlock{};
-    return succeeded;
+    return finish({succeeded, m_link.OperationState(), m_link.ResultText()});
 }
 
 void FirmwareTransferOperation::sendNextBlock() {
@@ -215,41 +209,7 @@ void FirmwareTransferOperation::sendNextBlock() {
     m_sequenceCounter = static_cast<std::int32_t>(block.m_firstSequenceCounter +
                                                   (dataBlock ? kUnitsPerPocketBlock : 1));
     m_bytesSent = block.m_bytesSentAfter;
-    m_link.setOperationState(kWaiting);
-    m_link.restartTimeout();
-    m_link.SendCommand(block.m_bytes.data(), static_cast<int>(block.m_bytes.size()));
-}
-
-void FirmwareTransferOperation::ReceiveOneFrame() {
-    FrameAssembler& held = m_link.receiveState();
-    DeviceSocket& socket = m_link.socket();
-    // The exchange before may have ended at a frame boundary with that frame's length still
-    // noted; with nothing held, the next frame's length is read from its own head.
-    if (held.receivedLength() == 0) held.reset();
-    while (m_link.OperationActive()) {
-        pumpOnce();
-        if (!m_link.OperationActive()) return;
-        auto step = held.next();
-        if (step == FrameAssembler::Step::NeedMore) {
-            if (!m_link.waitForData(kReceiveRound_ms, true)) continue;
-            const int room = std::min(kReceiveChunk, held.room());
-            held.commit(static_cast<int>(socket.receive(held.writePointer(), room)));
-            step = held.next();
-            if (step == FrameAssembler::Step::NeedMore) continue;
-        }
-        if (step == FrameAssembler::Step::Broken) {
-            // A length field below the frame's own head or above the limit: the stream
-            // cannot be cut any further.
-            m_link.setOperationActive(false);
-            return;
-        }
-        const auto payload = held.payload();
-        // Decoded here; the block loop pumps events next.
-        m_link.postReply(payload.data(), static_cast<int>(payload.size()));
-        // Emptied: no frame length is kept for the bytes that come next.
-        if (held.consume()) held.reset();
-        return;
-    }
+    m_link.sendNext(block.m_bytes.data(), static_cast<int>(block.m_bytes.size()), kWaiting);
 }
 
 }  // namespace qal

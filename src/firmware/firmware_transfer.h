@@ -19,13 +19,15 @@
 // know and a connection error. The layouts of the header and the blocks are in
 // firmware_blocks.h.
 //
-// Progress goes out through signals that a front end binds to its controls: the caption
-// ("Clearing memory:" / "Bytes sent:"), the number shown beside it (half-seconds while the
-// device clears its memory, then the bytes sent, +1 for each busy answer) and the position
-// of a progress bar.
+// Progress goes out through the operation contract (link/operation.h): the caption
+// ("Clearing memory:" / "Bytes sent:") as captionChanged, the position of a progress bar as
+// progressChanged, busyChanged(true) when the transfer begins; and bytesShownChanged, the
+// number shown beside the caption (half-seconds while the device clears its memory, then the
+// bytes sent, +1 for each busy answer).
 
 #include "firmware/firmware_blocks.h"
 #include "firmware/firmware_rules.h"
+#include "link/operation.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -58,12 +60,10 @@ FirmwareStartInput firmwareStartInput(const FirmwareFile& file, FirmwareTarget t
 FirmwareStartOutcome decideFirmwareStart(const FirmwareStartInput& input,
                                          const std::function<bool(const QString& question)>& askYesNo);
 
-class FirmwareTransferOperation final : public QObject {
+class FirmwareTransferOperation final : public Operation {
     Q_OBJECT
 public:
     static constexpr int kClearingTick_ms = 500;
-    static constexpr int kReceiveRound_ms = 1000;
-    static constexpr int kReceiveChunk = 1024;
 
     explicit FirmwareTransferOperation(DeviceLink& link, QObject* parent = nullptr);
     ~FirmwareTransferOperation() override;
@@ -72,10 +72,11 @@ public:
     void setProgressMaximum(int maximum) { m_progressMaximum = maximum; }
 
     // Sends the file and waits for the device's answers; the outcome text is the link's
-    // `ResultText`. True only when the device took every block ("File transfer finished
-    // successfully!"). The file must be one the checks let through (not empty; at least 10
-    // name characters for the Pocket software); otherwise nothing is sent.
-    bool run(FirmwareTarget target, const QByteArray& contents, const QByteArray& bareName);
+    // `ResultText`, the end state its `OperationState`. Ok only when the device took every
+    // block ("File transfer finished successfully!"). The file must be one the checks let
+    // through (not empty; at least 10 name characters for the Pocket software); otherwise
+    // nothing is sent.
+    OperationOutcome run(FirmwareTarget target, const QByteArray& contents, const QByteArray& bareName);
 
     // The transfer state: the number of the next unit or block, and the file bytes sent.
     std::int32_t SequenceCounter() const { return m_sequenceCounter; }
@@ -85,15 +86,9 @@ public:
     // The tick of the memory-clearing phase (every 500 ms of `Timer2`): one more half-second
     // shown, and the time-out restarted so it does not expire while the device clears.
     void Timer2Timer();
-    // Reads and decodes the one reply frame that follows a busy answer.
-    void ReceiveOneFrame();
 
 signals:
-    // The transfer has begun: a front end disables what could start a competing job.
-    void started();
-    void sendCaptionChanged(const QString& caption);  // only when it changes
     void bytesShownChanged(qint64 number);
-    void progressChanged(int position);
 
 private:
     void setBytesShown(qint64 number);

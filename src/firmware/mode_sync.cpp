@@ -4,27 +4,25 @@
 
 namespace qal {
 
-namespace {
-constexpr std::uint8_t kModeQuery = 85;
-constexpr std::uint8_t kVersionQuery = 18;
-}  // namespace
-
-DeviceMode ModeSyncOperation::run() {
-    if (!m_link.CB_WLAN()) return DeviceMode::Unrecognised;
-    const int state = m_link.runExchange({kModeQuery}, -1);
-    DeviceMode mode = DeviceMode::Unrecognised;
-    if (state == 90)
-        mode = DeviceMode::FactoryImage;
-    else if (state == 85)
-        mode = DeviceMode::PocketSoftware;
-    m_link.endOperation();
-    return mode;
+OperationOutcome ModeSyncOperation::run() {
+    m_mode = DeviceMode::Unrecognised;
+    DeviceLink& device = link();
+    if (!device.CB_WLAN()) return finish({false, device.OperationState(), modeText(m_mode)});
+    setBusy(true);
+    const int answer = device.runExchange({command::kModeQuery}, state::kWaiting);
+    if (answer == state::kFactoryImage)
+        m_mode = DeviceMode::FactoryImage;
+    else if (answer == state::kPocketSoftware)
+        m_mode = DeviceMode::PocketSoftware;
+    device.endOperation();
+    const bool linkEnded = answer == state::kTimeout || answer == state::kConnectionLost;
+    return finish({m_mode != DeviceMode::Unrecognised, answer,
+                   m_mode == DeviceMode::Unrecognised && linkEnded ? device.ResultText() : modeText(m_mode)});
 }
 
 void sendVersionQuery(DeviceLink& link) {
-    link.restartTimeout();
-    link.setOperationActive(true);
-    link.SendCommand({kVersionQuery});
+    link.beginExchange(link.OperationState());
+    link.SendCommand({command::kVersionQuery});
 }
 
 QString modeText(DeviceMode mode) {

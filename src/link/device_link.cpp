@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDebug>
 
+#include <algorithm>
 #include <array>
 #include <new>
 #include <stdexcept>
@@ -20,6 +21,8 @@ constexpr int kKeepAliveWait_ms = 200;
 constexpr int kKeepAliveRead = 8;
 constexpr int kDrainWait_ms = 100;
 constexpr int kDrainRead = 7172;
+constexpr int kBusyReplyRound_ms = 1000;  // receiveOneFrame's wait for data
+constexpr int kBusyReplyRead = 1024;      // and its largest read
 }  // namespace
 
 DeviceLink::DeviceLink(std::unique_ptr<DeviceSocket> socket, std::unique_ptr<DeviceProbe> probe, QObject* parent)
@@ -32,12 +35,15 @@ DeviceLink::DeviceLink(std::unique_ptr<DeviceSocket> socket, std::unique_ptr<Dev
     Timer2.setInterval(kProgressTick_ms);
     connect(&Timer, &QTimer::timeout, this, &DeviceLink::TimerTimer);
     connect(&Timer1, &QTimer::timeout, this, &DeviceLink::Timer1Timer);
+    connect(&Timer2, &QTimer::timeout, this, &DeviceLink::progressTick);
     Timer1.start();
     m_socket->setErrorHandler([this] { TCP_ClientError(); });
+    m_socket->setClosedHandler([this](const QString& reason) { onConnectionClosed(reason); });
 }
 
 DeviceLink::~DeviceLink() {
     m_socket->setErrorHandler({});
+    m_socket->setClosedHandler({});
 }
 
 // ---- state ----------------------------------------------------------------------------
@@ -82,11 +88,24 @@ void DeviceLink::restartTimeout() {
     Timer.start();
 }
 
+void DeviceLink::stopTimeout() {
+    Timer.stop();
+}
+
+void DeviceLink::startProgressTick(int interval_ms) {
+    Timer2.setInterval(interval_ms);
+    Timer2.start();
+}
+
+void DeviceLink::stopProgressTick() {
+    Timer2.stop();
+}
+
 void DeviceLink::TimerTimer() {
     setResultText(QStringLiteral("Timeout: Device doesn't respond!"));
     Timer.stop();
     setOperationActive(false);
-    setOperationState(5);
+    setOperationState(state::kTimeout);
     Timer2.stop();
 }
 
@@ -149,44 +168,100 @@ void DeviceLink::SendCommand(const std::uint8_t* bytes, int count) {
             waitForData(kOpenWait_ms, false);
         }
         m_receive.reset();
-        bool over = false;
         if (count > 0) m_socket->send(bytes, count);
         restartTimeout();
         Timer1.stop();
         Timer1.setInterval(kKeepAliveAfterCommand_ms);
         Timer1.start();
+        readFrames({kTimeout_ms, kFrameLimit, false, true, 0});
+    } catch (const std::exception&) {
+        inform(QStringLiteral("Access Point QAL7x not found!"));
+    }
+}
 
-        while (m_operationActive && !over) {
-            // Events are pumped once before each read: here when data is already waiting,
-            // otherwise by the wait for it.
-            bool ready = m_socket->hasData();
+void DeviceLink::receiveOneFrame() {
+    // The exchange before may have ended at a frame boundary with that frame's length still
+    // noted; with nothing held, the next frame's length is read from its own head.
+    if (m_receive.receivedLength() == 0) m_receive.reset();
+    readFrames({kBusyReplyRound_ms, kBusyReplyRead, true, true, 0});
+}
+
+void DeviceLink::deliverHeadFrame() {
+    const ByteSpan payload = m_receive.payload();
+    postReply(payload.data(), static_cast<int>(payload.size()));
+}
+
+// The one read -> cut -> dispatch loop.
+//
+//  * `SendCommand`: events are pumped once before each read (here when data is already
+//    waiting, otherwise by the wait for it); every frame of a read is delivered, with the
+//    window's turn between them; the exchange is over when a frame leaves nothing held.
+//  * `receiveOneFrame`: events are pumped before each round; a frame already held goes out
+//    without a read; the loop returns after one frame.
+//  * the WLAN search (`frameCap`): one read into the head of the buffer, outside any
+//    operation and without touching the held length; only the head of the reply, up to the
+//    cap and never more than was read, forms the frame.
+// A length field outside 4..14360 ends the running operation: the stream cannot be cut any
+// further.
+void DeviceLink::readFrames(const ReadRule& rule) {
+    if (rule.frameCap > 0) {
+        if (!waitForData(rule.wait_ms, false)) return;
+        const int got = static_cast<int>(m_socket->receive(m_receive.data(), rule.readLimit));
+        if (got < kFrameHeadSize) return;
+        const int length = std::min({frameLengthField(m_receive.data()), rule.frameCap, got});
+        if (length < kFrameHeadSize) return;
+        postReply(m_receive.data() + kFrameHeadSize, length - kFrameHeadSize);
+        pumpOnce();
+        return;
+    }
+    bool over = false;
+    while (m_operationActive && !over) {
+        bool ready = false;
+        if (rule.oneFrame) {
+            pumpOnce();
+            if (!m_operationActive) return;
+            const auto held = m_receive.next();
+            if (held == FrameAssembler::Step::NeedMore) {
+                ready = waitForData(rule.wait_ms, true);
+            } else {
+                ready = true;  // a whole frame (or a broken head) is held: no read needed
+            }
+            if (!ready) continue;
+            if (held == FrameAssembler::Step::NeedMore)
+                m_receive.commit(static_cast<int>(m_socket->receive(m_receive.writePointer(),
+                                                                    std::min(rule.readLimit, m_receive.room()))));
+        } else {
+            ready = m_socket->hasData();
             if (ready) {
                 pumpOnce();
                 if (!m_operationActive) break;
-                ready = waitForData(kTimeout_ms, true);  // a nested exchange may have read it
+                ready = waitForData(rule.wait_ms, true);  // a nested exchange may have read it
             } else {
-                ready = waitForMoreData(kTimeout_ms, true);
+                ready = waitForMoreData(rule.wait_ms, true);
             }
             if (!ready) continue;
-            m_receive.commit(static_cast<int>(m_socket->receive(m_receive.writePointer(), m_receive.room())));
-            while (m_operationActive && !over) {
-                const auto step = m_receive.next();
-                if (step == FrameAssembler::Step::NeedMore) break;
-                if (step == FrameAssembler::Step::Broken) {
-                    // A length field outside 4..14360: the stream cannot be cut any further.
-                    setOperationActive(false);
-                    break;
-                }
-                const ByteSpan payload = m_receive.payload();
-                postReply(payload.data(), static_cast<int>(payload.size()));
-                over = m_receive.consume();
-                // Between frames of one read the window gets its turn; after the last one
-                // the caller's next wait gives it.
-                if (!over) pumpOnce();
-            }
+            m_receive.commit(static_cast<int>(m_socket->receive(m_receive.writePointer(),
+                                                                std::min(rule.readLimit, m_receive.room()))));
         }
-    } catch (const std::exception&) {
-        inform(QStringLiteral("Access Point QAL7x not found!"));
+        while (m_operationActive && !over) {
+            const auto step = m_receive.next();
+            if (step == FrameAssembler::Step::NeedMore) break;
+            if (step == FrameAssembler::Step::Broken) {
+                setOperationActive(false);
+                break;
+            }
+            deliverHeadFrame();
+            over = m_receive.consume();
+            if (rule.oneFrame) {
+                // Emptied: no frame length is kept for the bytes that come next. The caller
+                // pumps events next.
+                if (over) m_receive.reset();
+                return;
+            }
+            // Between frames of one read the window gets its turn; after the last one
+            // the caller's next wait gives it.
+            if (!over) pumpOnce();
+        }
     }
 }
 
@@ -194,10 +269,21 @@ int DeviceLink::runExchange(std::initializer_list<std::uint8_t> bytes, int waitV
     return runExchange(bytes.begin(), static_cast<int>(bytes.size()), waitValue);
 }
 
-int DeviceLink::runExchange(const std::uint8_t* bytes, int count, int waitValue) {
+void DeviceLink::beginExchange(int waitValue) {
+    m_receive.reset();
     restartTimeout();
     setOperationActive(true);
     setOperationState(waitValue);
+}
+
+void DeviceLink::sendNext(const std::uint8_t* bytes, int count, int waitValue) {
+    setOperationState(waitValue);
+    restartTimeout();
+    SendCommand(bytes, count);
+}
+
+int DeviceLink::runExchange(const std::uint8_t* bytes, int count, int waitValue) {
+    beginExchange(waitValue);
     SendCommand(bytes, count);
     waitWhileState(waitValue);
     return m_operationState;
@@ -262,20 +348,13 @@ void DeviceLink::MI_WLANClick() {
         waitForData(kOpenWait_ms, false);
         if (!m_socket->isConnected()) return;
         setWlan(true);
-        const std::uint8_t query = reply::kVersion;
+        const std::uint8_t query = command::kVersionQuery;
         m_socket->send(&query, 1);
         Timer1.stop();
         Timer1.setInterval(kKeepAliveAfterSearch_ms);
         Timer1.start();
         pumpOnce();
-        if (!waitForData(kVersionReplyWait_ms, false)) return;
-        const int got = static_cast<int>(m_socket->receive(m_receive.data(), kVersionReplyRead));
-        if (got < kFrameHeadSize) return;
-        // Only the head of the reply forms the frame; never more than was received.
-        const int length = std::min({frameLengthField(m_receive.data()), kVersionFrameCap, got});
-        if (length < kFrameHeadSize) return;
-        postReply(m_receive.data() + kFrameHeadSize, length - kFrameHeadSize);
-        pumpOnce();
+        readFrames({kVersionReplyWait_ms, kVersionReplyRead, true, false, kVersionFrameCap});
     } catch (const std::exception&) {
         inform(QStringLiteral("Access Point QAL7x not found!"));
     }
@@ -283,7 +362,7 @@ void DeviceLink::MI_WLANClick() {
 
 void DeviceLink::Timer1Timer() {
     if (m_wlan && m_socket->isConnected()) {
-        const std::uint8_t keepAlive = reply::kPocketSoftware;
+        const std::uint8_t keepAlive = command::kKeepAlive;
         m_socket->send(&keepAlive, 1);
         pumpOnce();
         if (waitForData(kKeepAliveWait_ms, false)) {
@@ -301,6 +380,17 @@ void DeviceLink::TCP_ClientError() {
     Timer1.stop();
     setVersionText(QString());
     inform(QStringLiteral("QAL doesn't respond to WLAN!"));
+}
+
+void DeviceLink::onConnectionClosed(const QString& reason) {
+    emit connectionLost(reason);
+    if (!m_operationActive) return;
+    // Nothing more can come: the running job ends now instead of by its time-out.
+    Timer.stop();
+    Timer2.stop();
+    setResultText(QStringLiteral("QAL doesn't respond to WLAN!"));
+    setOperationState(state::kConnectionLost);
+    setOperationActive(false);
 }
 
 void DeviceLink::DrainAndClose() {

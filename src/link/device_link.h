@@ -3,19 +3,30 @@
 // the reply stream into frames, the decoding of replies and the state of the running
 // operation that every job shares.
 //
-// An operation talks to the device in this order:
-//   1. start `Timer` (3000 ms);
-//   2. set `OperationActive` and set `OperationState` to the value it waits on (usually -1);
-//   3. `SendCommand`: sends, then reads and decodes replies until the exchange is over;
-//   4. pump events while `OperationState` holds that value and `OperationActive` is set;
-//   5. act on `OperationState`, clear `OperationActive`, stop `Timer`.
-// `runExchange` does steps 1 to 4.
+// A job talks to the device in this order, through the link's exchange verbs:
+//   1. `beginExchange(waitValue)`: held bytes dropped, `Timer` (3000 ms) started,
+//      `OperationActive` set, `OperationState` = the value the job waits on (usually -1);
+//   2. `SendCommand`: sends, then reads and decodes replies until the exchange is over;
+//   3. `waitWhileState(waitValue)`: pumps events while `OperationState` holds that value
+//      and `OperationActive` is set;
+//   4. the job acts on `OperationState`; each further request goes out with
+//      `sendNext(bytes, waitValue)` (state, time-out restarted, `SendCommand`);
+//   5. `endOperation()`: `OperationActive` cleared, `Timer` stopped.
+// `runExchange` does steps 1 to 3. The firmware transfer reads the frame that follows a busy
+// answer with `receiveOneFrame()`.
 //
+// `SendCommand`, `receiveOneFrame` and the WLAN search's version query share one
+// read -> cut -> dispatch loop (`readFrames`); only their read sizes, waits and ends differ.
 // Each complete frame is posted to the link as a `WM_DEVICE_REPLY` event and decoded in place
 // by `HandleDeviceReply` while its bytes are still at the head of the receive buffer.
+//
+// The socket, the receive buffer and the timers are the link's own: no job touches them.
+// When the device closes or resets the connection, `connectionLost` is emitted and a running
+// job ends at once (state::kConnectionLost, "QAL doesn't respond to WLAN!").
 
 #include "link/device_socket.h"
 #include "link/frame_assembler.h"
+#include "link/link_codes.h"
 #include "link/reply_dispatch.h"
 
 #include <QEvent>
@@ -26,6 +37,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <span>
 
 namespace qal {
 
@@ -84,22 +96,46 @@ public:
     bool CB_WLAN() const { return m_wlan; }
     const QString& EWLANDevice() const { return m_versionText; }
 
-    // ---- timers: `Timer` time-out, `Timer1` keep-alive, `Timer2` progress tick ----------
-    QTimer Timer;
-    QTimer Timer1;
-    QTimer Timer2;
+    // ---- the time-out and the progress tick ----------------------------------------------
     void restartTimeout();  // stop `Timer`, 3000 ms, start
+    void stopTimeout();     // stop `Timer`
+    // `Timer2`: emits progressTick() every `interval_ms` until stopped (the time-out, the
+    // keep-alive and a lost connection stop it too).
+    void startProgressTick(int interval_ms);
+    void stopProgressTick();
+    // What runs, for a front end's or a test's look (the timers themselves stay private).
+    bool timeoutRunning() const { return Timer.isActive(); }
+    bool progressTickRunning() const { return Timer2.isActive(); }
+    bool keepAliveRunning() const { return Timer1.isActive(); }
+    int keepAliveInterval() const { return Timer1.interval(); }
 
     // ---- exchanges ----------------------------------------------------------------------
     void SendCommand(const std::uint8_t* bytes, int count);
     void SendCommand(std::initializer_list<std::uint8_t> bytes);
-    // Steps 1 to 4 of an operation's exchange; returns `OperationState`.
-    int runExchange(const std::uint8_t* bytes, int count, int waitValue = -1);
-    int runExchange(std::initializer_list<std::uint8_t> bytes, int waitValue = -1);
+    void SendCommand(std::span<const std::uint8_t> bytes) { SendCommand(bytes.data(), static_cast<int>(bytes.size())); }
+    // Step 1: drops the bytes held from an earlier exchange, restarts the time-out, sets
+    // `OperationActive` and `OperationState` = `waitValue`. Sends nothing.
+    void beginExchange(int waitValue);
+    // A further request of the running job: `OperationState` = `waitValue`, the time-out
+    // restarted, the bytes sent with `SendCommand` (which reads the replies).
+    void sendNext(const std::uint8_t* bytes, int count, int waitValue);
+    void sendNext(std::span<const std::uint8_t> bytes, int waitValue) {
+        sendNext(bytes.data(), static_cast<int>(bytes.size()), waitValue);
+    }
+    // Steps 1 to 3 of an operation's exchange; returns `OperationState`.
+    int runExchange(const std::uint8_t* bytes, int count, int waitValue = state::kWaiting);
+    int runExchange(std::initializer_list<std::uint8_t> bytes, int waitValue = state::kWaiting);
     // Pumps while `OperationState` holds `waitValue` and `OperationActive` is set.
     void waitWhileState(int waitValue);
     // Ends an operation: clears `OperationActive` and stops `Timer`.
     void endOperation();
+    // Reads and decodes the one reply frame that follows a busy answer (the firmware
+    // transfer's reader): rounds of at most 1000 ms, reads of at most 1024 bytes, and the
+    // frame length from the frame's head. Frames already held go out first, without a read.
+    // Returns after that frame, or when `OperationActive` is cleared.
+    void receiveOneFrame();
+    // Drops the bytes held (the next frame is cut from the next byte read).
+    void dropHeldBytes() { m_receive.reset(); }
 
     void TimerTimer();
 
@@ -120,9 +156,32 @@ public:
     // Information message boxes ("information with OK"); the front end shows them.
     void setInformer(std::function<void(const QString&)> inform) { m_inform = std::move(inform); }
 
-    // ---- receive state, for the readers with their own rules -----------------------------------
-    FrameAssembler& receiveState() { return m_receive; }
-    DeviceSocket& socket() { return *m_socket; }
+    quint64 framesDecoded() const { return m_framesDecoded; }
+
+signals:
+    void connectionChanged(bool connected);            // `CB_WLAN`
+    void versionTextChanged(const QString& text);      // `EWLANDevice`
+    void operationChanged();                           // `OperationActive` / `OperationState`
+    void progressTick();                               // `Timer2`
+    // The device closed or reset the connection; `reason` is the system's description.
+    void connectionLost(const QString& reason);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    friend class DeviceLinkTestAccess;  // the link's own tests look at its timers
+
+    // How one reader reads, cuts and delivers.
+    struct ReadRule {
+        int wait_ms;            // the longest wait for data in one round
+        int readLimit;          // the most bytes one read takes
+        bool oneFrame;          // return after the first frame delivered
+        bool whileActive;       // runs only while `OperationActive` is set
+        int frameCap;           // > 0: one read; its frame is cut at this many bytes (WLAN search)
+    };
+    void readFrames(const ReadRule& rule);
+    void deliverHeadFrame();
     // Waits up to `timeout_ms` for data on the event loop; with `endWhenInactive` it also
     // ends when `OperationActive` is cleared.
     bool waitForData(int timeout_ms, bool endWhenInactive);
@@ -131,18 +190,8 @@ public:
     // Posts `WM_DEVICE_REPLY` for the payload; the frame is decoded before this returns,
     // while its bytes are in place. The caller pumps events afterwards.
     void postReply(const std::uint8_t* payload, int length);
+    void onConnectionClosed(const QString& reason);
 
-    quint64 framesDecoded() const { return m_framesDecoded; }
-
-signals:
-    void connectionChanged(bool connected);            // `CB_WLAN`
-    void versionTextChanged(const QString& text);      // `EWLANDevice`
-    void operationChanged();                           // `OperationActive` / `OperationState`
-
-protected:
-    bool event(QEvent* event) override;
-
-private:
     void HandleDeviceReply(const std::uint8_t* payload, int length);
     void setWlan(bool connected);
     void setVersionText(const QString& text);
@@ -160,6 +209,10 @@ private:
     void recordingDataBlock(ByteSpan item) override;
     void gripMovement(std::uint32_t codeWord) override;
 
+    // `Timer` time-out, `Timer1` keep-alive, `Timer2` progress tick
+    QTimer Timer;
+    QTimer Timer1;
+    QTimer Timer2;
     std::unique_ptr<DeviceSocket> m_socket;
     std::unique_ptr<DeviceProbe> m_probe;
     FrameAssembler m_receive;

@@ -3,10 +3,12 @@
 //
 // `DeviceSocket` is the connection used for all traffic (`TCP_Client`): it moves bytes and
 // reports a failing call once through the error handler (the failing call then returns -1).
-// A connection closed by the device is not an error: it simply delivers no more bytes.
+// A connection closed or reset by the device is not a failing call: it is reported once
+// through the closed handler, with the system's description.
 // `DeviceProbe` only tells whether the device accepts a connection within a time limit
 // (`ITCP_Client`).
 
+#include <QString>
 #include <QtGlobal>
 
 #include <cstdint>
@@ -33,14 +35,19 @@ public:
     virtual bool hasData() const = 0;
 
     void setErrorHandler(std::function<void()> handler) { m_errorHandler = std::move(handler); }
+    void setClosedHandler(std::function<void(const QString& reason)> handler) { m_closedHandler = std::move(handler); }
 
 protected:
     void reportError() {
         if (m_errorHandler) m_errorHandler();
     }
+    void reportClosed(const QString& reason) {
+        if (m_closedHandler) m_closedHandler(reason);
+    }
 
 private:
     std::function<void()> m_errorHandler;
+    std::function<void(const QString& reason)> m_closedHandler;
 };
 
 class DeviceProbe {

@@ -15,6 +15,8 @@
 // bytes at the head of the buffer, so every frame is decoded in place at offset 0. Reads
 // never fill the buffer beyond the frame limit; the second half is spare room.
 
+#include "link/byte_order.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -69,7 +71,7 @@ private:
 
 // The 16-bit little-endian length field at the head of `bytes` (which holds at least 2).
 inline int frameLengthField(const std::uint8_t* bytes) noexcept {
-    return bytes[0] | (bytes[1] << 8);
+    return le::load16(bytes);
 }
 
 }  // namespace qal

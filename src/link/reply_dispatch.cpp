@@ -20,7 +20,7 @@ void dispatchReply(ByteSpan payload, ReplySink& sink) {
         int size = 4;
         if (sink.recorderRouting()) {
             if (remaining < 4) return;
-            const std::uint32_t word = readU32le(at);
+            const std::uint32_t word = le::load32(at);
             switch (word & 0xFFFFu) {
             case reply::kDone:
             case reply::kPocketSoftware:
@@ -53,7 +53,7 @@ void dispatchReply(ByteSpan payload, ReplySink& sink) {
             return;
         } else {
             if (remaining < 4) return;
-            const std::uint32_t word = readU32le(at);
+            const std::uint32_t word = le::load32(at);
             switch (word & 0xFFu) {
             case reply::kDone:
             case reply::kPocketSoftware:
@@ -67,7 +67,7 @@ void dispatchReply(ByteSpan payload, ReplySink& sink) {
                 return;
             case reply::kVersion:
                 size = reply::kVersionItemSize;
-                if (remaining >= size) sink.showVersionText(versionText(word, readU32le(at + 4)));
+                if (remaining >= size) sink.showVersionText(versionText(word, le::load32(at + 4)));
                 break;
             case reply::kSkipWord:
                 size = 8;

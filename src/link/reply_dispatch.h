@@ -26,6 +26,8 @@
 // frame is handed over with the bytes that are there (its decoder reports it); the version
 // item is decoded only when whole. Nothing past the payload is ever read.
 
+#include "link/byte_order.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -34,10 +36,6 @@ namespace qal {
 
 using ByteSpan = std::span<const std::uint8_t>;
 
-inline std::uint32_t readU32le(const std::uint8_t* p) noexcept {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 namespace reply {
 inline constexpr std::uint32_t kDone = 0;

@@ -1,4 +1,5 @@
 list(APPEND QAL_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/code_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_assembler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reply_dispatch.cpp
 )
@@ -6,5 +7,6 @@ list(APPEND QAL_LINK_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/device_address.cpp
   ${CMAKE_CURRENT_LIST_DIR}/device_link.cpp
   ${CMAKE_CURRENT_LIST_DIR}/event_wait.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/operation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tcp_device_socket.cpp
 )

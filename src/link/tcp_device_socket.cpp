@@ -8,7 +8,12 @@ TcpDeviceSocket::TcpDeviceSocket(DeviceAddress address, int openTimeout_ms)
     : m_address(std::move(address)), m_openTimeout_ms(openTimeout_ms) {
     QObject::connect(&m_socket, &QAbstractSocket::errorOccurred, &m_socket,
                      [this](QAbstractSocket::SocketError error) { onSocketError(error); });
-    QObject::connect(&m_socket, &QIODevice::readyRead, &m_socket, [this] { m_readReported = true; });
+    QObject::connect(&m_socket, &QIODevice::readyRead, &m_socket, [this] {
+        m_readReported = true;
+        // An unbuffered socket reports the end of the stream as readable with nothing to
+        // read, and learns that the device closed its end only when it reads: look once.
+        if (m_socket.bytesAvailable() == 0) probeEndOfStream();
+    });
 }
 
 TcpDeviceSocket::~TcpDeviceSocket() {
@@ -17,13 +22,24 @@ TcpDeviceSocket::~TcpDeviceSocket() {
 }
 
 void TcpDeviceSocket::onSocketError(QAbstractSocket::SocketError error) {
-    // The device closing its end is not a failing call: no more bytes will come, and the
-    // waiting exchange ends by its time-out.
-    if (error == QAbstractSocket::RemoteHostClosedError) return;
+    // The device closing or resetting its end is not a failing call: no more bytes will
+    // come, and the link ends a waiting job at once.
+    if (error == QAbstractSocket::RemoteHostClosedError) {
+        if (!m_reporting) reportClosed(m_socket.errorString());
+        return;
+    }
     if (m_reporting) return;
     m_reporting = true;
     reportError();
     m_reporting = false;
+}
+
+void TcpDeviceSocket::probeEndOfStream() {
+    char next = 0;
+    m_socket.peek(&next, 1);  // a byte that came meanwhile stays to be read
+    if (m_socket.state() == QAbstractSocket::ConnectedState) return;
+    m_readReported = false;
+    if (!m_reporting) reportClosed(m_socket.errorString());
 }
 
 bool TcpDeviceSocket::isConnected() const {

@@ -22,6 +22,7 @@ public:
 
 private:
     void onSocketError(QAbstractSocket::SocketError error);
+    void probeEndOfStream();
 
     DeviceAddress m_address;
     int m_openTimeout_ms;

@@ -6,6 +6,7 @@
 //   memory show FILE [--csv] the slots of a memory file, as the grid shows them
 
 #include "app/cli_commands.h"
+#include "link/text_view.h"
 #include "memory/slot_operations.h"
 
 #include <QDir>
@@ -27,10 +28,6 @@ void addOptions(QCommandLineParser& parser) {
     parser.addOption({kCsv, QStringLiteral("memory show: comma-separated values with a header row.")});
 }
 
-QString fromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 QString native(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
@@ -47,24 +44,23 @@ std::optional<QByteArray> readWholeFile(const CliContext& context, const QString
     return content;
 }
 
-// Events of a slot job on the terminal: the byte count as a progress line, messages on
-// their own lines.
-SlotJobEvents terminalEvents(const CliContext& context) {
-    SlotJobEvents events;
-    events.progress = [&context](const QString& text) { context.progress(QStringLiteral("Bytes: %1").arg(text)); };
-    events.inform = [&context](const QString& text) {
+// A slot job on the terminal: the byte count as a progress line, messages on their own
+// lines.
+void bindToTerminal(SlotTransfer& transfer, const CliContext& context) {
+    QObject::connect(&transfer, &Operation::captionChanged,
+                     [&context](const QString& text) { context.progress(QStringLiteral("Bytes: %1").arg(text)); });
+    QObject::connect(&transfer, &Operation::notice, [&context](const QString& text) {
         if (context.terminal) context.err << "\r\x1b[K";
         context.err << text << Qt::endl;
-    };
-    return events;
+    });
 }
 
 // Why a write or clear stopped at `slot`.
-QString refusalDetail(DeviceLink& link, int slot) {
-    const int state = link.OperationState();
-    if (state == 5) return QStringLiteral("Slot %1: %2").arg(slot).arg(link.ResultText());
-    if (state == -1) return QStringLiteral("Slot %1: no answer.").arg(slot);
-    return QStringLiteral("Slot %1 was not taken (the device answered %2).").arg(slot).arg(state);
+QString refusalDetail(DeviceLink& link, int answer, int slot) {
+    if (answer == state::kTimeout || answer == state::kConnectionLost)
+        return QStringLiteral("Slot %1: %2").arg(slot).arg(link.ResultText());
+    if (answer == state::kWaiting) return QStringLiteral("Slot %1: no answer.").arg(slot);
+    return QStringLiteral("Slot %1 was not taken (the device answered %2).").arg(slot).arg(answer);
 }
 
 int runRead(CliContext& context) {
@@ -81,11 +77,12 @@ int runRead(CliContext& context) {
     CliSession session(context.address, context.err);
     if (!session.open()) return kExitFailed;
     QByteArray image;
-    SlotTransfer transfer(session.link(), image, terminalEvents(context));
+    SlotTransfer transfer(session.link(), image);
+    bindToTerminal(transfer, context);
     transfer.attach();
-    const SlotJobResult result = transfer.readAll();
+    const OperationOutcome result = transfer.readAll();
     context.endProgress();
-    if (result != SlotJobResult::Done) return kExitFailed;  // the connection's message is out
+    if (!result.ok) return kExitFailed;  // the connection's message is out
 
     const QList<int> missing = transfer.missingSlots();
     if (!missing.isEmpty()) {
@@ -105,17 +102,18 @@ int runRead(CliContext& context) {
 }
 
 // Writes or clears all 63 slots; names the first slot the device does not take.
-int sendSlots(CliContext& context, QByteArray& image, SlotJobResult (SlotTransfer::*job)()) {
+int sendSlots(CliContext& context, QByteArray& image, OperationOutcome (SlotTransfer::*job)()) {
     CliSession session(context.address, context.err);
     if (!session.open()) return kExitFailed;
-    SlotTransfer transfer(session.link(), image, terminalEvents(context));
+    SlotTransfer transfer(session.link(), image);
+    bindToTerminal(transfer, context);
     transfer.attach();
-    const SlotJobResult result = (transfer.*job)();
+    const OperationOutcome result = (transfer.*job)();
     context.endProgress();
-    if (result == SlotJobResult::Refused)
-        context.err << refusalDetail(session.link(), transfer.lastSlotDone() + 1) << Qt::endl;
-    if (result != SlotJobResult::Done) return kExitFailed;
-    context.out << fromView(kSlotsCompleteText) << Qt::endl;
+    if (result.endState == state::kRefused)
+        context.err << refusalDetail(session.link(), transfer.refusedState(), transfer.lastSlotDone() + 1) << Qt::endl;
+    if (!result.ok) return kExitFailed;
+    context.out << toQString(kSlotsCompleteText) << Qt::endl;
     return kExitOk;
 }
 
@@ -139,7 +137,7 @@ int runWrite(CliContext& context) {
 
 int runClear(CliContext& context) {
     if (context.arguments.size() != 1) return context.usage(QStringLiteral("memory clear takes no further arguments"));
-    if (!context.parser.isSet(kYes) && !context.askYesNo(fromView(kSlotClearQuestion))) {
+    if (!context.parser.isSet(kYes) && !context.askYesNo(toQString(kSlotClearQuestion))) {
         context.err << "Nothing cleared." << Qt::endl;
         return kExitFailed;
     }
@@ -166,7 +164,7 @@ int runShow(CliContext& context) {
 
     QList<QStringList> table;
     QStringList header{QStringLiteral("Slot")};
-    for (std::size_t column = 1; column < kSlotColumnCount; ++column) header << fromView(kSlotColumns[column].m_caption);
+    for (std::size_t column = 1; column < kSlotColumnCount; ++column) header << toQString(kSlotColumns[column].m_caption);
     table << header;
     for (std::size_t n = 1; n <= kSlotCount; ++n) {
         QStringList line{QString::number(n)};

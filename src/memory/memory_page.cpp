@@ -7,6 +7,7 @@
 // page) move it to and from memory files.
 
 #include "app/main_window.h"
+#include "link/text_view.h"
 #include "app/widget_place.h"
 #include "link/device_link.h"
 #include "link/event_wait.h"
@@ -29,10 +30,6 @@ namespace qal {
 namespace {
 
 constexpr int kSourceItemHeight_px = 13;
-
-QString fromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 // `LB_Speicher` names where the image came from: one item.
 void showSource(QListWidget* list, const QString& text) {
@@ -96,13 +93,11 @@ void TFMain::buildMemoryPage() {
     connect(B_Speichern, &QPushButton::clicked, this, &TFMain::B_SpeichernClick);
     connect(B_Loeschen, &QPushButton::clicked, this, &TFMain::B_LoeschenClick);
 
-    SlotJobEvents events;
-    events.slotStored = [this](int slot, std::span<const std::uint8_t> record) {
-        ShowMemorySlot(QByteArray(reinterpret_cast<const char*>(record.data()), qsizetype(record.size())), slot);
-    };
-    events.progress = [this](const QString& text) { L_SBytes->setText(text); };
-    events.inform = [this](const QString& text) { m_dialogs.information(text); };
-    m_slotTransfer = std::make_shared<SlotTransfer>(m_link, WorkStream, std::move(events));
+    m_slotTransfer = std::make_shared<SlotTransfer>(m_link, WorkStream);
+    connect(m_slotTransfer.get(), &SlotTransfer::slotStored, this,
+            [this](int slot, const QByteArray& record) { ShowMemorySlot(record, slot); });
+    connect(m_slotTransfer.get(), &Operation::captionChanged, L_SBytes, &QLabel::setText);
+    connect(m_slotTransfer.get(), &Operation::notice, this, [this](const QString& text) { m_dialogs.information(text); });
     m_slotTransfer->attach();
 }
 
@@ -181,7 +176,7 @@ void TFMain::B_SpeichernClick() {
 void TFMain::B_LoeschenClick() {
     const JobScope job(*this);
     if (!job) return;
-    if (!m_dialogs.askYesNo(fromView(kSlotClearQuestion))) return;
+    if (!m_dialogs.askYesNo(toQString(kSlotClearQuestion))) return;
     if (!m_link.CB_WLAN()) return;
     B_Laden->setEnabled(false);
     B_Speichern->setEnabled(false);

@@ -1,45 +1,18 @@
 #include "memory/memory_slot.h"
 
+#include "link/code_page.h"
+
 #include <algorithm>
 
 namespace qal {
 
 namespace {
 
-// Characters of Windows-1252 bytes 0x80..0x9F; the open places keep their own number.
-constexpr std::array<char32_t, 32> kHighControlBlock{
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
 constexpr std::array<std::string_view, 6> kModeTexts{"Auto", "DSB", "LSB", "USB", "SSB", "CW"};
 constexpr std::array<std::string_view, 8> kBandATexts{"Auto", "1,8M", "3,5M", "7,0M", "10M", "14M", "50M", "AUS"};
 constexpr std::array<std::string_view, 8> kBandBTexts{"Auto", "170k", "2,0M", "3,8M", "7,2M", "11M", "54M", "AUS"};
 
 constexpr std::size_t kFrequencyTextLength = 12;
-
-char32_t windows1252ToChar(std::uint8_t byte)
-{
-    if (byte >= 0x80 && byte <= 0x9F) {
-        return kHighControlBlock[byte - 0x80u];
-    }
-    return byte;
-}
-
-std::optional<std::uint8_t> charToWindows1252(char32_t c)
-{
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-        return static_cast<std::uint8_t>(c);
-    }
-    for (std::size_t i = 0; i < kHighControlBlock.size(); ++i) {
-        if (kHighControlBlock[i] == c) {
-            return static_cast<std::uint8_t>(0x80 + i);
-        }
-    }
-    return std::nullopt;
-}
 
 void appendUtf8(std::string& out, char32_t c)
 {

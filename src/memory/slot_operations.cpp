@@ -1,4 +1,5 @@
 #include "memory/slot_operations.h"
+#include "link/text_view.h"
 
 #include "link/device_link.h"
 #include "link/event_wait.h"
@@ -23,8 +24,8 @@ NumberSeparators numberSeparators(const QLocale& locale) {
     return separators;
 }
 
-SlotTransfer::SlotTransfer(DeviceLink& link, QByteArray& image, SlotJobEvents events)
-    : m_link(link), m_image(image), m_events(std::move(events)) {}
+SlotTransfer::SlotTransfer(DeviceLink& link, QByteArray& image, QObject* parent)
+    : Operation(link, parent), m_link(link), m_image(image) {}
 
 SlotTransfer::~SlotTransfer() {
     if (m_attached) m_link.hooks().DecodeSlotReply = nullptr;
@@ -35,32 +36,29 @@ void SlotTransfer::attach() {
     m_attached = true;
 }
 
-void SlotTransfer::report(const std::function<void(const QString&)>& callback, const QString& text) const {
-    if (callback) callback(text);
-}
-
 void SlotTransfer::DecodeSlotReply(ByteSpan item) {
     const SlotReply reply = qal::DecodeSlotReply(item);
     if (reply.m_outcome == SlotReplyOutcome::WrongLength) {
         // Nothing is stored and the state stays: the exchange ends with its time-out unless
         // a later reply ends it.
-        report(m_events.inform, QString::fromUtf8(reply.m_errorText.data(), qsizetype(reply.m_errorText.size())));
+        reportNotice(toQString(reply.m_errorText));
         return;
     }
     if (reply.m_outcome == SlotReplyOutcome::Stored) {
         const auto slot = static_cast<int>(reply.m_slot);
         const qsizetype offset = qsizetype(slotRecordOffset(reply.m_slot));
         if (m_image.size() < offset + qsizetype(kSlotRecordSize)) m_image.resize(offset + qsizetype(kSlotRecordSize), '\0');
-        std::memcpy(m_image.data() + offset, reply.m_record.data(), kSlotRecordSize);
+        // A 256-byte reply brings 248 record bytes: the slot's last 8 bytes stay.
+        std::memcpy(m_image.data() + offset, reply.m_record.data(), reply.m_recordBytes);
         m_stored.set(reply.m_slot);
-        if (m_events.slotStored) m_events.slotStored(slot, reply.m_record);
+        emit slotStored(slot, m_image.mid(offset, qsizetype(kSlotRecordSize)));
     }
-    report(m_events.progress, QString::fromStdString(reply.m_progressText));
-    m_link.setOperationState(0);
+    reportCaption(QString::fromStdString(reply.m_progressText));
+    m_link.setOperationState(state::kDone);
 }
 
-SlotJobResult SlotTransfer::readAll() {
-    if (!m_link.CB_WLAN()) return SlotJobResult::NoConnection;
+OperationOutcome SlotTransfer::readAll() {
+    if (!m_link.CB_WLAN()) return finish({false, state::kNoConnection, {}});
     m_stored.reset();
     // The image becomes 16128 bytes; what it held there stays until a reply overwrites it.
     if (m_image.size() < qsizetype(kMemoryImageSize))
@@ -68,44 +66,50 @@ SlotJobResult SlotTransfer::readAll() {
     else
         m_image.truncate(qsizetype(kMemoryImageSize));
 
+    setBusy(true);
     const auto command = buildSlotReadCommand();
     for (std::size_t slot = 1; slot <= kSlotCount; ++slot) {
         // A lost connection (its message is out) would only time out on every further slot.
         if (!m_link.CB_WLAN()) break;
-        m_link.runExchange(command.data(), static_cast<int>(command.size()), -1);
+        m_link.runExchange(command.data(), static_cast<int>(command.size()), state::kWaiting);
     }
     m_link.endOperation();
-    return m_link.CB_WLAN() ? SlotJobResult::Done : SlotJobResult::NoConnection;
+    if (!m_link.CB_WLAN()) return finish({false, state::kNoConnection, {}});
+    return finish({true, state::kDone, {}});
 }
 
-SlotJobResult SlotTransfer::writeAll() {
+OperationOutcome SlotTransfer::writeAll() {
     return transferAll(false);
 }
 
-SlotJobResult SlotTransfer::clearAll() {
+OperationOutcome SlotTransfer::clearAll() {
     return transferAll(true);
 }
 
-SlotJobResult SlotTransfer::transferAll(bool clear) {
-    if (!m_link.CB_WLAN()) return SlotJobResult::NoConnection;
+OperationOutcome SlotTransfer::transferAll(bool clear) {
+    if (!m_link.CB_WLAN()) return finish({false, state::kNoConnection, {}});
     m_lastDone = 0;
+    m_refusedState = state::kDone;
+    setBusy(true);
     for (int slot = 1; slot <= int(kSlotCount); ++slot) {
         // Each record is taken from the image when its turn comes, so an edit made meanwhile
         // goes out with its slot.
         const auto command = clear ? buildSlotClearCommand(slot) : buildSlotWriteCommand(imageBytes(m_image), slot);
-        const int state = m_link.runExchange(command->data(), static_cast<int>(command->size()), -1);
-        if (state != 0) {
+        const int answer = m_link.runExchange(command->data(), static_cast<int>(command->size()), state::kWaiting);
+        if (answer != state::kDone) {
             m_link.endOperation();
-            const std::string_view text = clear ? kSlotClearErrorText : kSlotWriteErrorText;
-            report(m_events.inform, QString::fromUtf8(text.data(), qsizetype(text.size())));
-            return SlotJobResult::Refused;
+            m_refusedState = answer;
+            const std::string_view view = clear ? kSlotClearErrorText : kSlotWriteErrorText;
+            const QString text = toQString(view);
+            reportNotice(text);
+            return finish({false, state::kRefused, text});
         }
         m_lastDone = slot;
-        report(m_events.progress, QString::fromStdString(slotProgressText(std::uint32_t(slot))));
+        reportCaption(QString::fromStdString(slotProgressText(std::uint32_t(slot))));
         pumpOnce();
     }
     m_link.endOperation();
-    return SlotJobResult::Done;
+    return finish({true, state::kDone, toQString(kSlotsCompleteText)});
 }
 
 QList<int> SlotTransfer::missingSlots() const {

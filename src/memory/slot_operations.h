@@ -14,6 +14,7 @@
 // A read goes on past a slot that gets no valid reply; a write or clear stops at the first
 // slot the device does not take.
 
+#include "link/operation.h"
 #include "link/reply_dispatch.h"
 #include "memory/slot_transfer.h"
 
@@ -30,65 +31,63 @@ namespace qal {
 
 class DeviceLink;
 
-// What a slot job reports to its front end. Unset callbacks are skipped.
-struct SlotJobEvents {
-    // A slot reply's record was stored in the image at slot `slot` (1..63).
-    std::function<void(int slot, std::span<const std::uint8_t> record)> slotStored;
-    // The byte count text (`L_SBytes`): slot x 256, or "16128  OK!" after slot 63.
-    std::function<void(const QString& text)> progress;
-    // An information message box with an OK button.
-    std::function<void(const QString& text)> inform;
-};
-
-enum class SlotJobResult {
-    Done,          // every slot exchanged (a read: see `missingSlots`)
-    Refused,       // a write or clear slot was not taken; the job stopped there
-    NoConnection,  // `CB_WLAN` not ticked: nothing sent
-};
-
-class SlotTransfer final {
+// The slot jobs report through the operation contract (link/operation.h): the byte count
+// text (`L_SBytes`: slot x 256, or "16128  OK!" after slot 63) as captionChanged, messages
+// ("Error on reading!", "Error on saving!", "Fehler beim Speichern!") as notice, and
+// slotStored for each record a read stores. The outcome: ok when every slot was exchanged
+// (a read: see `missingSlots`); end state kRefused with the error text when a write or clear
+// slot was not taken (`refusedState()` holds the state the device left), kNoConnection
+// when `CB_WLAN` was not ticked or the connection went away (its message is out).
+class SlotTransfer final : public Operation {
+    Q_OBJECT
 public:
     // `image` is the memory image (the window's `WorkStream`); it must outlive this object.
-    SlotTransfer(DeviceLink& link, QByteArray& image, SlotJobEvents events);
-    ~SlotTransfer();
-    SlotTransfer(const SlotTransfer&) = delete;
-    SlotTransfer& operator=(const SlotTransfer&) = delete;
+    SlotTransfer(DeviceLink& link, QByteArray& image, QObject* parent = nullptr);
+    ~SlotTransfer() override;
 
     // Hands the link's slot replies to `DecodeSlotReply` until this object is destroyed.
     void attach();
 
     // The slot reply decoder. `item` runs from the item's code word to the end of the frame.
-    // A 264-byte item is taken: its record goes to the image at its slot's place (slots
-    // 1..63 only), the progress text is reported and `OperationState` becomes 0. Any other
-    // length reports "Error on reading!" and changes nothing.
+    // A 264-byte item is taken whole; a 256-byte item gives the record's first 248 bytes
+    // and the slot's last 8 bytes in the image stay as they were. Its record goes to the
+    // image at its slot's place (slots 1..63 only), the progress text is reported and
+    // `OperationState` becomes 0. Any other length reports "Error on reading!" and changes
+    // nothing.
     void DecodeSlotReply(ByteSpan item);
 
     // Reads slots 1..63 (`B_LadenClick` without its controls). The image is sized to 16128
     // bytes first, keeping what it held; a slot without a valid reply keeps its bytes.
-    SlotJobResult readAll();
+    OperationOutcome readAll();
     // Writes slots 1..63 from the image; "Error on saving!" at the first slot not taken.
     // Record bytes a short image does not reach are sent as 0.
-    SlotJobResult writeAll();
+    OperationOutcome writeAll();
     // Clears slots 1..63; "Fehler beim Speichern!" at the first slot not taken. The image
     // is not touched.
-    SlotJobResult clearAll();
+    OperationOutcome clearAll();
 
     // Slots stored since the last `readAll` began, and those that were not.
     const std::bitset<kSlotCount + 1>& storedSlots() const { return m_stored; }
     QList<int> missingSlots() const;
     // The last slot a write or clear completed (0 when none).
     int lastSlotDone() const { return m_lastDone; }
+    // `OperationState` when a write or clear stopped at a slot not taken.
+    int refusedState() const { return m_refusedState; }
+
+signals:
+    // A slot reply's record was stored in the image at slot `slot` (1..63); `record` is the
+    // slot's record as the image now holds it.
+    void slotStored(int slot, const QByteArray& record);
 
 private:
-    SlotJobResult transferAll(bool clear);
-    void report(const std::function<void(const QString&)>& callback, const QString& text) const;
+    OperationOutcome transferAll(bool clear);
 
     DeviceLink& m_link;
     QByteArray& m_image;
-    SlotJobEvents m_events;
     bool m_attached = false;
     std::bitset<kSlotCount + 1> m_stored;  // index = slot number
     int m_lastDone = 0;
+    int m_refusedState = state::kDone;
 };
 
 // The separators of a locale's number format as the slot texts use them; a locale that

@@ -43,7 +43,7 @@ std::optional<std::vector<std::uint8_t>> buildSlotClearCommand(int slot)
 SlotReply DecodeSlotReply(std::span<const std::uint8_t> item)
 {
     SlotReply reply;
-    if (item.size() != kSlotReplyItemSize) {
+    if (item.size() != kSlotReplyItemSize && item.size() != kSlotReplyShortItemSize) {
         reply.m_outcome = SlotReplyOutcome::WrongLength;
         reply.m_errorText = kSlotReadErrorText;
         return reply;
@@ -56,7 +56,9 @@ SlotReply DecodeSlotReply(std::span<const std::uint8_t> item)
         return reply;
     }
     reply.m_outcome = SlotReplyOutcome::Stored;
-    std::copy_n(item.begin() + kSlotReplyHeaderSize, kSlotRecordSize, reply.m_record.begin());
+    // A 256-byte reply carries the record's first 248 bytes; nothing past the item is read.
+    reply.m_recordBytes = item.size() - kSlotReplyHeaderSize;
+    std::copy_n(item.begin() + kSlotReplyHeaderSize, reply.m_recordBytes, reply.m_record.begin());
     return reply;
 }
 
@@ -69,7 +71,7 @@ bool storeSlotReply(std::vector<std::uint8_t>& image, const SlotReply& reply)
     if (image.size() < offset + kSlotRecordSize) {
         image.resize(offset + kSlotRecordSize, 0);
     }
-    std::copy(reply.m_record.begin(), reply.m_record.end(), image.begin() + static_cast<std::ptrdiff_t>(offset));
+    std::copy_n(reply.m_record.begin(), reply.m_recordBytes, image.begin() + static_cast<std::ptrdiff_t>(offset));
     return true;
 }
 

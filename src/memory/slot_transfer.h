@@ -23,7 +23,9 @@
 //   | code 16 | slot n (u32 LE) | MemorySlotRecord of n    |
 //   +---------+-----------------+--------------------------+
 //   low byte of the code word is 16; its other three bytes are not read.
-//   The item is accepted only when it is exactly 264 bytes long.
+//   The item is accepted when it is 264 bytes long (the whole record) or 256 bytes long
+//   (the record's first 248 bytes: the last 8 bytes of that slot in the image stay as they
+//   were). Any other length is "Error on reading!".
 //
 // Memory file (".Mem"): the memory image as it is, 63 x 256 bytes, no header.
 // A shorter file covers only the records its bytes reach; a longer one is kept
@@ -47,6 +49,7 @@ inline constexpr std::uint8_t kSlotWriteCode = 17;
 inline constexpr std::size_t kSlotWriteCommandSize = 260;
 inline constexpr std::size_t kSlotReplyHeaderSize = 8;
 inline constexpr std::size_t kSlotReplyItemSize = kSlotReplyHeaderSize + kSlotRecordSize;  // 264
+inline constexpr std::size_t kSlotReplyShortItemSize = kSlotRecordSize;                      // 256
 
 inline constexpr std::string_view kSlotReadErrorText = "Error on reading!";
 inline constexpr std::string_view kSlotWriteErrorText = "Error on saving!";
@@ -68,13 +71,14 @@ std::optional<std::vector<std::uint8_t>> buildSlotClearCommand(int slot);
 enum class SlotReplyOutcome {
     Stored,          // slot 1..63: store m_record at its place, show it, state 0
     SlotOutOfRange,  // well formed, but the slot is not 1..63: store nothing, state 0
-    WrongLength,     // not 264 bytes: show m_errorText, store nothing, state unchanged
+    WrongLength,     // neither 264 nor 256 bytes: show m_errorText, store nothing, state unchanged
 };
 
 struct SlotReply {
     SlotReplyOutcome m_outcome = SlotReplyOutcome::WrongLength;
     std::uint32_t m_slot = 0;
     std::array<std::uint8_t, kSlotRecordSize> m_record{};  // valid when Stored
+    std::size_t m_recordBytes = 0;  // Stored: how many of m_record's first bytes the reply carried (256 or 248)
     std::string m_progressText;                              // empty for WrongLength
     std::string_view m_errorText;                            // set for WrongLength only
 };
@@ -83,8 +87,9 @@ struct SlotReply {
 // of the frame. No byte outside `item` is read.
 SlotReply DecodeSlotReply(std::span<const std::uint8_t> item);
 
-// Writes a Stored reply's record into `image` at its slot's place (extending a
-// shorter image with zeros); returns false and leaves the image alone otherwise.
+// Writes a Stored reply's record bytes (m_recordBytes of them) into `image` at its slot's
+// place (extending a shorter image with zeros); returns false and leaves the image alone
+// otherwise.
 bool storeSlotReply(std::vector<std::uint8_t>& image, const SlotReply& reply);
 
 // Progress text after slot `slot`: slot x 256 in decimal, or "16128  OK!" after slot 63.

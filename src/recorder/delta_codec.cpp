@@ -1,5 +1,7 @@
 #include "recorder/delta_codec.h"
 
+#include "link/byte_order.h"
+
 #include <array>
 #include <bit>
 #include <cstring>
@@ -57,18 +59,6 @@ inline std::uint32_t differenceOf(std::uint64_t window, unsigned n) noexcept
     return ~static_cast<std::uint32_t>(static_cast<std::int64_t>(joined) >> (63 - n));
 }
 
-inline void storeLittleEndian32(std::uint8_t* p, std::uint32_t v) noexcept
-{
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(p, &v, 4);
-    } else {
-        p[0] = static_cast<std::uint8_t>(v);
-        p[1] = static_cast<std::uint8_t>(v >> 8);
-        p[2] = static_cast<std::uint8_t>(v >> 16);
-        p[3] = static_cast<std::uint8_t>(v >> 24);
-    }
-}
-
 // Decodes every sub-block of the block in reading order into `out`; returns the bytes
 // written. A 3-byte sample is stored as 4 bytes and the next one overwrites the fourth,
 // so up to 1 byte past the result is touched.
@@ -102,12 +92,12 @@ std::size_t decodeBlock(const std::uint8_t* stream, std::size_t sub_block_bits,
             acc0 += differenceOf(w0, n0);
             acc1 += differenceOf(w1, n1);
             if constexpr (SampleBytes == 4) {
-                storeLittleEndian32(o, acc0);
-                storeLittleEndian32(o + 4, acc1);
+                le::store32(o, acc0);
+                le::store32(o + 4, acc1);
                 o += 8;
             } else {
-                storeLittleEndian32(o, acc0 << 6);
-                storeLittleEndian32(o + 3, acc1 << 6);
+                le::store32(o, acc0 << 6);
+                le::store32(o + 3, acc1 << 6);
                 o += 6;
             }
         }

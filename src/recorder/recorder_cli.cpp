@@ -29,12 +29,12 @@ struct RecorderJob {
 };
 
 int listRows(CliContext& context, RecorderOperations& recorder, bool print) {
-    const QString result = recorder.listRecordings();
+    const OperationOutcome result = recorder.listRecordings();
     if (print)
         for (const QString& name : recorder.names) context.out << name << '\n';
     context.out.flush();
-    if (result != QLatin1String("List loaded successfully!")) {
-        context.err << result << Qt::endl;
+    if (!result.ok) {
+        context.err << result.text << Qt::endl;
         return kExitFailed;
     }
     return kExitOk;
@@ -57,18 +57,20 @@ bool copyOne(CliContext& context, RecorderOperations& recorder, std::uint32_t ro
         context.progress(QStringLiteral("%1: %2 %").arg(file).arg(percent, 3) +
                          (rate.isEmpty() ? QString() : QStringLiteral("  ") + rate));
     };
-    recorder.onProgress = [&](int value) {
+    const auto progress = QObject::connect(&recorder, &Operation::progressChanged, [&](int value, int) {
         percent = value;
         show();
-    };
-    recorder.onCompressionRate = [&](const QString& caption) {
-        rate = caption;
+    });
+    const auto caption = QObject::connect(&recorder, &Operation::captionChanged, [&](const QString& text) {
+        rate = text;
         show();
-    };
-    const auto outcome = recorder.copyRecording(row, folder);
+    });
+    const OperationOutcome outcome = recorder.copyRecording(row, folder);
+    QObject::disconnect(progress);
+    QObject::disconnect(caption);
     context.endProgress();
     const QString line = named ? file + QStringLiteral(": ") + outcome.text : outcome.text;
-    if (outcome.end == RecorderOperations::CopyEnd::Saved) {
+    if (outcome.ok) {
         context.out << line << Qt::endl;
         return true;
     }

@@ -1,5 +1,7 @@
 #include "recorder/recorder_items.h"
 
+#include "link/byte_order.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -9,19 +11,6 @@ namespace qal {
 
 namespace {
 
-std::uint16_t read16(std::span<const std::uint8_t> bytes, std::size_t offset) noexcept
-{
-    return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
-
-std::uint32_t read32(std::span<const std::uint8_t> bytes, std::size_t offset) noexcept
-{
-    return static_cast<std::uint32_t>(bytes[offset]) |
-           (static_cast<std::uint32_t>(bytes[offset + 1]) << 8) |
-           (static_cast<std::uint32_t>(bytes[offset + 2]) << 16) |
-           (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
-}
-
 // Common checks of a typed item: room for the code word, the code, room for the item.
 ItemStatus checkItem(std::span<const std::uint8_t> item, std::uint16_t code,
                      std::size_t size_bytes) noexcept
@@ -29,7 +18,7 @@ ItemStatus checkItem(std::span<const std::uint8_t> item, std::uint16_t code,
     if (item.size() < kCodeWordBytes) {
         return ItemStatus::NoCodeWord;
     }
-    if (read16(item, 0) != code) {
+    if (le::load16(item, 0) != code) {
         return ItemStatus::WrongCode;
     }
     if (item.size() < size_bytes) {
@@ -86,7 +75,7 @@ FileHeader parseFileHeader(std::span<const std::uint8_t> item) noexcept
         return header;
     }
     header.format = item[3];
-    header.length_units = read32(item, 4);
+    header.length_units = le::load32(item, 4);
     return header;
 }
 
@@ -97,7 +86,7 @@ DataBlock parseDataBlock(std::span<const std::uint8_t> item) noexcept
     if (block.status != ItemStatus::Ok) {
         return block;
     }
-    block.sequence_units = read16(item, 2);
+    block.sequence_units = le::load16(item, 2);
     block.data = item.subspan(kDataBlockDataOffset, kDataBlockDataBytes);
     return block;
 }

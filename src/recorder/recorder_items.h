@@ -27,6 +27,8 @@
 // Every parser reads only inside the span it is given; an item whose span is shorter than
 // its code announces is reported as Truncated.
 
+#include "link/reply_dispatch.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -78,13 +80,14 @@ std::string recordingFileName(std::uint32_t row, bool decompressed);
 // ---- Reply items ----
 
 inline constexpr std::size_t kCodeWordBytes = 4;
-inline constexpr std::uint16_t kListEntryCode = 0x010D;
-inline constexpr std::uint16_t kFileHeaderCode = 0x020D;
-inline constexpr std::uint16_t kDataBlockCode = 0x030D;
-inline constexpr std::uint16_t kEndCode = 6;
-inline constexpr std::size_t kListEntryBytes = 32;
-inline constexpr std::size_t kFileHeaderBytes = 8;
-inline constexpr std::size_t kDataBlockItemBytes = 4100;
+// The item codes and sizes are the link's reply table (link/reply_dispatch.h).
+inline constexpr std::uint16_t kListEntryCode = reply::kRecordingListEntry;
+inline constexpr std::uint16_t kFileHeaderCode = reply::kRecordingFileHeader;
+inline constexpr std::uint16_t kDataBlockCode = reply::kRecordingDataBlock;
+inline constexpr std::uint16_t kEndCode = reply::kNoData;
+inline constexpr std::size_t kListEntryBytes = reply::kRecordingListEntrySize;
+inline constexpr std::size_t kFileHeaderBytes = reply::kRecordingFileHeaderSize;
+inline constexpr std::size_t kDataBlockItemBytes = reply::kRecordingDataBlockSize;
 inline constexpr std::size_t kListNameOffset = 4;
 inline constexpr std::size_t kListNameMaxChars = 28;
 inline constexpr std::size_t kDataBlockDataOffset = 4;

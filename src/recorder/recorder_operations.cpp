@@ -1,5 +1,6 @@
 #include "recorder/recorder_operations.h"
 
+#include "link/code_page.h"
 #include "link/device_link.h"
 #include "link/event_wait.h"
 #include "recorder/delta_codec.h"
@@ -18,22 +19,15 @@ namespace qal {
 
 namespace {
 
-constexpr int kWaitingForReply = 85;  // list: waiting; copy: header or block in order
-constexpr int kReady = 0;             // list: an entry arrived; copy: waiting
-constexpr int kBlockRefused = 4;
-constexpr int kNoData = 6;
+constexpr int kWaitingForReply = state::kBusy;  // list: waiting; copy: header or block in order
+constexpr int kReady = state::kDone;            // list: an entry arrived; copy: waiting
+constexpr int kBlockRefused = state::kRefused;
+constexpr int kNoData = state::kNoData;
 constexpr std::uint64_t kReserveLimitBytes = std::uint64_t{256} << 20;
 
 std::uint8_t* bytesOf(QByteArray& stream) {
     return reinterpret_cast<std::uint8_t*>(stream.data());
 }
-
-// Windows-1252 bytes 0x80..0x9F; the rest of the code page is Latin-1.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
 
 }  // namespace
 
@@ -42,13 +36,13 @@ QString recordingNameText(const std::string& bytes) {
     text.reserve(static_cast<qsizetype>(bytes.size()));
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        text.append(b >= 0x80 && b < 0xA0 ? QChar(kCp1252High[b - 0x80]) : QChar(b));
+        text.append(QChar(static_cast<char16_t>(windows1252ToChar(b))));
     }
     return text;
 }
 
 RecorderOperations::RecorderOperations(DeviceLink& link, QByteArray& workStream, QObject* parent)
-    : QObject(parent), decimalSeparator(QLocale().decimalPoint()), m_link(link), m_workStream(workStream) {
+    : Operation(link, parent), decimalSeparator(QLocale().decimalPoint()), m_link(link), m_workStream(workStream) {
     ReplyHooks& hooks = m_link.hooks();
     hooks.recordingListEntry = [this](ByteSpan item) { listEntryReply(item); };
     hooks.recordingFileHeader = [this](ByteSpan item) { fileHeaderReply(item); };
@@ -62,10 +56,6 @@ RecorderOperations::~RecorderOperations() {
     hooks.recordingDataBlock = {};
 }
 
-void RecorderOperations::setBusy(bool busy) {
-    if (onBusy) onBusy(busy);
-}
-
 void RecorderOperations::waitOnUnexpectedState() {
     // Not a value this job waits for: keep the event loop running until the time-out or a
     // later reply changes the state.
@@ -76,43 +66,37 @@ void RecorderOperations::waitOnUnexpectedState() {
 
 // ---- Load List ----------------------------------------------------------------------------
 
-QString RecorderOperations::listRecordings() {
-    m_link.setResultText(QStringLiteral("List loaded successfully!"));
+OperationOutcome RecorderOperations::listRecordings() {
+    const QString loaded = QStringLiteral("List loaded successfully!");
+    m_link.setResultText(loaded);
     if (!m_link.CB_WLAN()) {
         m_link.setResultText(QStringLiteral("No connection available!"));
-        return m_link.ResultText();
+        return finish({false, state::kNoConnection, m_link.ResultText()});
     }
     RecorderRequest request = buildListRequest(RequestKind::First);
     names.clear();
     // Busy before the emptied list is shown: showing it pumps events, and a second press
     // of List must not start a list inside this one.
     setBusy(true);
-    if (onListCleared) onListCleared();
+    emit listCleared();
 
-    m_link.receiveState().reset();
-    m_link.restartTimeout();
-    m_link.setOperationActive(true);
-    m_link.setOperationState(kWaitingForReply);
+    m_link.beginExchange(kWaitingForReply);
     m_link.SendCommand(request.data(), static_cast<int>(request.size()));
     request[0] = kRecorderNextCode;
 
     while (m_link.OperationActive()) {
         m_link.waitWhileState(kWaitingForReply);
-        m_link.Timer.stop();
-        m_link.Timer.setInterval(DeviceLink::kTimeout_ms);
+        m_link.stopTimeout();
         if (!m_link.OperationActive() || m_link.OperationState() == kNoData) break;
         if (m_link.OperationState() == kReady) {
-            m_link.Timer.start();
-            m_link.setOperationState(kWaitingForReply);
-            m_link.SendCommand(request.data(), static_cast<int>(request.size()));
+            m_link.sendNext(request.data(), static_cast<int>(request.size()), kWaitingForReply);
         } else {
             waitOnUnexpectedState();
         }
     }
     if (!m_link.OperationActive()) m_link.setResultText(QStringLiteral("Error on reading list!"));
     m_link.endOperation();
-    setBusy(false);
-    return m_link.ResultText();
+    return finish({m_link.ResultText() == loaded, m_link.OperationState(), m_link.ResultText()});
 }
 
 void RecorderOperations::listEntryReply(ByteSpan item) {
@@ -124,64 +108,62 @@ void RecorderOperations::listEntryReply(ByteSpan item) {
     }
     const QString name = recordingNameText(entry.name);
     names << name;
-    if (onListEntry) onListEntry(name.isEmpty() ? QStringLiteral(" ") : name);
+    emit listEntry(name.isEmpty() ? QStringLiteral(" ") : name);
     m_link.setOperationState(kReady);
 }
 
 // ---- Copy File ----------------------------------------------------------------------------
 
-RecorderOperations::CopyOutcome RecorderOperations::copyRecording(std::uint32_t row, const QString& folder) {
+OperationOutcome RecorderOperations::copyRecording(std::uint32_t row, const QString& folder) {
+    m_copyPath.clear();
     m_link.setResultText(QStringLiteral("File loaded successfully!"));
     if (!m_link.CB_WLAN()) {
         m_link.setResultText(QStringLiteral("No connection available!"));
-        return {CopyEnd::Refused, m_link.ResultText(), {}};
+        return finish({false, state::kNoConnection, m_link.ResultText()});
     }
     CopyRequestResult built = buildCopyRequest(row, RequestKind::First);
     if (built.status != CopyRequestStatus::Ok) {
         // The request carries 8 bits of row: a higher row would copy another recording
         // under this row's name.
-        return {CopyEnd::Refused,
-                QStringLiteral("Row %1 cannot be copied: the device is asked for rows 0 to %2 only.")
-                    .arg(row)
-                    .arg(kMaxCopyRow),
-                {}};
+        return finish({false, state::kNotSent,
+                       QStringLiteral("Row %1 cannot be copied: the device is asked for rows 0 to %2 only.")
+                           .arg(row)
+                           .arg(kMaxCopyRow)});
     }
     RecorderRequest request = built.bytes;
     m_workStream = QByteArray();
     const QString path =
         QDir(folder).filePath(QString::fromStdString(recordingFileName(row, decompress())));
+    m_copyPath = path;
 
-    m_link.receiveState().reset();
     BytesWritten = 0;
-    if (onProgress) onProgress(100);  // full until the first data block arrives
-    m_link.restartTimeout();
-    m_link.setOperationActive(true);
+    reportProgress(100, 100);  // full until the first data block arrives
     setBusy(true);
-    m_link.setOperationState(kReady);
+    m_link.beginExchange(kReady);
     m_link.SendCommand(request.data(), static_cast<int>(request.size()));
     request[0] = kRecorderNextCode;
 
-    CopyOutcome outcome{CopyEnd::Failed, {}, path};
+    OperationOutcome outcome{false, state::kDone, {}};
+    bool fileError = false;
     while (m_link.OperationActive()) {
         m_link.waitWhileState(kReady);
-        m_link.Timer.stop();
-        m_link.Timer.setInterval(DeviceLink::kTimeout_ms);
+        m_link.stopTimeout();
         if (!m_link.OperationActive()) break;
-        const int state = m_link.OperationState();
-        if (state == kNoData) {
+        const int answer = m_link.OperationState();
+        if (answer == kNoData) {
             m_link.setResultText(QStringLiteral("No file to receive!"));
             break;
         }
-        if (state == kBlockRefused) {
+        if (answer == kBlockRefused) {
             m_link.setResultText(QStringLiteral("Error on reading file!"));
             break;
         }
-        if (state != kWaitingForReply) {
+        if (answer != kWaitingForReply) {
             waitOnUnexpectedState();
             continue;
         }
         if (isCopyComplete(UnitsReceived, RecordingLength)) {
-            if (onProgress) onProgress(100);
+            reportProgress(100, 100);
             // The stream must hold exactly what this copy put there: something else may have
             // replaced it while the copy waited (a memory file opened meanwhile).
             const qint64 expected = (m_wavHeaderWritten ? static_cast<qint64>(kWavHeaderBytes) : 0) + qint64{BytesWritten};
@@ -198,29 +180,28 @@ RecorderOperations::CopyOutcome RecorderOperations::copyRecording(std::uint32_t 
             QSaveFile file(path);
             if (!file.open(QIODevice::WriteOnly) || file.write(m_workStream) != m_workStream.size() ||
                 !file.commit()) {
-                outcome = {CopyEnd::FileError,
+                outcome = {false, state::kFileError,
                            QStringLiteral("Cannot create file \"%1\". %2")
-                               .arg(QDir::toNativeSeparators(path), file.errorString()),
-                           path};
+                               .arg(QDir::toNativeSeparators(path), file.errorString())};
+                fileError = true;
                 m_link.setOperationActive(false);
                 break;
             }
-            outcome.end = CopyEnd::Saved;
+            outcome.ok = true;
             break;
         }
-        m_link.Timer.start();
-        m_link.setOperationState(kReady);
-        m_link.SendCommand(request.data(), static_cast<int>(request.size()));
-        if (const auto rate = compressionRate(BytesWritten, UnitsReceived); rate && onCompressionRate) {
-            onCompressionRate(QString::fromStdString(compressionRateCaption(*rate, decimalSeparator.toStdString())));
-        }
+        m_link.sendNext(request.data(), static_cast<int>(request.size()), kReady);
+        if (const auto rate = compressionRate(BytesWritten, UnitsReceived))
+            reportCaption(QString::fromStdString(compressionRateCaption(*rate, decimalSeparator.toStdString())));
     }
-    if (outcome.end != CopyEnd::FileError && !m_link.OperationActive())
+    if (!fileError && !m_link.OperationActive())
         m_link.setResultText(QStringLiteral("Error: QAL doesn't respond!"));
     m_link.endOperation();
-    setBusy(false);
-    if (outcome.end != CopyEnd::FileError) outcome.text = m_link.ResultText();
-    return outcome;
+    if (!fileError) {
+        outcome.endState = outcome.ok ? state::kDone : m_link.OperationState();
+        outcome.text = m_link.ResultText();
+    }
+    return finish(outcome);
 }
 
 void RecorderOperations::fileHeaderReply(ByteSpan item) {
@@ -294,8 +275,7 @@ void RecorderOperations::dataBlockReply(ByteSpan item) {
         m_link.setOperationState(kBlockRefused);
     }
     UnitsReceived += kUnitsPerDataBlock;
-    if (const auto percent = copyProgressPercent(UnitsReceived, RecordingLength); percent && onProgress)
-        onProgress(*percent);
+    if (const auto percent = copyProgressPercent(UnitsReceived, RecordingLength)) reportProgress(*percent, 100);
 }
 
 }  // namespace qal

@@ -14,8 +14,13 @@
 // finished copy is written through QSaveFile: a failed or cancelled copy never leaves a file
 // behind and never touches an existing one.
 //
-// No widgets here: the window and the command line bind the callbacks.
+// No widgets here: the window and the command line bind the operation contract
+// (link/operation.h): busyChanged from the first send until the end of a job, the copy's
+// progress in percent as progressChanged (maximum 100), the compression-rate caption
+// ("Compression Rate: 0.633", the user's decimal separator) as captionChanged; and the list's
+// own listCleared and listEntry.
 
+#include "link/operation.h"
 #include "link/reply_dispatch.h"
 
 #include <QByteArray>
@@ -30,7 +35,8 @@ namespace qal {
 
 class DeviceLink;
 
-class RecorderOperations final : public QObject {
+class RecorderOperations final : public Operation {
+    Q_OBJECT
 public:
     // Attaches the recorder item handlers to `link` for the object's lifetime. `workStream`
     // receives the recording being copied (the window's `WorkStream`).
@@ -39,19 +45,9 @@ public:
     RecorderOperations(const RecorderOperations&) = delete;
     RecorderOperations& operator=(const RecorderOperations&) = delete;
 
-    // ---- what the front end binds --------------------------------------------------------
+    // ---- what the front end sets -----------------------------------------------------------
     // Whether to decompress to WAV (`CB_Deco`); asked each time it matters.
     std::function<bool()> decompress = [] { return true; };
-    // The list was emptied before the first request.
-    std::function<void()> onListCleared;
-    // A list entry arrived; `name` as it is shown (an empty name as a single blank).
-    std::function<void(const QString& name)> onListEntry;
-    // Copy progress in percent (0..100).
-    std::function<void(int percent)> onProgress;
-    // The compression-rate caption ("Compression Rate: 0.633", the user's decimal separator).
-    std::function<void(const QString& caption)> onCompressionRate;
-    // True from the first send until the end of a job (disable the competing controls).
-    std::function<void(bool busy)> onBusy;
     // The decimal separator of the rate caption (the user's, by default).
     QString decimalSeparator;
 
@@ -64,31 +60,31 @@ public:
     QStringList names;
 
     // ---- jobs ----------------------------------------------------------------------------
-    // "Load List": returns the outcome text (`ResultText`).
-    QString listRecordings();
+    // "Load List": the outcome text is `ResultText` ("List loaded successfully!" when ok).
+    OperationOutcome listRecordings();
 
-    enum class CopyEnd {
-        Saved,        // the file was written; text "File loaded successfully!"
-        Failed,       // the device or the data failed; text is the outcome text; no file
-        FileError,    // the file could not be written; text is the file layer's error
-        Refused,      // nothing was sent (no connection, a row the request cannot carry)
-    };
-    struct CopyOutcome {
-        CopyEnd end = CopyEnd::Failed;
-        QString text;  // the one message to show
-        QString path;  // the target path (empty when refused before it was formed)
-    };
     // "Copy File": copies the recording in list row `row` into `folder`, as "File<row>.WAV"
-    // (decompressed) or "File<row>.HEX" (as received).
-    CopyOutcome copyRecording(std::uint32_t row, const QString& folder);
+    // (decompressed) or "File<row>.HEX" (as received). The outcome:
+    //   ok, kDone          the file was written; text "File loaded successfully!"
+    //   `OperationState`   the device or the data failed; text is the outcome text; no file
+    //   kFileError         the file could not be written; text is the file layer's error
+    //   kNoConnection, kNotSent   nothing was sent (no connection, a row the request cannot carry)
+    OperationOutcome copyRecording(std::uint32_t row, const QString& folder);
+    // The target path of the last copy (empty when it was refused before it was formed).
+    const QString& copyPath() const { return m_copyPath; }
 
     // ---- recorder item handlers (the link calls them; public for tests) -------------------
     void listEntryReply(ByteSpan item);
     void fileHeaderReply(ByteSpan item);
     void dataBlockReply(ByteSpan item);
 
+signals:
+    // The list was emptied before the first request.
+    void listCleared();
+    // A list entry arrived; `name` as it is shown (an empty name as a single blank).
+    void listEntry(const QString& name);
+
 private:
-    void setBusy(bool busy);
     // Waits for a state the job does not expect to change again; the time-out or a later
     // reply ends the wait.
     void waitOnUnexpectedState();
@@ -98,6 +94,7 @@ private:
     DeviceLink& m_link;
     QByteArray& m_workStream;
     bool m_wavHeaderWritten = false;  // the last file header's WAV header is in the stream
+    QString m_copyPath;
 };
 
 // The 28-byte name field in the device's 8-bit code page (Windows-1252) as text.

@@ -96,12 +96,12 @@ void TFMain::buildRecorderPage() {
 
     m_recorder = new RecorderOperations(m_link, WorkStream, this);
     m_recorder->decompress = [this] { return CB_Deco->isChecked(); };
-    m_recorder->onListCleared = [this] {
+    connect(m_recorder, &RecorderOperations::listCleared, this, [this] {
         SG_Files->clearContents();
         SG_Files->setRowCount(1);
         pumpOnce();  // the emptied grid shows
-    };
-    m_recorder->onListEntry = [this](const QString& name) {
+    });
+    connect(m_recorder, &RecorderOperations::listEntry, this, [this](const QString& name) {
         // A second and later entry gets a new last row; the name goes into the first empty
         // cell from the top.
         auto cellText = [this](int row) {
@@ -115,16 +115,16 @@ void TFMain::buildRecorderPage() {
                 break;
             }
         }
-    };
-    m_recorder->onProgress = [this](int percent) { PB_Files->setValue(percent); };
-    m_recorder->onCompressionRate = [this](const QString& caption) {
+    });
+    connect(m_recorder, &Operation::progressChanged, PB_Files, [this](int percent, int) { PB_Files->setValue(percent); });
+    connect(m_recorder, &Operation::captionChanged, L_Deco, [this](const QString& caption) {
         L_Deco->setText(caption);
         L_Deco->resize(std::max(L_Deco->width(), L_Deco->sizeHint().width()), L_Deco->height());
-    };
-    m_recorder->onBusy = [this](bool busy) {
+    });
+    connect(m_recorder, &Operation::busyChanged, this, [this](bool busy) {
         B_List->setEnabled(!busy);
         B_Files->setEnabled(!busy);
-    };
+    });
 
     setRecorderFolder(QDir::currentPath());
 }
@@ -165,8 +165,8 @@ void TFMain::refreshRecorderFiles() {
 void TFMain::B_ListClick() {
     const JobScope job(*this);
     if (!job) return;
-    const QString text = m_recorder->listRecordings();
-    m_dialogs.information(text);
+    const OperationOutcome outcome = m_recorder->listRecordings();
+    m_dialogs.information(outcome.text);
 }
 
 void TFMain::B_FilesClick() {
@@ -177,8 +177,8 @@ void TFMain::B_FilesClick() {
     const auto ranges = SG_Files->selectedRanges();
     if (!ranges.isEmpty()) row = ranges.first().topRow();
     if (row < 0) row = 0;
-    const auto outcome = m_recorder->copyRecording(static_cast<std::uint32_t>(row), m_recorderFolder);
-    if (outcome.end == RecorderOperations::CopyEnd::Saved) refreshRecorderFiles();
+    const OperationOutcome outcome = m_recorder->copyRecording(static_cast<std::uint32_t>(row), m_recorderFolder);
+    if (outcome.ok) refreshRecorderFiles();
     m_dialogs.information(outcome.text);
 }
 

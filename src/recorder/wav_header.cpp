@@ -1,5 +1,7 @@
 #include "recorder/wav_header.h"
 
+#include "link/byte_order.h"
+
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -29,13 +31,6 @@ void append32(std::vector<std::uint8_t>& out, std::uint32_t v)
 {
     for (int shift = 0; shift < 32; shift += 8) {
         out.push_back(static_cast<std::uint8_t>(v >> shift));
-    }
-}
-
-void put32(std::span<std::uint8_t> out, std::size_t offset, std::uint32_t v) noexcept
-{
-    for (std::size_t i = 0; i < 4; ++i) {
-        out[offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
     }
 }
 
@@ -78,8 +73,8 @@ WavCompletion CompleteWavHeader(std::span<std::uint8_t> stream) noexcept
     if (static_cast<std::uint64_t>(size) - 8 > std::numeric_limits<std::uint32_t>::max()) {
         return WavCompletion::StreamTooLarge;
     }
-    put32(stream, kWavRiffSizeOffset, static_cast<std::uint32_t>(size - 8));
-    put32(stream, kWavDataSizeOffset, static_cast<std::uint32_t>(size - kWavHeaderBytes));
+    le::store32(stream, kWavRiffSizeOffset, static_cast<std::uint32_t>(size - 8));
+    le::store32(stream, kWavDataSizeOffset, static_cast<std::uint32_t>(size - kWavHeaderBytes));
     return WavCompletion::Completed;
 }
 

@@ -232,7 +232,7 @@ TEST(MainWindow, FrameWithBothModesKeepsTheLastOne) {
     EXPECT_TRUE(rig.window->CB_Konfiguration->isChecked());
     EXPECT_EQ(rig.socket->sent, QByteArray(1, 85));
     EXPECT_FALSE(rig.link->OperationActive());
-    EXPECT_FALSE(rig.link->Timer.isActive());
+    EXPECT_FALSE(rig.link->timeoutRunning());
 }
 
 TEST(MainWindow, SocketErrorDuringTheWaitEndsIt) {
@@ -317,13 +317,13 @@ TEST(MainWindow, CloseAsksFirstAndDrains) {
     rig.window->MI_Beenden->trigger();
     EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("question: Close application?"));
     EXPECT_TRUE(rig.window->isVisible());
-    EXPECT_TRUE(rig.link->socket().isConnected());
+    EXPECT_TRUE(rig.link->CB_WLAN());
 
     rig.window->showVisiblePage(TFMain::kPageRecorder);
     rig.dialogs.yesNoAnswers.push_back(true);
     rig.window->MI_Beenden->trigger();
     EXPECT_FALSE(rig.window->isVisible());
-    EXPECT_FALSE(rig.link->socket().isConnected());
+    EXPECT_FALSE(rig.link->CB_WLAN());
     EXPECT_EQ(rig.window->visiblePageIndex(), TFMain::kPageDownload);
 }
 

@@ -39,7 +39,6 @@ struct ScanRig {
         socket = s.get();
         link = std::make_unique<DeviceLink>(std::move(s), std::make_unique<test::ScriptedProbe>());
         link->setInformer([this](const QString& text) { messages << text; });
-        link->Timer1.stop();
     }
     ~ScanRig() { link->endOperation(); }
 
@@ -57,11 +56,13 @@ struct ScanRig {
     }
     static QByteArray status(std::uint8_t code) { return test::frame(bytes(buildScanStatusPayload(code))); }
 
-    ScanResult scan() {
+    OperationOutcome scan() {
         ScanOperation operation(*link, [this] { return area; }, [this] { return picture.view(); });
-        QObject::connect(&operation, &ScanOperation::columnLabelChanged, [this](quint32 label) { labels << label; });
-        QObject::connect(&operation, &ScanOperation::progressChanged, [this](int position) { progress << position; });
-        QObject::connect(&operation, &ScanOperation::scanStarting, [this] { ++starts; });
+        QObject::connect(&operation, &Operation::captionChanged, [this](const QString& label) { labels << label.toUInt(); });
+        QObject::connect(&operation, &Operation::progressChanged, [this](int position, int) { progress << position; });
+        QObject::connect(&operation, &Operation::busyChanged, [this](bool busy) {
+            if (busy) ++starts;
+        });
         if (duringScan) duringScan(operation);
         return operation.run();
     }
@@ -129,13 +130,13 @@ TEST_F(ScanFixture, AcknowledgementsOnTheWire) {
                                        {{0, f.columns(6, 7)}}};
          },
          {5, 1}},
-        {"a column and a keep-alive in one pass",
+        {"a column and a keep-alive in one pass: the column is acknowledged at once",
          ScanArea{0, 0, 8, 3},
          [](ScanRig& f) {
              return std::deque<Answer>{{{0, f.columns(0, 1)}}, {{0, f.column(2) + status(0)}, {50, f.column(3)}},
                                        {{0, f.columns(4, 7)}}};
          },
-         {2, 2}},
+         {2, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,10 +144,10 @@ TEST_F(ScanFixture, AcknowledgementsOnTheWire) {
         f.area = c.area;
         f.connect();
         f.socket->answers = c.device(f);
-        const ScanResult result = f.scan();
-        EXPECT_TRUE(result.m_complete);
-        EXPECT_EQ(result.m_state, 0);
-        EXPECT_EQ(result.m_text, QStringLiteral("All data received!"));
+        const OperationOutcome result = f.scan();
+        EXPECT_TRUE(result.ok);
+        EXPECT_EQ(result.endState, 0);
+        EXPECT_EQ(result.text, QStringLiteral("All data received!"));
         ASSERT_EQ(f.socket->sends.size(), c.acknowledgements.size() + 1);
         EXPECT_EQ(f.socket->sends.front(), f.request());
         for (int i = 0; i < c.acknowledgements.size(); ++i)
@@ -154,7 +155,7 @@ TEST_F(ScanFixture, AcknowledgementsOnTheWire) {
         EXPECT_EQ(f.labels.last(), static_cast<quint32>(c.area.m_width));
         EXPECT_FALSE(f.link->ScanActive());
         EXPECT_FALSE(f.link->OperationActive());
-        EXPECT_FALSE(f.link->Timer.isActive());
+        EXPECT_FALSE(f.link->timeoutRunning());
         EXPECT_FALSE(f.link->hooks().DecodeScanReply);
     }
 }
@@ -163,8 +164,35 @@ TEST_F(ScanFixture, KeepAliveSetsTheLabelBackToZero) {
     area = ScanArea{0, 0, 8, 3};
     connect();
     socket->answers = {{{0, columns(0, 4)}}, {{0, status(0)}, {50, columns(5, 7)}}};
-    EXPECT_TRUE(scan().m_complete);
+    EXPECT_TRUE(scan().ok);
     EXPECT_EQ(labels, (QList<quint32>{0, 1, 2, 3, 4, 5, 0, 6, 7, 8}));
+}
+
+TEST_F(ScanFixture, KeepAliveInTheSameReadAsColumnsLeavesNoColumnUnacknowledged) {
+    // The device writes columns and a keep-alive at once and then waits for one zero byte
+    // per column drawn: the acknowledgement counts from the highest column drawn, whatever
+    // the keep-alive did to the label.
+    struct Case {
+        const char* name;
+        std::function<QByteArray(ScanRig&)> firstRead;
+    };
+    const QList<Case> cases = {
+        {"two columns, then a keep-alive", [](ScanRig& f) { return f.columns(0, 1) + status(0); }},
+        {"a column, a keep-alive, a column", [](ScanRig& f) { return f.column(0) + status(0) + f.column(1); }},
+        {"a keep-alive, then two columns", [](ScanRig& f) { return status(0) + f.columns(0, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanRig f;
+        f.area = ScanArea{0, 0, 4, 3};
+        f.connect();
+        f.socket->answers = {{{0, c.firstRead(f)}}, {{0, f.columns(2, 3)}}};
+        const OperationOutcome result = f.scan();
+        EXPECT_TRUE(result.ok);
+        EXPECT_EQ(result.text, QStringLiteral("All data received!"));
+        ASSERT_EQ(f.socket->sends.size(), 2);
+        EXPECT_EQ(f.socket->sends[1], zeros(2));
+    }
 }
 
 TEST_F(ScanFixture, WaitSleepsBetweenRepliesInsteadOfSpinning) {
@@ -176,8 +204,8 @@ TEST_F(ScanFixture, WaitSleepsBetweenRepliesInsteadOfSpinning) {
     for (int i = 0; i < 10; ++i) first << qMakePair(10 + 100 * i, status(0));
     first << qMakePair(1050, column(0));
     socket->answers = {first, {{0, column(1)}}};
-    const ScanResult result = scan();
-    EXPECT_TRUE(result.m_complete);
+    const OperationOutcome result = scan();
+    EXPECT_TRUE(result.ok);
     EXPECT_EQ(socket->sends.size(), 2);
     EXPECT_LT(socket->hasDataCalls, 400);
 }
@@ -241,13 +269,13 @@ TEST_F(ScanFixture, WaysOfEnding) {
         const std::uint32_t frameColour = 0xFF102030u;
         fillPictureFrame(f.picture.view(), imageControlSize(c.area), frameColour);
         f.socket->answers = c.device(f);
-        const ScanResult result = f.scan();
-        EXPECT_FALSE(result.m_complete);
-        EXPECT_EQ(result.m_state, c.state < 0 ? static_cast<int>(expectedColumnLength(c.area.m_height)) : c.state);
-        EXPECT_EQ(result.m_text, c.text);
+        const OperationOutcome result = f.scan();
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.endState, c.state < 0 ? static_cast<int>(expectedColumnLength(c.area.m_height)) : c.state);
+        EXPECT_EQ(result.text, c.text);
         EXPECT_FALSE(f.link->ScanActive());
         EXPECT_FALSE(f.link->OperationActive());
-        EXPECT_FALSE(f.link->Timer.isActive());
+        EXPECT_FALSE(f.link->timeoutRunning());
         // Columns drawn before the end stay; the one that did not fit is not drawn.
         for (int x = 0; x < c.area.m_width; ++x) {
             const std::uint32_t expected =
@@ -262,21 +290,21 @@ TEST_F(ScanFixture, SocketErrorEndsTheScan) {
     connect();
     socket->answers = {{{0, column(0)}}};
     socket->failLater(100);
-    const ScanResult result = scan();
-    EXPECT_FALSE(result.m_complete);
-    EXPECT_EQ(result.m_text, QStringLiteral("Device doesn't respond!"));
+    const OperationOutcome result = scan();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.text, QStringLiteral("Device doesn't respond!"));
     EXPECT_EQ(messages, QStringList{QStringLiteral("QAL doesn't respond to WLAN!")});
     EXPECT_FALSE(link->CB_WLAN());
 }
 
 TEST_F(ScanFixture, NoConnectionSendsNothing) {
     area = ScanArea{};
-    const ScanResult result = scan();
-    EXPECT_FALSE(result.m_complete);
-    EXPECT_EQ(result.m_text, QStringLiteral("No connection available!"));
+    const OperationOutcome result = scan();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.text, QStringLiteral("No connection available!"));
     EXPECT_TRUE(socket->sends.isEmpty());
     EXPECT_EQ(starts, 0);
-    EXPECT_FALSE(link->Timer.isActive());
+    EXPECT_FALSE(link->timeoutRunning());
 }
 
 TEST_F(ScanFixture, CancelSendsExactlyOneByteTen) {
@@ -285,10 +313,10 @@ TEST_F(ScanFixture, CancelSendsExactlyOneByteTen) {
     // Column 0 at once, column 1 only after 500 ms: the cancel comes in between.
     socket->answers = {{{0, column(0)}}, {{500, column(1)}}};
     QTimer::singleShot(100, [this] { cancelScan(*link); });
-    const ScanResult result = scan();
-    EXPECT_FALSE(result.m_complete);
-    EXPECT_EQ(result.m_text, QStringLiteral("Device doesn't respond!"));
-    EXPECT_EQ(result.m_state, static_cast<int>(expectedColumnLength(3)));
+    const OperationOutcome result = scan();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.text, QStringLiteral("Device doesn't respond!"));
+    EXPECT_EQ(result.endState, static_cast<int>(expectedColumnLength(3)));
     EXPECT_EQ(socket->sends, (QList<QByteArray>{request(), zeros(1), QByteArray(1, '\x0a')}));
     // Nothing more goes out after the cancel, even when the late column arrives.
     waitOnEvents(700, [] { return false; });
@@ -304,7 +332,7 @@ TEST_F(ScanFixture, OneColumnAreaShowsTheBarFull) {
     area = ScanArea{10, 20, 1, 3};
     connect();
     socket->answers = {{{0, column(0)}}};
-    EXPECT_TRUE(scan().m_complete);
+    EXPECT_TRUE(scan().ok);
     EXPECT_EQ(progress, (QList<int>{0, ScanOperation::kProgressMaximum}));
 }
 
@@ -316,9 +344,11 @@ TEST_F(ScanFixture, HeightRaisedDuringTheScanNeverReadsPastTheReply) {
     socket->answers = {{{0, column(0)}}, {{0, column(1)}}, {{0, column(2)}}};
     fillPictureFrame(picture.view(), {kPictureWidth, kPictureHeight}, 0xFF445566u);
     duringScan = [this](ScanOperation& operation) {
-        QObject::connect(&operation, &ScanOperation::scanStarting, [this] { area.m_height = 480; });
+        QObject::connect(&operation, &Operation::busyChanged, [this](bool busy) {
+            if (busy) area.m_height = 480;
+        });
     };
-    EXPECT_TRUE(scan().m_complete);
+    EXPECT_TRUE(scan().ok);
     for (int r = 0; r < 10; ++r) {
         const std::uint32_t expected = r < 3 ? devicePixelToRgb32(screen()[static_cast<std::size_t>(r) * kTestScreenWidth])
                                        : r < 6 ? devicePixelToRgb32(0)

@@ -93,23 +93,28 @@ protected:
     Outcome run(FirmwareTarget target, const QByteArray& file, const QByteArray& name = kName) {
         FirmwareTransferOperation transfer(*link);
         Outcome outcome;
-        QObject::connect(&transfer, &FirmwareTransferOperation::started, [&] { ++outcome.startedSignals; });
-        QObject::connect(&transfer, &FirmwareTransferOperation::sendCaptionChanged,
+        QObject::connect(&transfer, &Operation::busyChanged, [&](bool busy) {
+            if (busy) ++outcome.startedSignals;
+        });
+        QObject::connect(&transfer, &Operation::captionChanged,
                          [&](const QString& caption) { outcome.captions << caption; });
         QObject::connect(&transfer, &FirmwareTransferOperation::bytesShownChanged,
                          [&](qint64 number) { outcome.shown << number; });
-        QObject::connect(&transfer, &FirmwareTransferOperation::progressChanged,
-                         [&](int position) { outcome.progress << position; });
+        QObject::connect(&transfer, &Operation::progressChanged,
+                         [&](int position, int) { outcome.progress << position; });
         QElapsedTimer clock;
         clock.start();
-        outcome.succeeded = transfer.run(target, file, name);
+        const OperationOutcome result = transfer.run(target, file, name);
+        outcome.succeeded = result.ok;
+        EXPECT_EQ(result.text, link->ResultText());
+        EXPECT_EQ(result.endState, link->OperationState());
         outcome.elapsed_ms = clock.elapsed();
         outcome.result = link->ResultText();
         outcome.sequenceCounter = transfer.SequenceCounter();
         outcome.bytesSent = transfer.BytesSent();
         EXPECT_FALSE(link->OperationActive());
-        EXPECT_FALSE(link->Timer.isActive());
-        EXPECT_FALSE(link->Timer2.isActive());
+        EXPECT_FALSE(link->timeoutRunning());
+        EXPECT_FALSE(link->progressTickRunning());
         return outcome;
     }
 
@@ -289,6 +294,31 @@ TEST_F(Transfer, ClearingTicksKeepTheTimeoutAway) {
     ASSERT_GE(outcome.shown.size(), 7);
     EXPECT_EQ(outcome.shown.mid(0, 7), (QList<qint64>{0, 1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(outcome.shown.last(), 256);
+}
+
+TEST_F(Transfer, DeviceClosingTheConnectionEndsTheTransferAtOnce) {
+    // While the device clears its memory the ticks keep the time-out away; a connection the
+    // device closes ends the transfer there and then, in the clearing phase or between blocks.
+    struct Case {
+        const char* name;
+        int closeAfterMessage;
+    };
+    for (const Case& c : {Case{"while clearing", 0}, Case{"after the first block", 1}}) {
+        SCOPED_TRACE(c.name);
+        device->messages.clear();
+        device->onMessage = [this, c](int number, const QByteArray&) {
+            if (number == 0) device->reply(c.closeAfterMessage == 0 ? QList<QByteArray>{status(90)}
+                                                                    : QList<QByteArray>{status(90), status(0)});
+            if (number == 1 && c.closeAfterMessage != 1) device->reply({status(0)});
+            if (number == c.closeAfterMessage) device->closeLater(700, QStringLiteral("closed"));
+        };
+        const Outcome outcome = run(FirmwareTarget::LanDriver, testFile(1000));
+        EXPECT_FALSE(outcome.succeeded);
+        EXPECT_EQ(outcome.result, QStringLiteral("QAL doesn't respond to WLAN!"));
+        EXPECT_EQ(link->OperationState(), state::kConnectionLost);
+        EXPECT_LT(outcome.elapsed_ms, 2500);
+        device->setConnected(true);
+    }
 }
 
 TEST_F(Transfer, ClearingAndReadyInOneRead) {

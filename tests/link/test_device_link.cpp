@@ -4,11 +4,28 @@
 #include "link/device_link.h"
 #include "support/scripted_socket.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
+
+#include <span>
 #include <gtest/gtest.h>
 
 namespace qal {
+
+// The link's own tests look at its timers; nothing else may.
+class DeviceLinkTestAccess {
+public:
+    static QTimer& timeout(DeviceLink& link) { return link.Timer; }
+    static QTimer& keepAlive(DeviceLink& link) { return link.Timer1; }
+    static QTimer& progressTick(DeviceLink& link) { return link.Timer2; }
+};
+
 namespace {
+
+QTimer& timeoutOf(DeviceLink& link) { return DeviceLinkTestAccess::timeout(link); }
+QTimer& keepAliveOf(DeviceLink& link) { return DeviceLinkTestAccess::keepAlive(link); }
+QTimer& progressTickOf(DeviceLink& link) { return DeviceLinkTestAccess::progressTick(link); }
 
 using test::frame;
 using test::word;
@@ -32,9 +49,7 @@ protected:
     // Steps 1 to 3 of an exchange: time-out started, waiting for -1, command 85 sent.
     void exchange(const QList<QByteArray>& reads) {
         m_socket->replyToNextSend(reads);
-        link->restartTimeout();
-        link->setOperationActive(true);
-        link->setOperationState(-1);
+        link->beginExchange(state::kWaiting);
         link->SendCommand({85});
     }
 
@@ -116,11 +131,11 @@ TEST_F(LinkFixture, FrameAtTheLimitIsAcceptedAndReadsStayBelowIt) {
 }
 
 TEST_F(LinkFixture, NoConnectionFlagSendsNothingAndTouchesNoTimer) {
-    link->Timer1.stop();
+    keepAliveOf(*link).stop();
     link->SendCommand({85});
     EXPECT_TRUE(socket().sent.isEmpty());
-    EXPECT_FALSE(link->Timer.isActive());
-    EXPECT_FALSE(link->Timer1.isActive());
+    EXPECT_FALSE(timeoutOf(*link).isActive());
+    EXPECT_FALSE(keepAliveOf(*link).isActive());
     EXPECT_EQ(socket().openCalls, 0);
 }
 
@@ -128,15 +143,15 @@ TEST_F(LinkFixture, InactiveOperationSendsRestartsTimersAndDoesNotRead) {
     connect();
     socket().pushReads({frame(word(85))});
     link->setOperationActive(false);
-    link->Timer1.stop();
+    keepAliveOf(*link).stop();
     link->SendCommand({10});
     EXPECT_EQ(socket().sent, QByteArray(1, 10));
-    EXPECT_TRUE(link->Timer.isActive());
-    EXPECT_EQ(link->Timer.interval(), 3000);
-    EXPECT_TRUE(link->Timer1.isActive());
-    EXPECT_EQ(link->Timer1.interval(), 50000);
+    EXPECT_TRUE(timeoutOf(*link).isActive());
+    EXPECT_EQ(timeoutOf(*link).interval(), 3000);
+    EXPECT_TRUE(keepAliveOf(*link).isActive());
+    EXPECT_EQ(keepAliveOf(*link).interval(), 50000);
     EXPECT_EQ(socket().receiveCalls, 0);
-    link->Timer.stop();
+    timeoutOf(*link).stop();
 }
 
 TEST_F(LinkFixture, CountZeroSendsNothingButReadsReplies) {
@@ -237,7 +252,7 @@ TEST_F(LinkFixture, ProbeSucceedsButOpeningFails) {
     QObject::connect(link.get(), &DeviceLink::connectionChanged, [&](bool on) { flags << on; });
     EXPECT_FALSE(link->OpenConnection());
     EXPECT_EQ(flags, (QList<bool>{true, false}));
-    EXPECT_FALSE(link->Timer1.isActive());
+    EXPECT_FALSE(keepAliveOf(*link).isActive());
     EXPECT_EQ(messages, QStringList{QStringLiteral("QAL doesn't respond to WLAN!")});
 }
 
@@ -251,7 +266,7 @@ TEST_F(LinkFixture, SocketErrorEndsTheRunningOperation) {
     EXPECT_FALSE(link->CB_WLAN());
     EXPECT_TRUE(link->EWLANDevice().isEmpty());
     EXPECT_EQ(messages, QStringList{QStringLiteral("QAL doesn't respond to WLAN!")});
-    link->Timer.stop();
+    timeoutOf(*link).stop();
 }
 
 TEST_F(LinkFixture, WlanSearchWhileConnectedRebuildsTheVersionText) {
@@ -268,7 +283,7 @@ TEST_F(LinkFixture, WlanSearchWhileConnectedRebuildsTheVersionText) {
     EXPECT_EQ(socket().closeCalls, 1);
     EXPECT_EQ(socket().sent, QByteArray(1, 18));
     EXPECT_TRUE(link->CB_WLAN());
-    EXPECT_EQ(link->Timer1.interval(), 60000);
+    EXPECT_EQ(keepAliveOf(*link).interval(), 60000);
     EXPECT_TRUE(messages.isEmpty());
 }
 
@@ -303,17 +318,17 @@ TEST_F(LinkFixture, WlanSearchWithoutDevice) {
 
 TEST_F(LinkFixture, KeepAlive) {
     // Without a connection nothing is sent, yet the progress tick stops.
-    link->Timer2.start();
+    progressTickOf(*link).start();
     link->Timer1Timer();
     EXPECT_TRUE(socket().sent.isEmpty());
-    EXPECT_FALSE(link->Timer2.isActive());
+    EXPECT_FALSE(progressTickOf(*link).isActive());
 
     connect();
     socket().replyToNextSend({frame(word(85)) + frame(word(90))});
-    link->Timer2.start();
+    progressTickOf(*link).start();
     link->Timer1Timer();
     EXPECT_EQ(socket().sent, QByteArray(1, 85));
-    EXPECT_FALSE(link->Timer2.isActive());
+    EXPECT_FALSE(progressTickOf(*link).isActive());
     // up to 8 bytes are read and dropped: the second frame stays for the next exchange
     EXPECT_EQ(socket().pendingReads(), 1u);
     EXPECT_EQ(link->framesDecoded(), 0u);
@@ -326,6 +341,102 @@ TEST_F(LinkFixture, DrainAtCloseReadsEverythingThatArrives) {
     link->DrainAndClose();
     EXPECT_EQ(socket().pendingReads(), 0u);
     EXPECT_FALSE(socket().isConnected());
+}
+
+}  // namespace
+}  // namespace qal
+
+namespace qal {
+namespace {
+
+// ---- the exchange verbs --------------------------------------------------------------------
+
+TEST_F(LinkFixture, SendNextSetsTheStateRestartsTheTimeOutAndReads) {
+    connect();
+    link->beginExchange(state::kWaiting);
+    EXPECT_TRUE(link->OperationActive());
+    EXPECT_TRUE(link->timeoutRunning());
+    socket().pushReads({frame(word(0))});
+    link->sendNext(std::span<const std::uint8_t>{}, state::kBusy);  // nothing sent: reads only
+    EXPECT_EQ(socket().sendCalls, 0);
+    EXPECT_EQ(link->OperationState(), state::kDone);
+    socket().replyToNextSend({frame(word(0))});
+    const std::uint8_t request[] = {13, 1, 0, 0, 0};
+    link->sendNext(request, 5, state::kBusy);
+    EXPECT_EQ(socket().sent, QByteArray("\x0d\x01\x00\x00\x00", 5));
+    EXPECT_EQ(link->OperationState(), state::kDone);
+    link->endOperation();
+    EXPECT_FALSE(link->timeoutRunning());
+}
+
+TEST_F(LinkFixture, ReceiveOneFrameDeliversExactlyOneFrame) {
+    struct Case {
+        const char* name;
+        QList<QByteArray> reads;  // what the socket holds when the reader starts
+        int state;                // the state the one frame sets
+        quint64 decoded;
+        std::size_t leftInSocket;
+    };
+    const QByteArray f0 = frame(word(0));
+    const QByteArray f90 = frame(word(90));
+    const QList<Case> cases = {
+        {"one frame", {f0}, 0, 1, 0},
+        {"one frame over two reads", {f0.left(3), f0.mid(3)}, 0, 1, 0},
+        {"two frames in one read: only the first", {f90 + f0}, 90, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = std::make_unique<test::ScriptedSocket>();
+        test::ScriptedSocket* raw = s.get();
+        DeviceLink one(std::move(s), std::make_unique<test::ScriptedProbe>());
+        ASSERT_TRUE(one.OpenConnection());
+        raw->pushReads(c.reads);
+        one.beginExchange(state::kWaiting);
+        one.receiveOneFrame();
+        EXPECT_EQ(one.OperationState(), c.state);
+        EXPECT_EQ(one.framesDecoded(), c.decoded);
+        EXPECT_EQ(raw->pendingReads(), c.leftInSocket);
+        one.endOperation();
+    }
+}
+
+// ---- the device closing the connection --------------------------------------------------------
+
+TEST_F(LinkFixture, DeviceClosingTheConnectionEndsTheRunningJobAtOnce) {
+    connect();
+    QStringList reasons;
+    QObject::connect(link.get(), &DeviceLink::connectionLost, [&](const QString& reason) { reasons << reason; });
+    socket().closeLater(50, QStringLiteral("The remote host closed the connection"));
+    QElapsedTimer clock;
+    clock.start();
+    const int answer = link->runExchange({85});
+    EXPECT_LT(clock.elapsed(), 2000);  // not by the 3000 ms time-out
+    EXPECT_EQ(answer, state::kConnectionLost);
+    EXPECT_FALSE(link->OperationActive());
+    EXPECT_FALSE(link->timeoutRunning());
+    EXPECT_EQ(link->ResultText(), QStringLiteral("QAL doesn't respond to WLAN!"));
+    EXPECT_EQ(reasons, QStringList{QStringLiteral("The remote host closed the connection")});
+    // `CB_WLAN` stays as it was: the next command opens the connection again.
+    EXPECT_TRUE(link->CB_WLAN());
+    EXPECT_TRUE(messages.isEmpty());
+    exchange({frame(word(0))});
+    EXPECT_EQ(socket().openCalls, 2);
+    EXPECT_EQ(link->OperationState(), state::kDone);
+    link->endOperation();
+}
+
+TEST_F(LinkFixture, DeviceClosingTheConnectionWithoutAJobOnlyTellsSo) {
+    connect();
+    link->setOperationState(state::kDone);
+    QStringList reasons;
+    QObject::connect(link.get(), &DeviceLink::connectionLost, [&](const QString& reason) { reasons << reason; });
+    socket().closeLater(0, QStringLiteral("reset"));
+    QElapsedTimer clock;
+    clock.start();
+    while (reasons.isEmpty() && clock.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(reasons, QStringList{QStringLiteral("reset")});
+    EXPECT_EQ(link->OperationState(), state::kDone);
+    EXPECT_TRUE(link->ResultText().isEmpty());
 }
 
 }  // namespace

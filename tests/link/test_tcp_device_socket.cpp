@@ -7,6 +7,7 @@
 #include "link/tcp_device_socket.h"
 #include "support/scripted_socket.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ protected:
         link->setOperationActive(true);
         link->setOperationState(-1);
         link->SendCommand({85});
-        link->Timer.stop();
+        link->stopTimeout();
     }
 
     // Answers the next command with `bytes`, all in one write.
@@ -101,6 +102,26 @@ TEST_F(LoopbackLink, AReplyWaitingBeforeTheExchangeLooksIsRead) {
     EXPECT_EQ(link->framesDecoded(), 1u);
     EXPECT_TRUE(link->OperationActive());
     EXPECT_EQ(link->OperationState(), 90);
+}
+
+TEST_F(LoopbackLink, PeerClosingTheConnectionEndsTheExchangeAtOnce) {
+    // The device reads the command and closes its end: the exchange ends with the lost
+    // connection's state and text, not by the 3000 ms time-out.
+    QStringList reasons;
+    QObject::connect(link.get(), &DeviceLink::connectionLost, [&](const QString& reason) { reasons << reason; });
+    QObject::connect(m_peer, &QTcpSocket::readyRead, m_peer, [this] {
+        m_peer->readAll();
+        m_peer->disconnectFromHost();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const int answer = link->runExchange({85});
+    link->endOperation();
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(answer, state::kConnectionLost);
+    EXPECT_EQ(link->ResultText(), QStringLiteral("QAL doesn't respond to WLAN!"));
+    EXPECT_EQ(reasons.size(), 1);
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 }  // namespace

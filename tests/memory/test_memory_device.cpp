@@ -115,14 +115,15 @@ TEST(MemoryPageOnDevice, ReadGoesOnPastSlotsWithoutAValidReply) {
     QElapsedTimer clock;
     clock.start();
     w.B_Laden->click();
-    EXPECT_GE(clock.elapsed(), 2 * 2900);  // a time-out for each of the two slots
+    EXPECT_GE(clock.elapsed(), 2900);  // a time-out for the silent slot
 
-    // The short reply is reported and stored nowhere; the silent slot keeps its bytes.
-    EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: Error on reading!")});
+    // The silent slot keeps its bytes. The 256-byte reply gives the record's first 248 bytes;
+    // that slot's last 8 bytes stay as they were.
+    EXPECT_TRUE(rig.dialogs.log.isEmpty());
     EXPECT_EQ(record(w.WorkStream, 5), record(before, 5));
-    EXPECT_EQ(record(w.WorkStream, 9), record(before, 9));
     EXPECT_EQ(rig.cell(1, 5), QStringLiteral("earlier"));
-    EXPECT_TRUE(rig.cell(1, 9).isEmpty());
+    EXPECT_EQ(record(w.WorkStream, 9).right(8), record(before, 9).right(8));
+    EXPECT_NE(record(w.WorkStream, 9).left(248), record(before, 9).left(248));
     // The slots after them land in their own places.
     EXPECT_EQ(rig.cell(1, 8), QStringLiteral("20m CW"));
     EXPECT_EQ(rig.cell(1, 13), QStringLiteral("Köln Funk 6m"));

@@ -459,5 +459,43 @@ TEST(MemoryPage, SlotRepliesAreDecodedOffTheRecorderPageOnly) {
     EXPECT_TRUE(rig.dialogs.log.isEmpty());
 }
 
+TEST(MemoryPage, SlotRepliesOf264Or256BytesAreTakenOthersRefused) {
+    // 264 bytes: the whole record. 256 bytes: the record's first 248 bytes; the slot's last
+    // 8 bytes in the image stay. Any other length: "Error on reading!", nothing stored.
+    struct Case {
+        const char* name;
+        int recordBytes;  // bytes after the slot number
+        bool stored;
+    };
+    const QList<Case> cases = {
+        {"264 bytes", 256, true},
+        {"256 bytes", 248, true},
+        {"257 bytes", 249, false},
+        {"248 bytes", 240, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageRig rig(true);
+        rig.w().WorkStream = patternImage();
+        const QByteArray before = rig.w().WorkStream;
+        QByteArray record(c.recordBytes, '\0');
+        for (int i = 0; i < c.recordBytes; ++i) record[i] = char(0xA0 + i % 32);
+        // A status 0 follows, so a refused reply does not wait out the time-out.
+        rig.socket->replyToNextSend({test::frame(test::word(16) + test::word(7) + record), test::frame(test::word(0))});
+        const int answer = rig.link->runExchange({16}, state::kWaiting);
+        rig.link->endOperation();
+        QByteArray expected = before;
+        if (c.stored) {
+            expected.replace(6 * 256, c.recordBytes, record);
+            EXPECT_EQ(answer, state::kDone);
+            EXPECT_EQ(rig.w().L_SBytes->text(), QStringLiteral("1792"));
+            EXPECT_TRUE(rig.dialogs.log.isEmpty());
+        } else {
+            EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: Error on reading!")});
+        }
+        EXPECT_EQ(rig.w().WorkStream, expected);
+    }
+}
+
 }  // namespace
 }  // namespace qal

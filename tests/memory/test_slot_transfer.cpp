@@ -112,18 +112,23 @@ TEST(SlotCommandTest, WriteFromALongFileUsesOnlyTheSlotRecords)
 
 // ---- Slot reply -------------------------------------------------------------
 
-TEST(DecodeSlotReplyTest, OnlyAWholeItemIsAccepted)
+TEST(DecodeSlotReplyTest, OnlyItemsOf264Or256BytesAreAccepted)
 {
     // Each item lives in a buffer of exactly its own size, so a read past it is caught.
-    for (std::size_t size : {0u, 1u, 3u, 4u, 8u, 255u, 256u, 257u, 263u, 265u, 512u, 528u}) {
+    for (std::size_t size : {0u, 1u, 3u, 4u, 8u, 248u, 255u, 257u, 263u, 265u, 512u, 528u}) {
         const auto item = slotReplyItem(size, 5);
         const SlotReply reply = DecodeSlotReply(item);
         EXPECT_EQ(reply.m_outcome, SlotReplyOutcome::WrongLength) << size;
         EXPECT_EQ(reply.m_errorText, "Error on reading!") << size;
         EXPECT_TRUE(reply.m_progressText.empty()) << size;
     }
-    const auto item = slotReplyItem(264, 5);
-    EXPECT_EQ(DecodeSlotReply(item).m_outcome, SlotReplyOutcome::Stored);
+    for (std::size_t size : {264u, 256u}) {
+        const auto item = slotReplyItem(size, 5);
+        const SlotReply reply = DecodeSlotReply(item);
+        EXPECT_EQ(reply.m_outcome, SlotReplyOutcome::Stored) << size;
+        EXPECT_EQ(reply.m_recordBytes, size - 8) << size;
+        EXPECT_EQ(reply.m_progressText, "1280") << size;
+    }
 }
 
 TEST(DecodeSlotReplyTest, StoredReplyCarriesItsRecordAndProgress)
@@ -189,8 +194,21 @@ TEST_F(SlotImageTest, RejectedRepliesStoreNothing)
 {
     EXPECT_FALSE(storeSlotReply(m_image, DecodeSlotReply(slotReplyItem(264, 0))));
     EXPECT_FALSE(storeSlotReply(m_image, DecodeSlotReply(slotReplyItem(264, 64))));
-    EXPECT_FALSE(storeSlotReply(m_image, DecodeSlotReply(slotReplyItem(256, 5))));
+    EXPECT_FALSE(storeSlotReply(m_image, DecodeSlotReply(slotReplyItem(257, 5))));
+    EXPECT_FALSE(storeSlotReply(m_image, DecodeSlotReply(slotReplyItem(248, 5))));
     EXPECT_EQ(m_image, m_before);
+}
+
+TEST_F(SlotImageTest, ShortReplyKeepsTheSlotsLastEightBytes)
+{
+    // 256 bytes: the 248 record bytes that are there; bytes 248..255 of slot 5 stay.
+    const auto item = slotReplyItem(256, 5);
+    ASSERT_TRUE(storeSlotReply(m_image, DecodeSlotReply(item)));
+
+    auto expected = m_before;
+    std::copy(item.begin() + 8, item.end(), expected.begin() + 1024);
+    EXPECT_EQ(m_image, expected);
+    EXPECT_TRUE(std::equal(m_image.begin() + 1024 + 248, m_image.begin() + 1280, m_before.begin() + 1024 + 248));
 }
 
 TEST_F(SlotImageTest, SizingForAReadKeepsHeldBytes)

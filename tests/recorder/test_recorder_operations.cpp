@@ -17,7 +17,6 @@ namespace {
 
 using test::frame;
 using test::word;
-using CopyEnd = RecorderOperations::CopyEnd;
 
 QByteArray request(int b0, int b1, int b2 = 0) {
     QByteArray bytes(5, '\0');
@@ -65,10 +64,10 @@ protected:
         link->setRecorderRouting([this] { return routing; });
         recorder = std::make_unique<RecorderOperations>(*link, workStream);
         recorder->decimalSeparator = QStringLiteral(".");
-        recorder->onListEntry = [this](const QString& name) { shown << name; };
-        recorder->onProgress = [this](int percent) { progress << percent; };
-        recorder->onCompressionRate = [this](const QString& caption) { rate = caption; };
-        recorder->onBusy = [this](bool busy) { busyCalls << busy; };
+        QObject::connect(recorder.get(), &RecorderOperations::listEntry, [this](const QString& name) { shown << name; });
+        QObject::connect(recorder.get(), &Operation::progressChanged, [this](int percent, int) { progress << percent; });
+        QObject::connect(recorder.get(), &Operation::captionChanged, [this](const QString& caption) { rate = caption; });
+        QObject::connect(recorder.get(), &Operation::busyChanged, [this](bool busy) { busyCalls << busy; });
         EXPECT_TRUE(link->OpenConnection());
     }
     ~RecorderFixture() override {
@@ -97,13 +96,13 @@ protected:
 
 TEST_F(RecorderFixture, ListThreeEntriesInOrderWithFourRequests) {
     answer({frame(entry("A")), frame(entry("B")), frame(entry("C")), frame(kEnd)});
-    EXPECT_EQ(recorder->listRecordings(), QStringLiteral("List loaded successfully!"));
+    EXPECT_EQ(recorder->listRecordings().text, QStringLiteral("List loaded successfully!"));
     EXPECT_EQ(recorder->names, (QStringList{"A", "B", "C"}));
     EXPECT_EQ(shown, (QStringList{"A", "B", "C"}));
     EXPECT_EQ(socket->commands, (QList<QByteArray>{request(13, 1), request(0, 1), request(0, 1), request(0, 1)}));
     EXPECT_EQ(busyCalls, (QList<bool>{true, false}));
     EXPECT_FALSE(link->OperationActive());
-    EXPECT_FALSE(link->Timer.isActive());
+    EXPECT_FALSE(link->timeoutRunning());
 }
 
 TEST_F(RecorderFixture, ListNamesAtTheFieldLimitsAndInTheDeviceCodePage) {
@@ -111,13 +110,13 @@ TEST_F(RecorderFixture, ListNamesAtTheFieldLimitsAndInTheDeviceCodePage) {
     // A 28-character name fills the field; the next item follows directly, so a read past
     // the field would run into its code word.
     answer({frame(entry(full28) + kEnd)});
-    EXPECT_EQ(recorder->listRecordings(), QStringLiteral("List loaded successfully!"));
+    EXPECT_EQ(recorder->listRecordings().text, QStringLiteral("List loaded successfully!"));
     EXPECT_EQ(recorder->names, QStringList{QString::fromLatin1(full28)});
 
     socket->commands.clear();
     shown.clear();
     answer({frame(entry("")), frame(entry("\x80 \xe4")), frame(kEnd)});
-    EXPECT_EQ(recorder->listRecordings(), QStringLiteral("List loaded successfully!"));
+    EXPECT_EQ(recorder->listRecordings().text, QStringLiteral("List loaded successfully!"));
     EXPECT_EQ(shown, (QStringList{QStringLiteral(" "), QStringLiteral("€ ä")}));  // empty name: one blank
 }
 
@@ -137,7 +136,7 @@ TEST_F(RecorderFixture, ListWithoutRecordingsAndListFailures) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         answer(c.frames);
-        EXPECT_EQ(recorder->listRecordings(), c.result);
+        EXPECT_EQ(recorder->listRecordings().text, c.result);
         EXPECT_EQ(recorder->names, c.names);
         EXPECT_FALSE(link->OperationActive());
         socket->replies.clear();
@@ -147,9 +146,10 @@ TEST_F(RecorderFixture, ListWithoutRecordingsAndListFailures) {
 TEST_F(RecorderFixture, NoConnectionSendsNothing) {
     link->TCP_ClientError();
     workStream = "kept";
-    EXPECT_EQ(recorder->listRecordings(), QStringLiteral("No connection available!"));
+    EXPECT_EQ(recorder->listRecordings().text, QStringLiteral("No connection available!"));
     const auto outcome = recorder->copyRecording(0, folder());
-    EXPECT_EQ(outcome.end, CopyEnd::Refused);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_TRUE(outcome.endState == state::kNoConnection || outcome.endState == state::kNotSent);
     EXPECT_EQ(outcome.text, QStringLiteral("No connection available!"));
     EXPECT_TRUE(socket->commands.isEmpty());
     EXPECT_EQ(workStream, QByteArray("kept"));
@@ -160,10 +160,10 @@ TEST_F(RecorderFixture, RawCopyOfTwentyUnitsCompletesAfterTwoBlocks) {
     const QByteArray first = filled(0, 7), second = filled(0, 13);
     answer({frame(header(0x04, 20)), frame(block(0, first)), frame(block(16, second))});
     const auto outcome = recorder->copyRecording(3, folder());
-    EXPECT_EQ(outcome.end, CopyEnd::Saved);
+    EXPECT_TRUE(outcome.ok);
     EXPECT_EQ(outcome.text, QStringLiteral("File loaded successfully!"));
-    EXPECT_EQ(outcome.path, QDir(folder()).filePath(QStringLiteral("File3.HEX")));
-    EXPECT_EQ(readFile(outcome.path), first + second);  // 8192 bytes, in sequence order
+    EXPECT_EQ(recorder->copyPath(), QDir(folder()).filePath(QStringLiteral("File3.HEX")));
+    EXPECT_EQ(readFile(recorder->copyPath()), first + second);  // 8192 bytes, in sequence order
     EXPECT_EQ(socket->commands, (QList<QByteArray>{request(13, 2, 3), request(0, 2, 3), request(0, 2, 3)}));
     EXPECT_EQ(recorder->RecordingLength, 20u);
     EXPECT_EQ(recorder->UnitsReceived, 32u);
@@ -171,16 +171,16 @@ TEST_F(RecorderFixture, RawCopyOfTwentyUnitsCompletesAfterTwoBlocks) {
     EXPECT_EQ(rate, QStringLiteral("Compression Rate: 1.000"));  // refreshed after the first block only
     EXPECT_EQ(progress, (QList<int>{100, 80, 100, 100}));
     EXPECT_FALSE(link->OperationActive());
-    EXPECT_FALSE(link->Timer.isActive());
+    EXPECT_FALSE(link->timeoutRunning());
 }
 
 TEST_F(RecorderFixture, DecodedCopyOfOneZeroBlockIsACompleteWavFile) {
     recorder->decimalSeparator = QStringLiteral(",");
     answer({frame(header(0x04, 1)), frame(block(0, filled(0)))});
     const auto outcome = recorder->copyRecording(0, folder());
-    ASSERT_EQ(outcome.end, CopyEnd::Saved);
-    EXPECT_TRUE(outcome.path.endsWith(QStringLiteral("/File0.WAV")));
-    const QByteArray file = readFile(outcome.path);
+    ASSERT_TRUE(outcome.ok);
+    EXPECT_TRUE(recorder->copyPath().endsWith(QStringLiteral("/File0.WAV")));
+    const QByteArray file = readFile(recorder->copyPath());
     ASSERT_EQ(file.size(), 2636);
     EXPECT_EQ(file.left(4), QByteArray("RIFF"));
     EXPECT_EQ(file.mid(4, 4), word(2628));
@@ -193,7 +193,7 @@ TEST_F(RecorderFixture, DecodedCopyOfOneZeroBlockIsACompleteWavFile) {
 TEST_F(RecorderFixture, RateCaptionUsesTheDecimalSeparator) {
     recorder->decimalSeparator = QStringLiteral(",");
     answer({frame(header(0x04, 32)), frame(block(0, filled(0))), frame(block(16, filled(0)))});
-    EXPECT_EQ(recorder->copyRecording(0, folder()).end, CopyEnd::Saved);
+    EXPECT_TRUE(recorder->copyRecording(0, folder()).ok);
     EXPECT_EQ(rate, QStringLiteral("Compression Rate: 0,633"));
 }
 
@@ -231,7 +231,8 @@ TEST_F(RecorderFixture, FailedCopiesWriteNoFileAndLeaveAnExistingOneUntouched) {
             answer(c.frames);
             progress.clear();
             const auto outcome = recorder->copyRecording(0, folder());
-            EXPECT_EQ(outcome.end, CopyEnd::Failed);
+            EXPECT_FALSE(outcome.ok);
+            EXPECT_NE(outcome.endState, state::kFileError);
             EXPECT_EQ(outcome.text, c.text);
             EXPECT_EQ(QFile::exists(existing), keepOne);
             if (keepOne) {
@@ -256,7 +257,8 @@ TEST_F(RecorderFixture, LengthZeroKeepsTheBarFull) {
 
 TEST_F(RecorderFixture, RowsBeyondTheRequestAreRefused) {
     const auto outcome = recorder->copyRecording(256, folder());
-    EXPECT_EQ(outcome.end, CopyEnd::Refused);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_TRUE(outcome.endState == state::kNoConnection || outcome.endState == state::kNotSent);
     EXPECT_TRUE(outcome.text.contains(QStringLiteral("256")));
     EXPECT_TRUE(socket->commands.isEmpty());
 
@@ -275,7 +277,7 @@ TEST_F(RecorderFixture, UnwritableTargetShowsTheFileErrorOnly) {
     EXPECT_TRUE(outcome.text.contains(QStringLiteral("File1.HEX")));
     EXPECT_FALSE(outcome.text.contains(QStringLiteral("successfully")));
     EXPECT_FALSE(link->OperationActive());
-    EXPECT_FALSE(link->Timer.isActive());
+    EXPECT_FALSE(link->timeoutRunning());
 }
 
 TEST_F(RecorderFixture, GripItemsArePassedOnAndDoNotDisturbACopy) {
@@ -283,7 +285,7 @@ TEST_F(RecorderFixture, GripItemsArePassedOnAndDoNotDisturbACopy) {
     link->hooks().gripMovement = [&](std::uint32_t codeWord) { grips << codeWord; };
     recorder->decompress = [] { return false; };
     answer({frame(word(0x00100002) + header(0x04, 16)), frame(block(0, filled(2)) + word(0x00030002))});
-    EXPECT_EQ(recorder->copyRecording(0, folder()).end, CopyEnd::Saved);
+    EXPECT_TRUE(recorder->copyRecording(0, folder()).ok);
     EXPECT_EQ(grips, (QList<std::uint32_t>{0x00100002u, 0x00030002u}));
 }
 
@@ -299,7 +301,7 @@ TEST_F(RecorderFixture, PageSwitchedDuringACopyEndsIt) {
 }
 
 TEST_F(RecorderFixture, SilentDeviceEndsBothJobsByTheTimeout) {
-    EXPECT_EQ(recorder->listRecordings(), QStringLiteral("Error on reading list!"));
+    EXPECT_EQ(recorder->listRecordings().text, QStringLiteral("Error on reading list!"));
     answer({frame(header(0x04, 32))});
     EXPECT_EQ(recorder->copyRecording(0, folder()).text, QStringLiteral("Error: QAL doesn't respond!"));
     EXPECT_EQ(link->OperationState(), 5);

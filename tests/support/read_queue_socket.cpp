@@ -31,4 +31,12 @@ void ReadQueueSocket::failLater(int delay_ms) {
     });
 }
 
+void ReadQueueSocket::closeLater(int delay_ms, const QString& reason) {
+    QTimer::singleShot(delay_ms, &m_timerContext, [this, reason] {
+        m_connected = false;
+        m_reads.clear();
+        reportClosed(reason);
+    });
+}
+
 }  // namespace qal::test

@@ -25,6 +25,9 @@ public:
     void pushRead(const QByteArray& read, int delay_ms = 0);
     // Reports a socket error after `delay_ms`, as a connection failing during a wait.
     void failLater(int delay_ms);
+    // The device closes (or resets) the connection after `delay_ms`: no more bytes come and
+    // the closing is reported with `reason`.
+    void closeLater(int delay_ms, const QString& reason);
 
     void setConnected(bool connected) { m_connected = connected; }
     std::size_t pendingReads() const { return m_reads.size(); }
