@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHostAddress>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,9 +22,11 @@ std::optional<DeviceAddress> checkDeviceAddressInput(const QString& host, const 
     bool ok = false;
     const int number = p.isEmpty() ? int(kDevicePort) : p.toInt(&ok);
     if (!p.isEmpty() && (!ok || number < 1 || number > 65535)) return fail(QStringLiteral("The port is a number from 1 to 65535."));
-    // Bracketed for the parser when the host is an IPv6 address.
-    const QString text = (h.contains(QLatin1Char(':')) && !h.startsWith(QLatin1Char('[')) ? QStringLiteral("[%1]").arg(h) : h) +
-                         QLatin1Char(':') + QString::number(number);
+    // A host with a colon is an IPv6 address, bracketed for the parser.
+    const bool ipv6 = h.contains(QLatin1Char(':'));
+    if (ipv6 && QHostAddress(h).protocol() != QAbstractSocket::IPv6Protocol)
+        return fail(QStringLiteral("\"%1\" is not a host name or IP address.").arg(h));
+    const QString text = (ipv6 ? QStringLiteral("[%1]").arg(h) : h) + QLatin1Char(':') + QString::number(number);
     auto address = parseDeviceAddress(text);
     if (!address) return fail(QStringLiteral("\"%1\" is not a host name or IP address.").arg(h));
     if (error) error->clear();

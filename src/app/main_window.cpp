@@ -87,9 +87,8 @@ TFMain::TFMain(DeviceLink& link, Dialogs& dialogs, QWidget* parent)
     m_link.setRecorderRouting([this] { return isRecorderPageShown(); });
     m_link.setInformer([this](const QString& text) { informFromLink(text); });
 
-    // Resizable down to what the layouts need; the first size shows the picture whole when
-    // the screen has room for it.
-    setMinimumSize(minimumSizeHint());
+    // Resizable down to what the layouts need (they keep the minimum as texts change); the
+    // first size shows the picture whole when the screen has room for it.
     restoreSettings();
     bindSettings();
     updateStatus();

@@ -255,8 +255,10 @@ void TFMain::buildDisplayPage() {
     side->addLayout(column);
     side->addWidget(PB_Scan);
     side->addSpacing(8);
+    int buttonWidth = 89;
+    for (QPushButton* button : {B_Dispcpy, B_Abort, B_Clip}) buttonWidth = std::max(buttonWidth, button->sizeHint().width());
     for (QPushButton* button : {B_Dispcpy, B_Abort, B_Clip}) {
-        button->setMinimumWidth(89);
+        button->setMinimumWidth(buttonWidth);
         side->addWidget(button, 0, Qt::AlignHCenter);
     }
     side->addStretch(1);

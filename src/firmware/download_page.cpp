@@ -51,6 +51,8 @@ void TFMain::buildDownloadPage() {
 
     GB_Download = named<QGroupBox>(page, "GB_Download", QStringLiteral("Update Firmware"));
     L_Send = named<QLabel>(GB_Download, "L_Send", QStringLiteral("Bytes sent:"));
+    // Room for the caption of the clearing phase as well, so nothing moves when it changes.
+    L_Send->setMinimumWidth(sampleWidth(L_Send, latin1(kClearingMemoryCaption), 0));
     L_Bytes = named<QLabel>(GB_Download, "L_Bytes", QStringLiteral("0"));
     // Room for the largest count, so the caption does not move while it grows.
     L_Bytes->setMinimumWidth(sampleWidth(L_Bytes, QStringLiteral("99999999"), 0));
@@ -81,6 +83,7 @@ void TFMain::buildDownloadPage() {
     group->setHorizontalSpacing(24);
     group->setVerticalSpacing(16);
     auto* count = new QHBoxLayout;
+    count->setSpacing(6);
     count->addWidget(L_Send);
     count->addWidget(L_Bytes);
     count->addStretch(1);

@@ -59,24 +59,35 @@ void TFMain::buildMemoryPage() {
     // The fixed first row and column are cells of the grid; there are no headings.
     SG_Speicher->horizontalHeader()->hide();
     SG_Speicher->verticalHeader()->hide();
-    // The columns keep their widths at the smallest font and grow with a larger one.
-    const double grow = std::max(1.0, SG_Speicher->fontMetrics().height() / 13.0);
-    SG_Speicher->horizontalHeader()->setDefaultSectionSize(int(kSlotGridDefaultColumnWidth_px * grow));
+    // Each column as wide as at the smallest font, and wider when its longest text needs it.
+    const QString samples[SlotGridModel::kColumns] = {
+        {},
+        QStringLiteral("Weather Fax 13882"),
+        QStringLiteral("00.000.000,0"),
+        QStringLiteral("Auto"),
+        QStringLiteral("65.535"),
+        QStringLiteral("  -32.768"),
+        QStringLiteral("75 kHz"),
+        QStringLiteral("50 Ohm"),
+        QStringLiteral("20 dB"),
+        QStringLiteral("Auto"),
+        QStringLiteral("Auto"),
+        QStringLiteral("15"),
+    };
     const int rowHeight = std::max(kSlotGridRowHeight_px, SG_Speicher->fontMetrics().height() + 4);
     SG_Speicher->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     SG_Speicher->verticalHeader()->setMinimumSectionSize(rowHeight);
     SG_Speicher->verticalHeader()->setDefaultSectionSize(rowHeight);
+    SG_Speicher->horizontalHeader()->setDefaultSectionSize(kSlotGridDefaultColumnWidth_px);
     for (int column = 0; column < SlotGridModel::kColumns; ++column)
-        SG_Speicher->setColumnWidth(column, int(kSlotColumns[std::size_t(column)].m_width_px * grow));
+        SG_Speicher->setColumnWidth(column, std::max(kSlotColumns[std::size_t(column)].m_width_px,
+                                                     sampleWidth(SG_Speicher, samples[column], 10)));
     SG_Speicher->setShowGrid(true);
     SG_Speicher->setSelectionMode(QAbstractItemView::SingleSelection);
     SG_Speicher->setSelectionBehavior(QAbstractItemView::SelectItems);
     SG_Speicher->setWordWrap(false);
     SG_Speicher->setEditingAllowed(false);
-    int gridWidth = 2 * SG_Speicher->frameWidth() + SG_Speicher->verticalScrollBar()->sizeHint().width();
-    for (int column = 0; column < SlotGridModel::kColumns; ++column) gridWidth += SG_Speicher->columnWidth(column);
-    SG_Speicher->setMinimumWidth(std::min(gridWidth, 801));
-    SG_Speicher->resize(gridWidth, 489);
+    SG_Speicher->setMinimumWidth(320);
     connect(SG_Speicher->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
                 if (current.isValid()) SG_SpeicherSelectCell(current.column(), current.row());

@@ -75,10 +75,7 @@ void TFMain::buildReceiverPage() {
     B_PLus = named<QPushButton>(page, "B_PLus", QStringLiteral("+"));
     B_PLus->setAccessibleName(QStringLiteral("Level up"));
     connect(B_PLus, &QPushButton::clicked, this, &TFMain::B_PLusClick);
-    for (QPushButton* step : {B_Minus, B_PLus}) {
-        const int side = std::max(20, step->fontMetrics().height() + 8);
-        step->setFixedSize(side, side);
-    }
+    for (QPushButton* step : {B_Minus, B_PLus}) step->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     B_Capture = named<QPushButton>(page, "B_Capture", QStringLiteral("Capture"));
     B_End = named<QPushButton>(page, "B_End", QStringLiteral("Ende"));
     B_End->setEnabled(false);

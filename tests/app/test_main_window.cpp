@@ -73,8 +73,8 @@ TEST(MainWindow, LayoutCaptionsAndPages) {
     TFMain& w = *rig.window;
     EXPECT_EQ(w.windowTitle(), QStringLiteral("USB / WLAN Interface to QAL Pocket"));
     // Resizable, down to a minimum that still shows every control.
-    EXPECT_NE(w.minimumSize(), w.maximumSize());
-    EXPECT_GT(w.minimumWidth(), 0);
+    EXPECT_EQ(w.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    EXPECT_GT(w.minimumSizeHint().width(), 0);
 
     struct Place {
         const char* name;

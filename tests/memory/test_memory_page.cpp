@@ -145,10 +145,9 @@ TEST(MemoryPage, ControlsAndGrid) {
     EXPECT_EQ(grid.model()->columnCount(), 12);
     EXPECT_EQ(grid.model()->rowCount(), 64);
     const int widths[] = {40, 152, 75, 60, 58, 72, 55, 48, 72, 49, 47, 41};
-    // The widths at the smallest font, grown alike with the platform's font.
-    const double grow = double(grid.columnWidth(1)) / widths[1];
-    EXPECT_GE(grow, 1.0);
-    for (int column = 0; column < 12; ++column) EXPECT_NEAR(grid.columnWidth(column), widths[column] * grow, 1.0) << column;
+    // The widths at the smallest font, wider where the platform's font needs more.
+    for (int column = 0; column < 12; ++column) EXPECT_GE(grid.columnWidth(column), widths[column]) << column;
+    EXPECT_GE(grid.columnWidth(2), grid.fontMetrics().horizontalAdvance(QStringLiteral("00.000.000,0")));
     EXPECT_GE(grid.rowHeight(1), 20);
     EXPECT_GE(grid.rowHeight(1), grid.fontMetrics().height());
     EXPECT_TRUE(grid.showGrid());
