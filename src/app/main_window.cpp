@@ -329,6 +329,9 @@ void TFMain::setServicePagesShown(bool shown) {
         PC_main->setTabVisible(PC_main->indexOf(page), shown);
     }
     QSettings().setValue(settingKey("view/servicePages"), shown);
+    // The memory page's grid wants more room than the other pages: a window that has it
+    // grows to show whole rows.
+    if (shown && isVisible() && !isMaximized() && !isFullScreen()) resize(size().expandedTo(sizeHint()));
 }
 
 bool TFMain::servicePagesShown() const {
