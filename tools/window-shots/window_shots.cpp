@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
         const QString firmware = work.filePath(QStringLiteral("LANDRV_V0F.BIN"));
         QFile file(firmware);
         file.open(QIODevice::WriteOnly);
-        file.write(QByteArray(512 * 1024, '\x5a'));
+        file.write(QByteArray(128 * 1024, '\x5a'));
         file.close();
         window.showVisiblePage(qal::TFMain::kPageDownload);
         window.RB_LAN->click();
