@@ -331,7 +331,11 @@ void TFMain::setServicePagesShown(bool shown) {
     QSettings().setValue(settingKey("view/servicePages"), shown);
     // The memory page's grid wants more room than the other pages: a window that has it
     // grows to show whole rows.
-    if (shown && isVisible() && !isMaximized() && !isFullScreen()) resize(size().expandedTo(sizeHint()));
+    if (shown && isVisible() && !isMaximized() && !isFullScreen()) {
+        const int more = TS_Speicher->sizeHint().width() - PC_main->currentWidget()->width();
+        const int room = screen() ? screen()->availableGeometry().width() - frameGeometry().width() : more;
+        if (more > 0 && room > 0) resize(width() + std::min(more, room), height());
+    }
 }
 
 bool TFMain::servicePagesShown() const {
