@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
-# Refreshes docs/window.png: the window under Xvfb against pocket-sim on 127.0.0.1.
-# Extra arguments go to pocket-sim.
+# Pictures of every page of the window for the README (docs/*.png), under Xvfb against
+# pocket-sim on 127.0.0.1: Update Pocket during a transfer, Display Copy after a scan,
+# Recorder after List, the memory page after Read, and the Info dialog.
+#   scripts/screenshot.sh [SCALE]    SCALE: QT_SCALE_FACTOR for the pictures (default 1)
+# The window itself never connects anywhere but the pocket-sim started here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build.sh default --target qal-pocket pocket-sim >/dev/null
+scale="${1:-1}"
+scripts/build.sh default --target window-shots pocket-sim >/dev/null
 log=$(mktemp)
-build/default/tools/pocket-sim/pocket-sim --listen 127.0.0.1 --port 0 --image factory "$@" >"$log" 2>&1 &
+# Busy answers slow the transfer down enough to catch it halfway.
+build/default/tools/pocket-sim/pocket-sim --listen 127.0.0.1 --port 0 --image pocket \
+  --busy-every 1 --busy-delay-ms 2 >"$log" 2>&1 &
 sim=$!
 trap 'kill $sim 2>/dev/null || true; rm -f "$log"' EXIT
 for _ in $(seq 50); do grep -q 'listening on' "$log" && break; sleep 0.1; done
 port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$log")
-mkdir -p docs
-xvfb-run -a -s "-screen 0 1280x800x24" build/default/src/qal-pocket --device "127.0.0.1:$port" --screenshot docs/window.png
-echo "docs/window.png"
+[ -n "$port" ] || { echo "pocket-sim did not start" >&2; exit 1; }
+out=docs
+[ "$scale" = 1 ] || out="docs/scale-$scale"
+mkdir -p "$out"
+QT_SCALE_FACTOR="$scale" QAL_POCKET_DEVICE="127.0.0.1:$port" \
+  xvfb-run -a -s "-screen 0 1600x1000x24" \
+  build/default/tools/window-shots/window-shots --device "127.0.0.1:$port" --out "$out"

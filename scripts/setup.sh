@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libflac++-dev flac
-  xvfb xauth sox
+  xvfb xauth sox imagemagick
   scdoc file dpkg-dev fakeroot lintian desktop-file-utils appstream man-db groff-base
 )
 

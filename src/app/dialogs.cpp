@@ -1,5 +1,7 @@
 #include "app/dialogs.h"
 
+#include "app/address_dialog.h"
+
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
@@ -39,6 +41,12 @@ void QtDialogs::information(const QString& text) {
     QMessageBox::information(m_parent, appTitle(), text, QMessageBox::Ok);
 }
 
+void QtDialogs::informationWithDetail(const QString& text, const QString& detail) {
+    QMessageBox box(QMessageBox::Information, appTitle(), text, QMessageBox::Ok, m_parent);
+    box.setDetailedText(detail);
+    box.exec();
+}
+
 bool QtDialogs::askYesNo(const QString& text) {
     return QMessageBox::question(m_parent, appTitle(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;
@@ -55,6 +63,7 @@ std::optional<QString> QtDialogs::openFile(const FileDialogSettings& settings) {
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(qtFileFilter(settings.filter));
     dialog.setDefaultSuffix(suffixOf(settings.defaultExtension));
+    if (!settings.folder.isEmpty()) dialog.setDirectory(settings.folder);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().first();
 }
@@ -65,6 +74,7 @@ std::optional<QString> QtDialogs::saveFile(const FileDialogSettings& settings) {
     dialog.setOption(QFileDialog::DontConfirmOverwrite);  // a file of that name is replaced without asking
     dialog.setNameFilter(qtFileFilter(settings.filter));
     dialog.setDefaultSuffix(suffixOf(settings.defaultExtension));
+    if (!settings.folder.isEmpty()) dialog.setDirectory(settings.folder);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().first();
 }
@@ -77,6 +87,12 @@ std::optional<QColor> QtDialogs::chooseColour(const QColor& initial) {
 
 int QtDialogs::showModal(QDialog& dialog) {
     return dialog.exec();
+}
+
+std::optional<DeviceAddress> QtDialogs::chooseDeviceAddress(const DeviceAddress& current) {
+    DeviceAddressDialog dialog(current, m_parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.address();
 }
 
 }  // namespace qal

@@ -2,6 +2,8 @@
 // Every message box, question and file or colour dialog of the window goes through this
 // seam, so tests can answer them.
 
+#include "link/device_address.h"
+
 #include <QColor>
 #include <QString>
 
@@ -17,6 +19,7 @@ namespace qal {
 struct FileDialogSettings {
     QString defaultExtension;
     QString filter;
+    QString folder = {};  // where the dialog starts; empty: the working folder
 };
 
 // "Pocket Software *.QSW|*.QSW|LAN Driver *.BIN|*.BIN" -> "Pocket Software *.QSW (*.QSW);;LAN Driver *.BIN (*.BIN)"
@@ -27,6 +30,9 @@ public:
     virtual ~Dialogs() = default;
     // Information with an OK button.
     virtual void information(const QString& text) = 0;
+    // The same with detail text beside it (for example the address tried and the system's
+    // reason for a failed connection).
+    virtual void informationWithDetail(const QString& text, const QString& detail) = 0;
     // Confirmation with Yes and No; true only for Yes.
     virtual bool askYesNo(const QString& text) = 0;
     // Confirmation with an OK button only.
@@ -37,6 +43,8 @@ public:
     virtual std::optional<QColor> chooseColour(const QColor& initial) = 0;
     // Shows a modal dialog; returns its result.
     virtual int showModal(QDialog& dialog) = 0;
+    // Interface > Device Address: a new address, or nothing when cancelled.
+    virtual std::optional<DeviceAddress> chooseDeviceAddress(const DeviceAddress& current) = 0;
 };
 
 // The standard Qt dialogs.
@@ -46,12 +54,14 @@ public:
     void setParent(QWidget* parent) { m_parent = parent; }
 
     void information(const QString& text) override;
+    void informationWithDetail(const QString& text, const QString& detail) override;
     bool askYesNo(const QString& text) override;
     void confirmOk(const QString& text) override;
     std::optional<QString> openFile(const FileDialogSettings& settings) override;
     std::optional<QString> saveFile(const FileDialogSettings& settings) override;
     std::optional<QColor> chooseColour(const QColor& initial) override;
     int showModal(QDialog& dialog) override;
+    std::optional<DeviceAddress> chooseDeviceAddress(const DeviceAddress& current) override;
 
 private:
     QWidget* m_parent;

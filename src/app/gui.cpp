@@ -1,6 +1,7 @@
 #include "app/gui.h"
 
 #include "app/cli.h"
+#include "app/device_endpoint.h"
 #include "app/main_window.h"
 #include "link/device_address.h"
 #include "link/device_link.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
+#include <QSettings>
 #include <QTextStream>
 #include <QTimer>
 
@@ -49,25 +51,28 @@ int runWindow(int& argc, char** argv, const QStringList& arguments) {
         err << parser.errorText() << Qt::endl;
         return kExitUsage;
     }
+    // --device, then QAL_POCKET_DEVICE, then the address saved by Interface > Device Address,
+    // then the device's own.
     QString addressError;
-    const auto address = resolveDeviceAddress(parser.value(deviceOption), &addressError);
+    const auto address = windowDeviceAddress(parser.value(deviceOption), qEnvironmentVariable("QAL_POCKET_DEVICE"),
+                                             QSettings().value(QStringLiteral("device/address")).toString(),
+                                             &addressError);
     if (!address) {
         err << addressError << Qt::endl;
         return kExitUsage;
     }
-
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    QApplication::setFont(font);
 
     QtDialogs dialogs;
     QString styleError;
     if (!applyStyle(&styleError))
         dialogs.information(QStringLiteral("The style \"Aqua Light Slate\" cannot be loaded: %1").arg(styleError));
 
-    DeviceLink link(std::make_unique<TcpDeviceSocket>(*address), std::make_unique<TcpDeviceProbe>(*address));
-    link.setInformer([&dialogs](const QString& text) { dialogs.information(text); });
+    auto socket = std::make_unique<TcpDeviceSocket>(*address);
+    auto probe = std::make_unique<TcpDeviceProbe>(*address);
+    TcpEndpoint endpoint(*socket, *probe);
+    DeviceLink link(std::move(socket), std::move(probe));
     TFMain window(link, dialogs);
+    window.setDeviceEndpoint(&endpoint);
     dialogs.setParent(&window);
     window.FormCreate();
     window.show();

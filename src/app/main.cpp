@@ -8,6 +8,7 @@
 int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    QCoreApplication::setOrganizationName(QStringLiteral("qal-pocket"));
     QCoreApplication::setApplicationName(QStringLiteral("qal-pocket"));
     if (qal::wantsCommandLine(arguments)) {
         QCoreApplication app(argc, argv);

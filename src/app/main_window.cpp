@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/app_icon.h"
+#include "app/device_endpoint.h"
 #include "app/info_dialog.h"
 #include "app/widget_place.h"
 #include "firmware/mode_sync.h"
@@ -13,11 +14,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPainter>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStatusBar>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 // The style sheet is compiled into this static library; its resources need an explicit start.
 static void initResources() {
@@ -26,26 +34,43 @@ static void initResources() {
 
 namespace qal {
 
+namespace {
+
+// The connection failures that the link reports; their boxes name the address tried.
+bool isConnectionFailure(const QString& text) {
+    return text == QLatin1String("Access Point QAL Pocket not found!") ||
+           text == QLatin1String("Access Point QAL7x not found!") ||
+           text == QLatin1String("QAL doesn't respond to WLAN!");
+}
+
+QString settingKey(const char* key) {
+    return QString::fromLatin1(key);
+}
+
+}  // namespace
+
 TFMain::TFMain(DeviceLink& link, Dialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), m_link(link), m_dialogs(dialogs), m_picture(810, 490, QImage::Format_RGB32) {
     setObjectName(QStringLiteral("FMain"));
     setWindowTitle(QStringLiteral("USB / WLAN Interface to QAL Pocket"));
     setWindowIcon(appIcon());
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);  // height -11: 8 points at 96 dpi
-    setFont(font);
     m_picture.fill(Qt::black);
+    m_ownEndpoint = std::make_unique<StoredEndpoint>(defaultDeviceAddress());
+    m_endpoint = m_ownEndpoint.get();
 
     OD_App = {QStringLiteral("*.QSW"), QStringLiteral("Pocket Software *.QSW|*.QSW|LAN Driver *.BIN|*.BIN")};
     SD_Datei = {QStringLiteral("*.BMP"), QStringLiteral("Bitmap *.BMP|*.BMP|Speicherplatz-Datei *.Mem|*.Mem")};
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
-    client->setFixedSize(kClientWidth, kClientHeight);
     setCentralWidget(client);
+    auto* column = new QVBoxLayout(client);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
     buildMenu();
     buildTopBar(client);
     buildPages(client);
+    buildStatusBar();
 
     DLG_Info = new TDLG_Info(this);
     DLG_Info->hide();
@@ -53,18 +78,33 @@ TFMain::TFMain(DeviceLink& link, Dialogs& dialogs, QWidget* parent)
     // The window mirrors the link's connection state.
     connect(&m_link, &DeviceLink::connectionChanged, CB_WLAN, &QCheckBox::setChecked);
     connect(&m_link, &DeviceLink::versionTextChanged, EWLANDevice, &QLineEdit::setText);
+    connect(&m_link, &DeviceLink::connectionChanged, this, &TFMain::updateStatus);
+    connect(&m_link, &DeviceLink::versionTextChanged, this, &TFMain::updateStatus);
+    connect(CB_Boot, &QCheckBox::toggled, this, &TFMain::updateStatus);
+    connect(CB_Konfiguration, &QCheckBox::toggled, this, &TFMain::updateStatus);
     CB_WLAN->setChecked(m_link.CB_WLAN());
     EWLANDevice->setText(m_link.EWLANDevice());
-    m_link.setRecorderRouting([this] { return visiblePageIndex() == kPageRecorder; });
+    m_link.setRecorderRouting([this] { return isRecorderPageShown(); });
+    m_link.setInformer([this](const QString& text) { informFromLink(text); });
 
-    adjustSize();
-    setFixedSize(sizeHint());
+    // Resizable down to what the layouts need (they keep the minimum as texts change); the
+    // first size shows the picture whole when the screen has room for it.
+    restoreSettings();
+    bindSettings();
+    updateStatus();
 }
 
 TFMain::~TFMain() {
     // The link may outlive the window: it must not call back into the pages.
     m_link.setRecorderRouting({});
+    m_link.setInformer({});
     m_link.hooks() = ReplyHooks{};
+}
+
+QSize TFMain::sizeHint() const {
+    QSize hint = QMainWindow::sizeHint();
+    if (const QScreen* screen = this->screen()) hint = hint.boundedTo(screen->availableGeometry().size() * 0.95);
+    return hint.expandedTo(minimumSizeHint());
 }
 
 void TFMain::buildMenu() {
@@ -88,6 +128,17 @@ void TFMain::buildMenu() {
     M_Interface->setObjectName(QStringLiteral("M_Interface"));
     MI_WLAN = M_Interface->addAction(QStringLiteral("Find &WLAN Connection"), this, &TFMain::MI_WLANClick);
     MI_WLAN->setObjectName(QStringLiteral("MI_WLAN"));
+    MI_Address = M_Interface->addAction(QStringLiteral("Device &Address…"), this, &TFMain::MI_AddressClick);
+    MI_Address->setObjectName(QStringLiteral("MI_Address"));
+
+    M_Ansicht = MM_QAL38->addMenu(QStringLiteral("&View"));
+    M_Ansicht->setObjectName(QStringLiteral("M_Ansicht"));
+    MI_ServicePages = M_Ansicht->addAction(QStringLiteral("&Service Pages"));
+    MI_ServicePages->setObjectName(QStringLiteral("MI_ServicePages"));
+    MI_ServicePages->setCheckable(true);
+    MI_ServicePages->setChecked(false);
+    MI_ServicePages->setToolTip(QStringLiteral("Shows the memory-slot page and the receiver page"));
+    connect(MI_ServicePages, &QAction::toggled, this, &TFMain::setServicePagesShown);
 
     M_Hilfe = MM_QAL38->addMenu(QStringLiteral("&Help"));
     M_Hilfe->setObjectName(QStringLiteral("M_Hilfe"));
@@ -97,22 +148,42 @@ void TFMain::buildMenu() {
 }
 
 void TFMain::buildTopBar(QWidget* client) {
-    Bevel1 = place<QFrame>(client, "Bevel1", 0, 0, 1018, 1);
+    auto* column = static_cast<QVBoxLayout*>(client->layout());
+    Bevel1 = named<QFrame>(client, "Bevel1");
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
+    column->addWidget(Bevel1);
 
-    GroupBox2 = place<QGroupBox>(client, "GroupBox2", 256, 5, 169, 26);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(11, 0, 11, 0);
+    GroupBox2 = named<QGroupBox>(client, "GroupBox2");
     GroupBox2->setEnabled(false);
-    CB_WLAN = place<QCheckBox>(GroupBox2, "CB_WLAN", 9, 4, 152, 17, QStringLiteral("WLAN Access to Device:"));
+    auto* flag = new QHBoxLayout(GroupBox2);
+    flag->setContentsMargins(9, 3, 9, 3);
+    CB_WLAN = named<QCheckBox>(GroupBox2, "CB_WLAN", QStringLiteral("WLAN Access to Device:"));
     CB_WLAN->setChecked(false);
+    CB_WLAN->setToolTip(QStringLiteral("Ticked while the utility holds a working connection to the device"));
+    flag->addWidget(CB_WLAN);
 
-    EWLANDevice = place<QLineEdit>(client, "EWLANDevice", 432, 7, 185, 21);
+    EWLANDevice = named<QLineEdit>(client, "EWLANDevice");
     EWLANDevice->setEnabled(false);
     EWLANDevice->setReadOnly(true);
+    EWLANDevice->setAccessibleName(QStringLiteral("Device version"));
+    EWLANDevice->setToolTip(QStringLiteral("The device's LAN driver and Pocket software versions"));
+    EWLANDevice->setMinimumWidth(std::max(185, sampleWidth(EWLANDevice, QStringLiteral("LAN V03; QAL0123 V1A5W"))));
+    bar->addSpacing(245);
+    bar->addWidget(GroupBox2);
+    bar->addWidget(EWLANDevice);
+    bar->addStretch(1);
+    column->addLayout(bar);
 }
 
 void TFMain::buildPages(QWidget* client) {
-    PC_main = place<QTabWidget>(client, "PC_main", 11, 40, 985, 536);
+    PC_main = named<QTabWidget>(client, "PC_main");
+    auto* frame = new QHBoxLayout;
+    frame->setContentsMargins(11, 0, 11, 8);
+    frame->addWidget(PC_main);
+    static_cast<QVBoxLayout*>(client->layout())->addLayout(frame, 1);
     struct Page {
         QWidget** page;
         const char* name;
@@ -139,6 +210,91 @@ void TFMain::buildPages(QWidget* client) {
     buildRecorderPage();
 }
 
+void TFMain::buildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("SB_Status"));
+    bar->setSizeGripEnabled(true);
+    struct Field {
+        QLabel** label;
+        const char* name;
+        const char* tip;
+        int stretch;
+    };
+    const Field fields[] = {
+        {&L_StatusAddress, "L_StatusAddress", "The device address the utility connects to", 0},
+        {&L_StatusConnection, "L_StatusConnection", "The state of the connection to the device", 0},
+        {&L_StatusImage, "L_StatusImage", "The firmware image the device runs", 0},
+        {&L_StatusVersion, "L_StatusVersion", "The device's version text", 0},
+        {&L_StatusJob, "L_StatusJob", "What the running job is doing", 1},
+    };
+    for (const auto& f : fields) {
+        *f.label = named<QLabel>(bar, f.name);
+        (*f.label)->setToolTip(QString::fromLatin1(f.tip));
+        (*f.label)->setAccessibleName(QString::fromLatin1(f.tip));
+        (*f.label)->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        bar->addPermanentWidget(*f.label, f.stretch);
+    }
+    // The job slot reads left to right after the device's state.
+    bar->removeWidget(L_StatusJob);
+    bar->addWidget(L_StatusJob, 1);
+}
+
+void TFMain::updateStatus() {
+    L_StatusAddress->setText(QStringLiteral("Device: %1").arg(m_endpoint->address().toString()));
+    L_StatusConnection->setText(m_link.CB_WLAN() ? QStringLiteral("connected") : QStringLiteral("not connected"));
+    QString image = QStringLiteral("image unknown");
+    if (CB_Boot->isChecked()) image = CB_Boot->text();
+    if (CB_Konfiguration->isChecked()) image = CB_Konfiguration->text();
+    L_StatusImage->setText(image);
+    const QString version = m_link.EWLANDevice();
+    L_StatusVersion->setText(version.isEmpty() ? QStringLiteral("no version text") : version);
+}
+
+void TFMain::setJobText(const QString& text) {
+    L_StatusJob->setText(text);
+}
+
+void TFMain::setDeviceEndpoint(DeviceEndpoint* endpoint) {
+    m_endpoint = endpoint ? endpoint : m_ownEndpoint.get();
+    updateStatus();
+}
+
+void TFMain::informFromLink(const QString& text) {
+    if (!isConnectionFailure(text)) {
+        m_dialogs.information(text);
+        return;
+    }
+    QString detail = QStringLiteral("Device address: %1").arg(m_endpoint->address().toString());
+    const QString reason = text == QLatin1String("QAL doesn't respond to WLAN!") ? m_endpoint->socketFailure()
+                                                                                  : m_endpoint->probeFailure();
+    if (!reason.isEmpty()) detail += QStringLiteral("\nReason: %1").arg(reason);
+    m_dialogs.informationWithDetail(text, detail);
+}
+
+void TFMain::MI_AddressClick() {
+    const auto address = m_dialogs.chooseDeviceAddress(m_endpoint->address());
+    if (!address) return;
+    useDeviceAddress(*address);
+}
+
+void TFMain::useDeviceAddress(const DeviceAddress& address) {
+    if (m_jobRunning) return;  // a job is talking to the device: it keeps its connection
+    QSettings().setValue(settingKey("device/address"), address.toString());
+    // Start-up anew at the new address: close, probe, open, mode and version query. The mode
+    // query is answered on the pages with 8-bit reply codes.
+    if (isRecorderPageShown()) showVisiblePage(kPageDownload);
+    m_link.DrainAndClose();
+    m_endpoint->setAddress(address);
+    CB_Boot->setChecked(false);
+    CB_Konfiguration->setChecked(false);
+    setDownloadGroup(false);
+    updateStatus();
+    if (!m_link.OpenConnection()) return;
+    pumpOnce();
+    B_SyncClick();
+    if (CB_Boot->isChecked() || CB_Konfiguration->isChecked()) sendVersionQuery(m_link);
+}
+
 int TFMain::visiblePageIndex() const {
     const int current = PC_main->currentIndex();
     if (current < 0 || !PC_main->isTabVisible(current)) return -1;
@@ -159,6 +315,33 @@ void TFMain::showVisiblePage(int index) {
     }
 }
 
+bool TFMain::isRecorderPageShown() const {
+    return PC_main->currentWidget() == TS_Recorder;
+}
+
+void TFMain::setServicePagesShown(bool shown) {
+    if (MI_ServicePages->isChecked() != shown) {
+        MI_ServicePages->setChecked(shown);  // comes back here through its toggled signal
+        return;
+    }
+    for (QWidget* page : {TS_QAL71, TS_Speicher}) {
+        if (!shown && PC_main->currentWidget() == page) PC_main->setCurrentWidget(TS_Download);
+        PC_main->setTabVisible(PC_main->indexOf(page), shown);
+    }
+    QSettings().setValue(settingKey("view/servicePages"), shown);
+    // The memory page's grid wants more room than the other pages: a window that has it
+    // grows to show whole rows.
+    if (shown && isVisible() && !isMaximized() && !isFullScreen()) {
+        const int more = TS_Speicher->sizeHint().width() - PC_main->currentWidget()->width();
+        const int room = screen() ? screen()->availableGeometry().width() - frameGeometry().width() : more;
+        if (more > 0 && room > 0) resize(width() + std::min(more, room), height());
+    }
+}
+
+bool TFMain::servicePagesShown() const {
+    return MI_ServicePages->isChecked();
+}
+
 void TFMain::PC_mainChange() {
     // Nothing changes here: whoever depends on the shown page asks when it runs.
 }
@@ -166,41 +349,52 @@ void TFMain::PC_mainChange() {
 void TFMain::FormCreate() {
     m_link.OpenConnection();
     fillPictureFrame();
+    // The page shown last time comes back once start-up has talked to the device (the
+    // Recorder page would route the replies of start-up to the recorder).
+    struct RestorePage {
+        TFMain& window;
+        ~RestorePage() { window.restoreShownPage(); }
+    } restorePage{*this};
     if (!m_link.CB_WLAN()) return;
     pumpOnce();
     B_SyncClick();
     if (CB_Boot->isChecked() || CB_Konfiguration->isChecked()) sendVersionQuery(m_link);
 }
 
+// The File menu goes by the page shown. With the service pages hidden these are the visible
+// indexes 0, 1 and 2; the memory page, when shown, opens and saves memory files as well.
 void TFMain::MI_OeffnenClick() {
-    switch (visiblePageIndex()) {
-    case kPageDownload: {
-        const auto path = m_dialogs.openFile(OD_App);
+    QWidget* page = PC_main->currentWidget();
+    if (page == TS_Download) {
+        const auto path = chooseFile(FileUse::Firmware, OD_App, false);
         if (!path) return;
         LB_Applikation->clear();
         LB_Applikation->addItem(QFileInfo(*path).fileName());
         FirmwarePath = *path;
-        return;
-    }
-    case kPageRecorder:
+    } else if (page == TS_Recorder || page == TS_Speicher) {
         openMemoryFile();
-        return;
-    default:
-        return;  // the Display Copy page opens nothing
     }
+    // the Display Copy page and the receiver page open nothing
 }
 
 void TFMain::MI_SpeichernClick() {
-    switch (visiblePageIndex()) {
-    case kPageDisplay:
+    QWidget* page = PC_main->currentWidget();
+    if (page == TS_Dispcpy)
         saveBitmapFile();
-        return;
-    case kPageRecorder:
+    else if (page == TS_Recorder || page == TS_Speicher)
         saveMemoryFile();
-        return;
-    default:
-        return;  // the Update Pocket page saves nothing
-    }
+    // the Update Pocket page and the receiver page save nothing
+}
+
+std::optional<QString> TFMain::chooseFile(FileUse use, const FileDialogSettings& settings, bool save) {
+    static const char* const keys[] = {"folders/firmware", "folders/memoryOpen", "folders/bitmap", "folders/memorySave"};
+    const QString key = settingKey(keys[static_cast<int>(use)]);
+    QSettings stored;
+    FileDialogSettings shown = settings;
+    shown.folder = stored.value(key).toString();
+    auto path = save ? m_dialogs.saveFile(shown) : m_dialogs.openFile(shown);
+    if (path) stored.setValue(key, QFileInfo(*path).absolutePath());
+    return path;
 }
 
 void TFMain::MI_BeendenClick() {
@@ -216,13 +410,85 @@ void TFMain::MI_InfoClick() {
 }
 
 void TFMain::closeEvent(QCloseEvent* event) {
-    if (visiblePageIndex() == kPageRecorder) showVisiblePage(kPageDownload);
+    QSettings settings;
+    settings.setValue(settingKey("window/geometry"), saveGeometry());
+    settings.setValue(settingKey("window/page"), PC_main->currentWidget()->objectName());
+    if (isRecorderPageShown()) showVisiblePage(kPageDownload);
     // A job still waiting for the device ends now instead of running on behind a closed window.
     m_link.setScanActive(false);
     m_link.endOperation();
     m_link.stopProgressTick();
     m_link.DrainAndClose();
     event->accept();
+}
+
+// ---- settings ------------------------------------------------------------------------------
+
+void TFMain::restoreSettings() {
+    QSettings settings;
+    if (const auto address = parseDeviceAddress(settings.value(settingKey("device/address")).toString()))
+        m_ownEndpoint->setAddress(*address);
+    setServicePagesShown(settings.value(settingKey("view/servicePages"), false).toBool());
+
+    const QColor frame(settings.value(settingKey("display/frameColour")).toString());
+    if (frame.isValid()) {
+        CD_Rahmen = frame;
+        setFrameShapeColour(frame);
+    }
+    const QString preset = settings.value(settingKey("display/preset")).toString();
+    for (QRadioButton* button : {RB_GVGA, RB_GWVGA, RB_DVGA, RB_DWVGA})
+        if (button->objectName() == preset) button->setChecked(true);
+    const QVariantList area = settings.value(settingKey("display/area")).toList();
+    if (area.size() == 4) {
+        // Width and height first to 1, so the position is not pulled back by the old size.
+        SE_B->setValue(1);
+        SE_H->setValue(1);
+        SE_X->setValue(area[0].toInt());
+        SE_Y->setValue(area[1].toInt());
+        SE_B->setValue(area[2].toInt());
+        SE_H->setValue(area[3].toInt());
+    }
+
+    const QString target = settings.value(settingKey("update/target")).toString();
+    if (target == RB_Pocket->objectName()) RB_Pocket->setChecked(true);
+    if (target == RB_LAN->objectName()) RB_LAN->setChecked(true);
+    if (settings.contains(settingKey("recorder/decompress")))
+        CB_Deco->setChecked(settings.value(settingKey("recorder/decompress")).toBool());
+    const QString folder = settings.value(settingKey("folders/recorder")).toString();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) setRecorderFolder(folder);
+
+    if (!restoreGeometry(settings.value(settingKey("window/geometry")).toByteArray())) resize(sizeHint());
+}
+
+void TFMain::restoreShownPage() {
+    const QString name = QSettings().value(settingKey("window/page")).toString();
+    for (int i = 0; i < PC_main->count(); ++i)
+        if (PC_main->widget(i)->objectName() == name && PC_main->isTabVisible(i)) PC_main->setCurrentIndex(i);
+}
+
+void TFMain::bindSettings() {
+    auto store = [](const char* key, const QVariant& value) { QSettings().setValue(settingKey(key), value); };
+    for (QRadioButton* button : {RB_GVGA, RB_GWVGA, RB_DVGA, RB_DWVGA})
+        connect(button, &QRadioButton::toggled, this, [button, store](bool on) {
+            if (on) store("display/preset", button->objectName());
+        });
+    for (QSpinBox* spin : {SE_X, SE_Y, SE_B, SE_H})
+        connect(spin, &QSpinBox::valueChanged, this, [this, store] {
+            store("display/area", QVariantList{SE_X->value(), SE_Y->value(), SE_B->value(), SE_H->value()});
+        });
+    for (QRadioButton* button : {RB_Pocket, RB_LAN})
+        connect(button, &QRadioButton::toggled, this, [button, store](bool on) {
+            if (on) store("update/target", button->objectName());
+        });
+    connect(CB_Deco, &QCheckBox::toggled, this, [store](bool on) { store("recorder/decompress", on); });
+}
+
+void TFMain::rememberFrameColour() {
+    QSettings().setValue(settingKey("display/frameColour"), CD_Rahmen.name());
+}
+
+void TFMain::rememberRecorderFolder() {
+    QSettings().setValue(settingKey("folders/recorder"), m_recorderFolder);
 }
 
 bool applyStyle(QString* error) {

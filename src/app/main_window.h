@@ -4,6 +4,7 @@
 // them to the device jobs; it does no device work of its own.
 
 #include "app/dialogs.h"
+#include "link/device_address.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -11,10 +12,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QScrollArea;
 class QScrollBar;
 class QFrame;
 class QGroupBox;
@@ -32,9 +36,11 @@ class QTableWidget;
 class QListView;
 class QTreeView;
 class QWidget;
+class QSettings;
 
 namespace qal {
 
+class DeviceEndpoint;
 class DeviceLink;
 class RecorderOperations;
 class ShapeWidget;
@@ -43,8 +49,6 @@ class TDLG_Info;
 class TFMain final : public QMainWindow {
     Q_OBJECT
 public:
-    static constexpr int kClientWidth = 1007;
-    static constexpr int kClientHeight = 586;
     // Visible page indexes (hidden tabs are not counted).
     static constexpr int kPageDownload = 0;
     static constexpr int kPageDisplay = 1;
@@ -59,6 +63,26 @@ public:
     // The index of the shown page among the visible tabs; -1 for a hidden page.
     int visiblePageIndex() const;
     void showVisiblePage(int index);
+    // The Recorder page is shown: replies carry 16-bit codes (the recorder routing).
+    bool isRecorderPageShown() const;
+
+    // Where the link connects. Without one the window keeps the address it was last given
+    // and reports no system reasons.
+    void setDeviceEndpoint(DeviceEndpoint* endpoint);
+    DeviceEndpoint& deviceEndpoint() const { return *m_endpoint; }
+    // Interface > Device Address: the new address is used at once (close, probe, open, mode
+    // and version query as at start-up) and remembered.
+    void MI_AddressClick();
+    void useDeviceAddress(const DeviceAddress& address);
+    // View > Service Pages: the memory-slot page and the receiver page, off at start.
+    void setServicePagesShown(bool shown);
+    bool servicePagesShown() const;
+
+    // The status bar's job slot: what the running job is doing (empty when none runs).
+    void setJobText(const QString& text);
+    // A message from the link: connection failures get the address tried and the system's
+    // reason as detail text.
+    void informFromLink(const QString& text);
 
     // ---- handlers ----------------------------------------------------------------------
     void MI_OeffnenClick();
@@ -80,8 +104,18 @@ public:
     QAction* MI_Beenden = nullptr;
     QMenu* M_Interface = nullptr;
     QAction* MI_WLAN = nullptr;
+    QAction* MI_Address = nullptr;
+    QMenu* M_Ansicht = nullptr;
+    QAction* MI_ServicePages = nullptr;
     QMenu* M_Hilfe = nullptr;
     QAction* MI_Info = nullptr;
+
+    // Status bar: device address, connection state, running image, version text, job.
+    QLabel* L_StatusAddress = nullptr;
+    QLabel* L_StatusConnection = nullptr;
+    QLabel* L_StatusImage = nullptr;
+    QLabel* L_StatusVersion = nullptr;
+    QLabel* L_StatusJob = nullptr;
 
     QFrame* Bevel1 = nullptr;
     QGroupBox* GroupBox2 = nullptr;
@@ -134,7 +168,8 @@ public:
     QRadioButton* RB_GWVGA = nullptr;
     QRadioButton* RB_DVGA = nullptr;
     QRadioButton* RB_DWVGA = nullptr;
-    QFrame* S_Rahmen = nullptr;  // shows the frame colour; a click chooses it
+    QScrollArea* SC_Scan = nullptr;  // shows `I_Scan` whole, scrolled when the page is smaller
+    QFrame* S_Rahmen = nullptr;  // shows the frame colour; a click (or Space) chooses it
     void SE_XChange();
     void SE_YChange();
     void SE_BChange();
@@ -164,6 +199,7 @@ public:
     QPushButton* B_Audio = nullptr;
     QComboBox* CB_Audio = nullptr;
     QCheckBox* CB_AOK = nullptr;
+    QWidget* P_Shapes = nullptr;  // the wheel and its grip, placed by pixels inside it
     qint32 DisplayPosition = 0;
     // The platform's audio output devices, by product name in the platform's order
     // (Qt Multimedia unless a test puts a list of its own here).
@@ -237,6 +273,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    QSize sizeHint() const override;
 
     // One device job at a time. A job's waits pump events, so a button of another page could
     // otherwise start a second job inside the first; a handler that starts a job holds a
@@ -260,6 +297,17 @@ protected:
     bool m_jobRunning = false;
 
 private:
+    // The folder each file dialog starts in, remembered per use.
+    enum class FileUse { Firmware, MemoryOpen, Bitmap, MemorySave };
+    std::optional<QString> chooseFile(FileUse use, const FileDialogSettings& settings, bool save);
+    void restoreSettings();
+    void bindSettings();
+    void restoreShownPage();
+    void rememberFrameColour();
+    void rememberRecorderFolder();
+    void setFrameShapeColour(const QColor& colour);
+    void updateStatus();
+    void buildStatusBar();
     void buildMenu();
     void buildTopBar(QWidget* client);
     void buildPages(QWidget* client);
@@ -277,6 +325,8 @@ private:
 
     DeviceLink& m_link;
     Dialogs& m_dialogs;
+    std::unique_ptr<DeviceEndpoint> m_ownEndpoint;  // used when none is given
+    DeviceEndpoint* m_endpoint = nullptr;
     QImage m_picture;
     QColor m_downloadColour;
 };

@@ -12,7 +12,10 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -20,7 +23,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 #include <functional>
 
@@ -45,9 +50,13 @@ private:
 
 // `S_Rahmen`: a rectangle filled with the frame colour; releasing any mouse button on it
 // runs its handler.
+// It takes the keyboard focus, and Space or Enter chooses the colour as a click does.
 class FrameShape final : public QFrame {
 public:
-    explicit FrameShape(QWidget* parent) : QFrame(parent) {}
+    explicit FrameShape(QWidget* parent) : QFrame(parent) {
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+    }
     std::function<void()> onMouseUp;
     void setFill(const QColor& colour) {
         m_fill = colour;
@@ -56,19 +65,50 @@ public:
     QColor fill() const { return m_fill; }
 
 protected:
+    QSize sizeHint() const override { return {25, 25}; }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setPen(QPen(Qt::black, 1));
         painter.setBrush(m_fill);
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        if (hasFocus()) {
+            // The focus shows as a second ring around the swatch.
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+            painter.drawRect(rect().adjusted(1, 1, -2, -2));
+        }
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         event->accept();
         if (onMouseUp) onMouseUp();
     }
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select) {
+            event->accept();
+            if (onMouseUp) onMouseUp();
+            return;
+        }
+        QFrame::keyPressEvent(event);
+    }
 
 private:
     QColor m_fill = Qt::black;
+};
+
+// The picture's frame: as large as the picture wants, and scrolls when the page is smaller.
+class PictureFrame final : public QScrollArea {
+public:
+    explicit PictureFrame(QWidget* parent) : QScrollArea(parent) {
+        setWidgetResizable(false);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setFrameShape(QFrame::NoFrame);
+    }
+    QSize sizeHint() const override {
+        // The whole bitmap, whatever the area: the page does not jump when a preset changes.
+        return QSize(kPictureWidth, kPictureHeight) + QSize(2 * frameWidth(), 2 * frameWidth());
+    }
+    QSize minimumSizeHint() const override { return {160, 120}; }
 };
 
 PictureView pictureView(QImage& picture) {
@@ -87,11 +127,13 @@ ConstPictureView constPictureView(const QImage& picture) {
         static_cast<std::size_t>(picture.width()), static_cast<std::size_t>(picture.height()), stride};
 }
 
-QSpinBox* placeSpinEdit(QWidget* parent, const char* name, int x, int y, AreaField field, int value) {
-    auto* spin = place<QSpinBox>(parent, name, x, y, 65, 30);
+QSpinBox* spinEdit(QWidget* parent, const char* name, AreaField field, int value, const QString& accessibleName) {
+    auto* spin = named<QSpinBox>(parent, name);
     const ValueRange range = areaFieldRange(field);
     spin->setRange(range.m_minimum, range.m_maximum);
     spin->setValue(value);
+    spin->setMinimumWidth(65);
+    spin->setAccessibleName(accessibleName);
     return spin;
 }
 
@@ -99,47 +141,63 @@ QSpinBox* placeSpinEdit(QWidget* parent, const char* name, int x, int y, AreaFie
 
 void TFMain::buildDisplayPage() {
     QWidget* page = TS_Dispcpy;
-    I_Scan = place<ImageControl>(page, "I_Scan", 8, 8, kPictureWidth, kPictureHeight, m_picture);
+    SC_Scan = new PictureFrame(page);
+    SC_Scan->setObjectName(QStringLiteral("SC_Scan"));
+    I_Scan = new ImageControl(m_picture, nullptr);
+    I_Scan->setObjectName(QStringLiteral("I_Scan"));
+    I_Scan->resize(kPictureWidth, kPictureHeight);
+    I_Scan->setAccessibleName(QStringLiteral("Copied screen"));
+    SC_Scan->setWidget(I_Scan);
 
-    L_Spaltet = place<QLabel>(page, "L_Spaltet", 856, 332, 40, 13, QStringLiteral("Column:"));
-    L_Spaltet->adjustSize();
-    L_Spalte = place<QLabel>(page, "L_Spalte", 915, 332, 6, 13, QStringLiteral("0"));
-    L_Spalte->setMinimumWidth(30);
-    L_Spalte->adjustSize();
+    L_Spaltet = named<QLabel>(page, "L_Spaltet", QStringLiteral("Column:"));
+    L_Spalte = named<QLabel>(page, "L_Spalte", QStringLiteral("0"));
+    L_Spalte->setMinimumWidth(std::max(30, sampleWidth(L_Spalte, QStringLiteral("800"), 0)));
+    L_Spalte->setAccessibleName(QStringLiteral("Column"));
+    L_Spaltet->setBuddy(L_Spalte);
 
-    B_Dispcpy = place<QPushButton>(page, "B_Dispcpy", 856, 392, 89, 25, QStringLiteral("Scan"));
-    B_Abort = place<QPushButton>(page, "B_Abort", 856, 424, 89, 25, QStringLiteral("Cancel"));
+    B_Dispcpy = named<QPushButton>(page, "B_Dispcpy", QStringLiteral("Scan"));
+    B_Dispcpy->setToolTip(QStringLiteral("Copies the chosen area of the device's screen into the picture"));
+    B_Abort = named<QPushButton>(page, "B_Abort", QStringLiteral("Cancel"));
     B_Abort->setVisible(false);
-    B_Clip = place<QPushButton>(page, "B_Clip", 856, 464, 89, 25, QStringLiteral("To Clipboard"));
+    B_Clip = named<QPushButton>(page, "B_Clip", QStringLiteral("To Clipboard"));
+    B_Clip->setToolTip(QStringLiteral("Puts the whole picture on the clipboard"));
     connect(B_Dispcpy, &QPushButton::clicked, this, &TFMain::B_DispcpyClick);
     connect(B_Abort, &QPushButton::clicked, this, &TFMain::B_AbortClick);
     connect(B_Clip, &QPushButton::clicked, this, &TFMain::B_ClipClick);
 
-    PB_Scan = place<QProgressBar>(page, "PB_Scan", 824, 360, 150, 17);
+    PB_Scan = named<QProgressBar>(page, "PB_Scan");
     PB_Scan->setRange(0, ScanOperation::kProgressMaximum);
     PB_Scan->setValue(0);
     PB_Scan->setTextVisible(false);
+    PB_Scan->setAccessibleName(QStringLiteral("Scan progress"));
 
-    GroupBox1 = place<QGroupBox>(page, "GroupBox1", 832, 8, 129, 305, QStringLiteral("Area"));
-    Label5 = place<QLabel>(GroupBox1, "Label5", 16, 28, 10, 13, QStringLiteral("X:"));
-    Label6 = place<QLabel>(GroupBox1, "Label6", 16, 60, 10, 13, QStringLiteral("Y:"));
-    Label7 = place<QLabel>(GroupBox1, "Label7", 16, 92, 14, 13, QStringLiteral("W:"));
-    Label8 = place<QLabel>(GroupBox1, "Label8", 16, 124, 11, 13, QStringLiteral("H:"));
-    for (QLabel* label : {Label5, Label6, Label7, Label8}) label->adjustSize();
+    GroupBox1 = named<QGroupBox>(page, "GroupBox1", QStringLiteral("Area"));
+    Label5 = named<QLabel>(GroupBox1, "Label5", QStringLiteral("X:"));
+    Label6 = named<QLabel>(GroupBox1, "Label6", QStringLiteral("Y:"));
+    Label7 = named<QLabel>(GroupBox1, "Label7", QStringLiteral("W:"));
+    Label8 = named<QLabel>(GroupBox1, "Label8", QStringLiteral("H:"));
     const ScanArea start;
-    SE_X = placeSpinEdit(GroupBox1, "SE_X", 40, 16, AreaField::X, start.m_x);
-    SE_Y = placeSpinEdit(GroupBox1, "SE_Y", 40, 50, AreaField::Y, start.m_y);
-    SE_B = placeSpinEdit(GroupBox1, "SE_B", 40, 84, AreaField::Width, start.m_width);
-    SE_H = placeSpinEdit(GroupBox1, "SE_H", 41, 118, AreaField::Height, start.m_height);
+    SE_X = spinEdit(GroupBox1, "SE_X", AreaField::X, start.m_x, QStringLiteral("Area left (X)"));
+    SE_Y = spinEdit(GroupBox1, "SE_Y", AreaField::Y, start.m_y, QStringLiteral("Area top (Y)"));
+    SE_B = spinEdit(GroupBox1, "SE_B", AreaField::Width, start.m_width, QStringLiteral("Area width (W)"));
+    SE_H = spinEdit(GroupBox1, "SE_H", AreaField::Height, start.m_height, QStringLiteral("Area height (H)"));
+    Label5->setBuddy(SE_X);
+    Label6->setBuddy(SE_Y);
+    Label7->setBuddy(SE_B);
+    Label8->setBuddy(SE_H);
     connect(SE_X, &QSpinBox::valueChanged, this, &TFMain::SE_XChange);
     connect(SE_Y, &QSpinBox::valueChanged, this, &TFMain::SE_YChange);
     connect(SE_B, &QSpinBox::valueChanged, this, &TFMain::SE_BChange);
     connect(SE_H, &QSpinBox::valueChanged, this, &TFMain::SE_HChange);
 
-    RB_GVGA = place<QRadioButton>(GroupBox1, "RB_GVGA", 16, 160, 105, 17, QStringLiteral("Full VGA"));
-    RB_GWVGA = place<QRadioButton>(GroupBox1, "RB_GWVGA", 16, 184, 105, 17, QStringLiteral("Full WVGA"));
-    RB_DVGA = place<QRadioButton>(GroupBox1, "RB_DVGA", 16, 208, 105, 17, QStringLiteral("Diagram VGA"));
-    RB_DWVGA = place<QRadioButton>(GroupBox1, "RB_DWVGA", 16, 232, 105, 17, QStringLiteral("Diagram WVGA"));
+    RB_GVGA = named<QRadioButton>(GroupBox1, "RB_GVGA", QStringLiteral("Full VGA"));
+    RB_GWVGA = named<QRadioButton>(GroupBox1, "RB_GWVGA", QStringLiteral("Full WVGA"));
+    RB_DVGA = named<QRadioButton>(GroupBox1, "RB_DVGA", QStringLiteral("Diagram VGA"));
+    RB_DWVGA = named<QRadioButton>(GroupBox1, "RB_DWVGA", QStringLiteral("Diagram WVGA"));
+    RB_GVGA->setToolTip(QStringLiteral("The whole 640 × 480 screen"));
+    RB_GWVGA->setToolTip(QStringLiteral("The whole 800 × 480 screen"));
+    RB_DVGA->setToolTip(QStringLiteral("The diagram of a 640 × 480 screen"));
+    RB_DWVGA->setToolTip(QStringLiteral("The diagram of an 800 × 480 screen"));
     RB_GWVGA->setChecked(true);
     const std::pair<QRadioButton*, void (TFMain::*)()> presets[] = {
         {RB_GVGA, &TFMain::RB_GVGAClick},
@@ -153,12 +211,63 @@ void TFMain::buildDisplayPage() {
         });
     }
 
-    Label9 = place<QLabel>(GroupBox1, "Label9", 24, 264, 34, 13, QStringLiteral("Frame:"));
-    Label9->adjustSize();
-    auto* shape = place<FrameShape>(GroupBox1, "S_Rahmen", 80, 256, 25, 25);
+    Label9 = named<QLabel>(GroupBox1, "Label9", QStringLiteral("Frame:"));
+    auto* shape = named<FrameShape>(GroupBox1, "S_Rahmen");
     shape->setFill(CD_Rahmen);
     shape->onMouseUp = [this] { S_RahmenMouseUp(); };
+    shape->setFixedSize(25, 25);
+    shape->setAccessibleName(QStringLiteral("Frame colour"));
+    shape->setToolTip(QStringLiteral("The colour around the copied area; click or press Space to choose it"));
+    Label9->setBuddy(shape);
     S_Rahmen = shape;
+
+    // The area group: the four values with their letters, the presets, the frame colour.
+    auto* area = new QGridLayout(GroupBox1);
+    area->setContentsMargins(16, 12, 16, 12);
+    area->setHorizontalSpacing(10);
+    area->setVerticalSpacing(6);
+    const std::pair<QLabel*, QSpinBox*> values[] = {{Label5, SE_X}, {Label6, SE_Y}, {Label7, SE_B}, {Label8, SE_H}};
+    int row = 0;
+    for (const auto& [label, spin] : values) {
+        area->addWidget(label, row, 0);
+        area->addWidget(spin, row++, 1);
+    }
+    area->setRowMinimumHeight(row++, 6);
+    for (QRadioButton* button : {RB_GVGA, RB_GWVGA, RB_DVGA, RB_DWVGA}) area->addWidget(button, row++, 0, 1, 2);
+    area->setRowMinimumHeight(row++, 6);
+    auto* frame = new QHBoxLayout;
+    frame->addWidget(Label9);
+    frame->addSpacing(12);
+    frame->addWidget(S_Rahmen);
+    frame->addStretch(1);
+    area->addLayout(frame, row++, 0, 1, 2);
+    area->setColumnStretch(1, 1);
+
+    // Beside the picture: the area, the column count, progress and the buttons.
+    auto* column = new QHBoxLayout;
+    column->addWidget(L_Spaltet);
+    column->addWidget(L_Spalte);
+    column->addStretch(1);
+    auto* side = new QVBoxLayout;
+    side->setSpacing(8);
+    side->addWidget(GroupBox1);
+    side->addSpacing(12);
+    side->addLayout(column);
+    side->addWidget(PB_Scan);
+    side->addSpacing(8);
+    int buttonWidth = 89;
+    for (QPushButton* button : {B_Dispcpy, B_Abort, B_Clip}) buttonWidth = std::max(buttonWidth, button->sizeHint().width());
+    for (QPushButton* button : {B_Dispcpy, B_Abort, B_Clip}) {
+        button->setMinimumWidth(buttonWidth);
+        side->addWidget(button, 0, Qt::AlignHCenter);
+    }
+    side->addStretch(1);
+    auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(12);
+    layout->addWidget(SC_Scan, 1);
+    layout->addLayout(side);
+    tabOrder({SE_X, SE_Y, SE_B, SE_H, RB_GVGA, RB_GWVGA, RB_DVGA, RB_DWVGA, S_Rahmen, B_Dispcpy, B_Abort, B_Clip});
 }
 
 // ---- the area -------------------------------------------------------------------------
@@ -244,8 +353,13 @@ void TFMain::S_RahmenMouseUp() {
     const auto colour = m_dialogs.chooseColour(CD_Rahmen);
     if (!colour) return;
     CD_Rahmen = *colour;
-    static_cast<FrameShape*>(S_Rahmen)->setFill(CD_Rahmen);
+    setFrameShapeColour(CD_Rahmen);
     fillPictureFrame();
+    rememberFrameColour();
+}
+
+void TFMain::setFrameShapeColour(const QColor& colour) {
+    static_cast<FrameShape*>(S_Rahmen)->setFill(colour);
 }
 
 void TFMain::B_ClipClick() {
@@ -254,7 +368,7 @@ void TFMain::B_ClipClick() {
 
 void TFMain::saveBitmapFile() {
     SD_Datei = {QStringLiteral("*.BMP"), QStringLiteral("Bilddatei *.BMP|*.BMP")};
-    const auto chosen = m_dialogs.saveFile(SD_Datei);
+    const auto chosen = chooseFile(FileUse::Bitmap, SD_Datei, true);
     if (!chosen) return;
     QString path = *chosen;
     // A name typed without an extension gets the default one.

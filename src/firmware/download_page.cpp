@@ -10,13 +10,16 @@
 
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 #include <functional>
 
@@ -25,52 +28,117 @@ namespace qal {
 namespace {
 const QColor kGroupGrey(0x80, 0x80, 0x80);
 const QColor kGroupBlack(0, 0, 0);
+const QColor kGroupGreyDrawn(0x5c, 0x66, 0x70);
 }  // namespace
 
 void TFMain::buildDownloadPage() {
     QWidget* page = TS_Download;
-    Label2 = place<QLabel>(page, "Label2", 32, 35, 16, 13, QStringLiteral("File"));
-    LB_Applikation = place<QListWidget>(page, "LB_Applikation", 72, 32, 137, 18);
+    Label2 = named<QLabel>(page, "Label2", QStringLiteral("File"));
+    LB_Applikation = named<QListWidget>(page, "LB_Applikation");
     LB_Applikation->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     LB_Applikation->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    B_Sync = place<QPushButton>(page, "B_Sync", 496, 216, 97, 25, QStringLiteral("Synchronize"));
+    LB_Applikation->setMinimumWidth(textWidth(LB_Applikation, 28, 137));
+    LB_Applikation->setFixedHeight(LB_Applikation->fontMetrics().height() + 6);
+    LB_Applikation->setAccessibleName(QStringLiteral("Firmware file"));
+    LB_Applikation->setToolTip(QStringLiteral("The firmware file chosen with File > Open"));
+    Label2->setBuddy(LB_Applikation);
+    B_Sync = named<QPushButton>(page, "B_Sync", QStringLiteral("Synchronize"));
+    B_Sync->setToolTip(QStringLiteral("Asks the device which firmware image it runs"));
     connect(B_Sync, &QPushButton::clicked, this, &TFMain::B_SyncClick);
 
-    GB_Download = place<QGroupBox>(page, "GB_Download", 32, 88, 345, 169, QStringLiteral("Update Firmware"));
-    L_Send = place<QLabel>(GB_Download, "L_Send", 157, 36, 52, 13, QStringLiteral("Bytes sent:"));
-    L_Send->adjustSize();
-    L_Bytes = place<QLabel>(GB_Download, "L_Bytes", 241, 36, 6, 13, QStringLiteral("0"));
-    L_Bytes->adjustSize();
-    B_Start = place<QPushButton>(GB_Download, "B_Start", 190, 80, 75, 25, QStringLiteral("Start"));
+    GB_Download = named<QGroupBox>(page, "GB_Download", QStringLiteral("Update Firmware"));
+    L_Send = named<QLabel>(GB_Download, "L_Send", QStringLiteral("Bytes sent:"));
+    // Room for the caption of the clearing phase as well, so nothing moves when it changes.
+    L_Send->setMinimumWidth(sampleWidth(L_Send, toQString(kClearingMemoryCaption), 0));
+    L_Bytes = named<QLabel>(GB_Download, "L_Bytes", QStringLiteral("0"));
+    // Room for the largest count, so the caption does not move while it grows.
+    L_Bytes->setMinimumWidth(sampleWidth(L_Bytes, QStringLiteral("99999999"), 0));
+    L_Bytes->setAccessibleName(QStringLiteral("Bytes sent"));
+    B_Start = named<QPushButton>(GB_Download, "B_Start", QStringLiteral("Start"));
+    B_Start->setToolTip(QStringLiteral("Checks the chosen file against the device's versions and sends it"));
     connect(B_Start, &QPushButton::clicked, this, &TFMain::B_StartClick);
-    RB_Pocket = place<QRadioButton>(GB_Download, "RB_Pocket", 16, 40, 113, 17, QStringLiteral("Pocket Software"));
-    RB_LAN = place<QRadioButton>(GB_Download, "RB_LAN", 16, 88, 113, 17, QStringLiteral("LAN Driver"));
+    RB_Pocket = named<QRadioButton>(GB_Download, "RB_Pocket", QStringLiteral("Pocket Software"));
+    RB_LAN = named<QRadioButton>(GB_Download, "RB_LAN", QStringLiteral("LAN Driver"));
+    RB_Pocket->setToolTip(QStringLiteral("Update target: the device's Pocket software (*.QSW)"));
+    RB_LAN->setToolTip(QStringLiteral("Update target: the device's LAN driver (*.BIN)"));
     connect(RB_Pocket, &QRadioButton::toggled, this, [this](bool on) {
         if (on) RB_PocketClick();
     });
     connect(RB_LAN, &QRadioButton::toggled, this, [this](bool on) {
         if (on) RB_LANClick();
     });
-    PB_Sent = place<QProgressBar>(GB_Download, "PB_Sent", 56, 128, 233, 17);
+    PB_Sent = named<QProgressBar>(GB_Download, "PB_Sent");
     PB_Sent->setRange(0, 100);
     PB_Sent->setValue(0);
     PB_Sent->setTextVisible(false);
+    PB_Sent->setMinimumWidth(233);
+    PB_Sent->setAccessibleName(QStringLiteral("Update progress"));
+
+    // Target buttons on the left; the count and Start on the right; progress below.
+    auto* group = new QGridLayout(GB_Download);
+    group->setContentsMargins(16, 16, 16, 16);
+    group->setHorizontalSpacing(24);
+    group->setVerticalSpacing(16);
+    auto* count = new QHBoxLayout;
+    count->setSpacing(6);
+    count->addWidget(L_Send);
+    count->addWidget(L_Bytes);
+    count->addStretch(1);
+    group->addWidget(RB_Pocket, 0, 0);
+    group->addLayout(count, 0, 1);
+    group->addWidget(RB_LAN, 1, 0);
+    group->addWidget(B_Start, 1, 1, Qt::AlignLeft);
+    group->addWidget(PB_Sent, 2, 0, 1, 2);
+    group->setColumnStretch(1, 1);
     setDownloadGroup(false);
 
-    GroupBox3 = place<QGroupBox>(page, "GroupBox3", 448, 96, 193, 97);
+    GroupBox3 = named<QGroupBox>(page, "GroupBox3");
     GroupBox3->setEnabled(false);
-    CB_Boot = place<QCheckBox>(GroupBox3, "CB_Boot", 16, 19, 153, 17, QStringLiteral("Factory Image active"));
-    CB_Konfiguration =
-        place<QCheckBox>(GroupBox3, "CB_Konfiguration", 16, 56, 161, 17, QStringLiteral("Pocket Software active"));
+    GroupBox3->setAccessibleName(QStringLiteral("Running image"));
+    CB_Boot = named<QCheckBox>(GroupBox3, "CB_Boot", QStringLiteral("Factory Image active"));
+    CB_Konfiguration = named<QCheckBox>(GroupBox3, "CB_Konfiguration", QStringLiteral("Pocket Software active"));
+    auto* modes = new QVBoxLayout(GroupBox3);
+    modes->setContentsMargins(16, 12, 16, 12);
+    modes->setSpacing(16);
+    modes->addWidget(CB_Boot);
+    modes->addWidget(CB_Konfiguration);
+
+    // The file on top; the update group, and beside it the device's mode with Synchronize.
+    auto* file = new QHBoxLayout;
+    file->addWidget(Label2);
+    file->addSpacing(16);
+    file->addWidget(LB_Applikation);
+    file->addStretch(1);
+    auto* mode = new QVBoxLayout;
+    mode->addSpacing(8);
+    mode->addWidget(GroupBox3);
+    mode->addSpacing(16);
+    mode->addWidget(B_Sync, 0, Qt::AlignHCenter);
+    mode->addStretch(1);
+    auto* row = new QHBoxLayout;
+    row->addWidget(GB_Download);
+    row->addSpacing(64);
+    row->addLayout(mode);
+    row->addStretch(1);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(32, 24, 16, 16);
+    column->setSpacing(32);
+    column->addLayout(file);
+    column->addLayout(row);
+    column->addStretch(1);
+    tabOrder({LB_Applikation, RB_Pocket, RB_LAN, B_Start, B_Sync});
 }
 
-// The update group's two looks: disabled in grey, enabled in black.
+// The update group's two looks: disabled in grey, enabled in black. The grey is drawn a
+// shade darker than the font colour it stands for, so its text stays readable (4.5 : 1
+// against the page).
 void TFMain::setDownloadGroup(bool enabled) {
     m_downloadColour = enabled ? kGroupBlack : kGroupGrey;
     GB_Download->setEnabled(enabled);
+    const QColor drawn = enabled ? kGroupBlack : kGroupGreyDrawn;
     GB_Download->setStyleSheet(QStringLiteral("QGroupBox#GB_Download, QGroupBox#GB_Download QLabel, "
                                               "QGroupBox#GB_Download QRadioButton { color: %1; }")
-                                   .arg(m_downloadColour.name()));
+                                   .arg(drawn.name()));
 }
 
 void TFMain::B_SyncClick() {

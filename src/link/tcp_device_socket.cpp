@@ -42,6 +42,12 @@ void TcpDeviceSocket::probeEndOfStream() {
     if (!m_reporting) reportClosed(m_socket.errorString());
 }
 
+void TcpDeviceSocket::setAddress(DeviceAddress address) {
+    if (address.host == m_address.host && address.port == m_address.port) return;
+    close();
+    m_address = std::move(address);
+}
+
 bool TcpDeviceSocket::isConnected() const {
     return m_socket.state() == QAbstractSocket::ConnectedState;
 }
@@ -109,6 +115,12 @@ bool TcpDeviceProbe::reachable(int timeout_ms) {
         return state == QAbstractSocket::ConnectedState || state == QAbstractSocket::UnconnectedState;
     });
     const bool connected = probe.state() == QAbstractSocket::ConnectedState;
+    if (connected)
+        m_error.clear();
+    else if (probe.state() == QAbstractSocket::UnconnectedState)
+        m_error = probe.errorString();
+    else
+        m_error = QStringLiteral("No connection within %1 ms").arg(timeout_ms);
     probe.abort();
     return connected;
 }

@@ -20,6 +20,12 @@ public:
     qint64 receive(std::uint8_t* into, qint64 room) override;
     bool hasData() const override;
 
+    // The address of the next opening; a new one closes the connection first.
+    const DeviceAddress& address() const { return m_address; }
+    void setAddress(DeviceAddress address);
+    // The system's text for the connection's last failure.
+    QString errorString() const { return m_socket.errorString(); }
+
 private:
     void onSocketError(QAbstractSocket::SocketError error);
     void probeEndOfStream();
@@ -38,8 +44,13 @@ public:
     explicit TcpDeviceProbe(DeviceAddress address) : m_address(std::move(address)) {}
     bool reachable(int timeout_ms) override;
 
+    void setAddress(DeviceAddress address) { m_address = std::move(address); }
+    // Why the last probe failed, in the system's words; empty after a probe that connected.
+    QString errorString() const { return m_error; }
+
 private:
     DeviceAddress m_address;
+    QString m_error;
 };
 
 }  // namespace qal

@@ -20,7 +20,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QSaveFile>
 
 #include <cstring>
@@ -29,20 +32,14 @@ namespace qal {
 
 namespace {
 
-constexpr int kSourceItemHeight_px = 13;
 
 // `LB_Speicher` names where the image came from: one item.
 void showSource(QListWidget* list, const QString& text) {
     list->clear();
     auto* item = new QListWidgetItem(text, list);
-    item->setSizeHint(QSize(item->sizeHint().width(), kSourceItemHeight_px));
+    item->setSizeHint(QSize(item->sizeHint().width(), list->fontMetrics().height()));
 }
 
-QLabel* placeLabel(QWidget* page, const char* name, int x, int y, const QString& caption) {
-    auto* label = place<QLabel>(page, name, x, y, 0, 0, caption);
-    label->adjustSize();
-    return label;
-}
 
 }  // namespace
 
@@ -52,46 +49,100 @@ void TFMain::buildMemoryPage() {
 
     SG_SpeicherCells = new SlotGridModel(this);
     SG_SpeicherCells->setObjectName(QStringLiteral("SG_SpeicherCells"));
-    SG_Speicher = place<SlotGrid>(page, "SG_Speicher", 8, 8, 801, 489);
+    SG_Speicher = named<SlotGrid>(page, "SG_Speicher");
     SG_Speicher->setModel(SG_SpeicherCells);
+    SG_Speicher->setAccessibleName(QStringLiteral("Memory slots"));
+    SG_Speicher->setToolTip(QStringLiteral("One memory slot per row; the name and the last column can be edited"));
     // The fixed first row and column are cells of the grid; there are no headings.
     SG_Speicher->horizontalHeader()->hide();
     SG_Speicher->verticalHeader()->hide();
-    SG_Speicher->horizontalHeader()->setDefaultSectionSize(kSlotGridDefaultColumnWidth_px);
+    // Each column as wide as at the smallest font, and wider when its longest text needs it.
+    const QString samples[SlotGridModel::kColumns] = {
+        {},
+        QStringLiteral("Weather Fax 13882"),
+        QStringLiteral("00.000.000,0"),
+        QStringLiteral("Auto"),
+        QStringLiteral("65.535"),
+        QStringLiteral("  -32.768"),
+        QStringLiteral("75 kHz"),
+        QStringLiteral("50 Ohm"),
+        QStringLiteral("20 dB"),
+        QStringLiteral("Auto"),
+        QStringLiteral("Auto"),
+        QStringLiteral("15"),
+    };
+    const int rowHeight = std::max(kSlotGridRowHeight_px, SG_Speicher->fontMetrics().height() + 4);
     SG_Speicher->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    SG_Speicher->verticalHeader()->setDefaultSectionSize(kSlotGridRowHeight_px);
-    SG_Speicher->verticalHeader()->setMinimumSectionSize(kSlotGridRowHeight_px);
+    SG_Speicher->verticalHeader()->setMinimumSectionSize(rowHeight);
+    SG_Speicher->verticalHeader()->setDefaultSectionSize(rowHeight);
+    SG_Speicher->horizontalHeader()->setDefaultSectionSize(kSlotGridDefaultColumnWidth_px);
     for (int column = 0; column < SlotGridModel::kColumns; ++column)
-        SG_Speicher->setColumnWidth(column, kSlotColumns[std::size_t(column)].m_width_px);
-    QFont gridFont = SG_Speicher->font();
-    gridFont.setPixelSize(11);  // height -11: 8 points at 96 dpi
-    SG_Speicher->setFont(gridFont);
+        SG_Speicher->setColumnWidth(column, std::max(kSlotColumns[std::size_t(column)].m_width_px,
+                                                     sampleWidth(SG_Speicher, samples[column], 10)));
     SG_Speicher->setShowGrid(true);
     SG_Speicher->setSelectionMode(QAbstractItemView::SingleSelection);
     SG_Speicher->setSelectionBehavior(QAbstractItemView::SelectItems);
     SG_Speicher->setWordWrap(false);
     SG_Speicher->setEditingAllowed(false);
+    SG_Speicher->setMinimumWidth(320);
     connect(SG_Speicher->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
                 if (current.isValid()) SG_SpeicherSelectCell(current.column(), current.row());
             });
     connect(SG_Speicher, &SlotGrid::exited, this, &TFMain::SG_SpeicherExit);
 
-    Label11 = placeLabel(page, "Label11", 824, 48, QStringLiteral("Datei:"));
-    LB_Speicher = place<QListWidget>(page, "LB_Speicher", 824, 72, 137, 18);
+    Label11 = named<QLabel>(page, "Label11", QStringLiteral("Datei:"));
+    LB_Speicher = named<QListWidget>(page, "LB_Speicher");
     LB_Speicher->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     LB_Speicher->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    LB_Speicher->setFixedHeight(LB_Speicher->fontMetrics().height() + 6);
+    LB_Speicher->setMinimumWidth(textWidth(LB_Speicher, 20, 137));
+    LB_Speicher->setAccessibleName(QStringLiteral("Source of the slots"));
+    Label11->setBuddy(LB_Speicher);
     showSource(LB_Speicher, QStringLiteral("keine"));
-    Label10 = placeLabel(page, "Label10", 832, 296, QStringLiteral("Speicherplätze:"));
-    B_Laden = place<QPushButton>(page, "B_Laden", 832, 320, 129, 25, QStringLiteral("Laden vom QAL71"));
-    Label12 = placeLabel(page, "Label12", 840, 360, QStringLiteral("Bytes:"));
-    L_SBytes = place<QLabel>(page, "L_SBytes", 880, 360, 81, 13, QStringLiteral("0"));
-    B_Speichern = place<QPushButton>(page, "B_Speichern", 832, 384, 129, 25, QStringLiteral("Speichern im QAL71"));
+    Label10 = named<QLabel>(page, "Label10", QStringLiteral("Speicherplätze:"));
+    B_Laden = named<QPushButton>(page, "B_Laden", QStringLiteral("Laden vom QAL71"));
+    B_Laden->setToolTip(QStringLiteral("Reads all 63 memory slots from the device"));
+    Label12 = named<QLabel>(page, "Label12", QStringLiteral("Bytes:"));
+    L_SBytes = named<QLabel>(page, "L_SBytes", QStringLiteral("0"));
+    L_SBytes->setMinimumWidth(std::max(81, sampleWidth(L_SBytes, QStringLiteral("16128 / 16128"), 0)));
+    L_SBytes->setAccessibleName(QStringLiteral("Bytes transferred"));
+    Label12->setBuddy(L_SBytes);
+    B_Speichern = named<QPushButton>(page, "B_Speichern", QStringLiteral("Speichern im QAL71"));
+    B_Speichern->setToolTip(QStringLiteral("Writes all 63 memory slots to the device"));
     B_Speichern->setEnabled(false);
-    B_Loeschen = place<QPushButton>(page, "B_Loeschen", 832, 456, 129, 25, QStringLiteral("Alles Löschen"));
+    B_Loeschen = named<QPushButton>(page, "B_Loeschen", QStringLiteral("Alles Löschen"));
+    B_Loeschen->setToolTip(QStringLiteral("Clears all memory slots of the device (asks first)"));
     connect(B_Laden, &QPushButton::clicked, this, &TFMain::B_LadenClick);
     connect(B_Speichern, &QPushButton::clicked, this, &TFMain::B_SpeichernClick);
     connect(B_Loeschen, &QPushButton::clicked, this, &TFMain::B_LoeschenClick);
+
+    // The grid, and beside it the file on top and the device's buttons below.
+    auto* bytes = new QHBoxLayout;
+    bytes->addWidget(Label12);
+    bytes->addWidget(L_SBytes, 1);
+    auto* side = new QVBoxLayout;
+    side->setSpacing(6);
+    side->addSpacing(32);
+    side->addWidget(Label11);
+    side->addWidget(LB_Speicher);
+    side->addStretch(1);
+    side->addWidget(Label10);
+    side->addWidget(B_Laden);
+    side->addSpacing(8);
+    side->addLayout(bytes);
+    side->addSpacing(8);
+    side->addWidget(B_Speichern);
+    side->addSpacing(40);
+    side->addWidget(B_Loeschen);
+    side->addSpacing(16);
+    auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(16);
+    layout->addWidget(SG_Speicher, 1);
+    layout->addLayout(side);
+    tabOrder({SG_Speicher, LB_Speicher, B_Laden, B_Speichern, B_Loeschen});
+
 
     m_slotTransfer = std::make_shared<SlotTransfer>(m_link, WorkStream);
     connect(m_slotTransfer.get(), &SlotTransfer::slotStored, this,
@@ -191,7 +242,7 @@ void TFMain::B_LoeschenClick() {
 
 void TFMain::openMemoryFile() {
     OD_App = {QStringLiteral("*.Mem"), QStringLiteral("Memory file *.Mem|*.Mem")};
-    const auto path = m_dialogs.openFile(OD_App);
+    const auto path = chooseFile(FileUse::MemoryOpen, OD_App, false);
     if (!path) return;
 
     // The image and the grid change only once the whole file is in memory.
@@ -212,7 +263,7 @@ void TFMain::openMemoryFile() {
 
 void TFMain::saveMemoryFile() {
     SD_Datei = {QStringLiteral("*.Mem"), QStringLiteral("Speicherplatz-Datei *.Mem|*.Mem")};
-    const auto path = m_dialogs.saveFile(SD_Datei);
+    const auto path = chooseFile(FileUse::MemorySave, SD_Datei, true);
     if (!path) return;
 
     // Written next to the file and renamed over it: a failed save leaves the old file as it was.

@@ -1,5 +1,8 @@
 #include "memory/slot_grid.h"
 
+#include <QHeaderView>
+#include <QScrollBar>
+
 #include <QApplication>
 #include <QPalette>
 
@@ -60,6 +63,12 @@ void SlotGridModel::showRow(int row, const SlotRowTexts& texts) {
     if (row < 1 || row >= kRows) return;
     for (std::size_t i = 0; i < texts.size(); ++i)
         if (texts[i]) setCell(int(i) + 1, row, QString::fromStdString(*texts[i]));
+}
+
+QSize SlotGrid::sizeHint() const {
+    int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < horizontalHeader()->count(); ++column) width += columnWidth(column);
+    return {width, QTableView::sizeHint().height()};
 }
 
 SlotGrid::SlotGrid(QWidget* parent) : QTableView(parent) {

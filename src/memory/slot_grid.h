@@ -50,6 +50,8 @@ class SlotGrid final : public QTableView {
     Q_OBJECT
 public:
     explicit SlotGrid(QWidget* parent = nullptr);
+    // Wide enough for every column, so a window with room shows the whole row.
+    QSize sizeHint() const override;
     void setEditingAllowed(bool allowed);
     bool editingAllowed() const { return editTriggers() != QAbstractItemView::NoEditTriggers; }
 

@@ -11,11 +11,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMediaDevices>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 namespace qal {
 
@@ -41,42 +43,98 @@ QStringList platformAudioOutputs() {
 
 void TFMain::buildReceiverPage() {
     QWidget* page = TS_QAL71;
-    I_Display = place<QLabel>(page, "I_Display", 8, 64, 793, 433);
+    I_Display = named<QLabel>(page, "I_Display");
     I_Display->setScaledContents(true);
-    L_Sample = place<QLabel>(page, "L_Sample", 136, 8, 47, 13, QStringLiteral("Sample: 0"));
-    L_Sample->adjustSize();
-    L_Rate = place<QLabel>(page, "L_Rate", 336, 8, 65, 13, QStringLiteral("Samplerate: 0"));
-    L_Rate->adjustSize();
-    S_Wheel = place<ShapeWidget>(page, "S_Wheel", 848, 336, 100, 100);
+    I_Display->setMinimumSize(200, 120);
+    I_Display->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    I_Display->setAccessibleName(QStringLiteral("Receiver display"));
+    L_Sample = named<QLabel>(page, "L_Sample", QStringLiteral("Sample: 0"));
+    L_Rate = named<QLabel>(page, "L_Rate", QStringLiteral("Samplerate: 0"));
+
+    // The wheel and its grip are drawn where they are: the device's replies move the grip
+    // by pixels, so the two sit inside a panel of their own, placed by pixels within it.
+    P_Shapes = named<QWidget>(page, "P_Shapes");
+    P_Shapes->setFixedSize(140, 110);
+    S_Wheel = named<ShapeWidget>(P_Shapes, "S_Wheel");
+    S_Wheel->setGeometry(20, 0, 100, 100);
     S_Wheel->setBrush(QColor(0xC0, 0xC0, 0xC0));  // silver
-    S_Grip = place<ShapeWidget>(page, "S_Grip", 888, 336, 20, 29);
+    S_Grip = named<ShapeWidget>(P_Shapes, "S_Grip");
+    S_Grip->setGeometry(60, 0, 20, 29);
 
     // Read-only, so nothing can be typed: the field holds its start text "*.*" until a
     // step writes a number.
-    E_Ebene = place<QLineEdit>(page, "E_Ebene", 760, 28, 25, 21, QStringLiteral("*.*"));
+    E_Ebene = named<QLineEdit>(page, "E_Ebene", QStringLiteral("*.*"));
     E_Ebene->setReadOnly(true);
+    E_Ebene->setFixedWidth(std::max(25, sampleWidth(E_Ebene, QStringLiteral("16"), 14)));
+    E_Ebene->setAlignment(Qt::AlignCenter);
+    E_Ebene->setAccessibleName(QStringLiteral("Level"));
     connect(E_Ebene, &QLineEdit::textChanged, this, &TFMain::E_EbeneChange);
-    B_Minus = place<QPushButton>(page, "B_Minus", 741, 29, 20, 20, QStringLiteral("-"));
+    B_Minus = named<QPushButton>(page, "B_Minus", QStringLiteral("-"));
+    B_Minus->setAccessibleName(QStringLiteral("Level down"));
     connect(B_Minus, &QPushButton::clicked, this, &TFMain::B_MinusClick);
-    B_PLus = place<QPushButton>(page, "B_PLus", 784, 29, 20, 20, QStringLiteral("+"));
+    B_PLus = named<QPushButton>(page, "B_PLus", QStringLiteral("+"));
+    B_PLus->setAccessibleName(QStringLiteral("Level up"));
     connect(B_PLus, &QPushButton::clicked, this, &TFMain::B_PLusClick);
-    B_Capture = place<QPushButton>(page, "B_Capture", 816, 24, 75, 25, QStringLiteral("Capture"));
-    B_End = place<QPushButton>(page, "B_End", 896, 24, 75, 25, QStringLiteral("Ende"));
+    for (QPushButton* step : {B_Minus, B_PLus}) step->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    B_Capture = named<QPushButton>(page, "B_Capture", QStringLiteral("Capture"));
+    B_End = named<QPushButton>(page, "B_End", QStringLiteral("Ende"));
     B_End->setEnabled(false);
 
-    SB_Display = place<QScrollBar>(page, "SB_Display", 8, 32, 721, 16, Qt::Horizontal);
+    SB_Display = named<QScrollBar>(page, "SB_Display", Qt::Horizontal);
     SB_Display->setRange(0, 64575);
     SB_Display->setSingleStep(10);
     SB_Display->setPageStep(100);
+    SB_Display->setAccessibleName(QStringLiteral("Display position"));
     connect(SB_Display, &QScrollBar::valueChanged, this, &TFMain::SB_DisplayChange);
 
-    CB_Mess = place<QCheckBox>(page, "CB_Mess", 576, 8, 177, 17, QStringLiteral("Spektrum mit Messgenauigkeit"));
-    B_Audio = place<QPushButton>(page, "B_Audio", 856, 88, 75, 25, QStringLiteral("Audio"));
+    CB_Mess = named<QCheckBox>(page, "CB_Mess", QStringLiteral("Spektrum mit Messgenauigkeit"));
+    B_Audio = named<QPushButton>(page, "B_Audio", QStringLiteral("Audio"));
+    B_Audio->setToolTip(QStringLiteral("Lists the PC's audio output devices"));
     connect(B_Audio, &QPushButton::clicked, this, &TFMain::B_AudioClick);
-    CB_Audio = place<QComboBox>(page, "CB_Audio", 816, 136, 153, 21);
+    CB_Audio = named<QComboBox>(page, "CB_Audio");
     CB_Audio->addItem(QStringLiteral("keine Audio-Device"));
     CB_Audio->setCurrentIndex(0);
-    CB_AOK = place<QCheckBox>(page, "CB_AOK", 824, 168, 137, 17, QStringLiteral("Verwendung möglich"));
+    CB_Audio->setMinimumWidth(153);
+    CB_Audio->setAccessibleName(QStringLiteral("Audio output device"));
+    CB_AOK = named<QCheckBox>(page, "CB_AOK", QStringLiteral("Verwendung möglich"));
+
+    // Samples and the check box on top; the scroll bar with the level and the buttons; the
+    // display, and beside it the audio chooser and the wheel.
+    auto* top = new QHBoxLayout;
+    top->addSpacing(128);
+    top->addWidget(L_Sample);
+    top->addSpacing(48);
+    top->addWidget(L_Rate);
+    top->addStretch(1);
+    top->addWidget(CB_Mess);
+    top->addStretch(1);
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(SB_Display, 1);
+    controls->addSpacing(8);
+    controls->addWidget(B_Minus);
+    controls->addWidget(E_Ebene);
+    controls->addWidget(B_PLus);
+    controls->addSpacing(8);
+    controls->addWidget(B_Capture);
+    controls->addWidget(B_End);
+    auto* side = new QVBoxLayout;
+    side->setSpacing(10);
+    side->addSpacing(16);
+    side->addWidget(B_Audio, 0, Qt::AlignHCenter);
+    side->addWidget(CB_Audio);
+    side->addWidget(CB_AOK, 0, Qt::AlignHCenter);
+    side->addStretch(1);
+    side->addWidget(P_Shapes, 0, Qt::AlignHCenter);
+    side->addStretch(1);
+    auto* body = new QHBoxLayout;
+    body->addWidget(I_Display, 1);
+    body->addLayout(side);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addLayout(top);
+    layout->addLayout(controls);
+    layout->addLayout(body, 1);
+    tabOrder({CB_Mess, SB_Display, B_Minus, B_PLus, B_Capture, B_Audio, CB_Audio, CB_AOK});
 
     audioOutputNames = platformAudioOutputs;
 

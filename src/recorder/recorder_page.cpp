@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 namespace qal {
 
@@ -36,39 +39,50 @@ QFileSystemModel* fileModel(QAbstractItemView* view) {
 
 void TFMain::buildRecorderPage() {
     QWidget* page = TS_Recorder;
-    B_List = place<QPushButton>(page, "B_List", 62, 32, 75, 25, QStringLiteral("Load List"));
+    B_List = named<QPushButton>(page, "B_List", QStringLiteral("Load List"));
+    B_List->setToolTip(QStringLiteral("Lists the recordings stored in the device"));
     connect(B_List, &QPushButton::clicked, this, &TFMain::B_ListClick);
 
-    SG_Files = place<QTableWidget>(page, "SG_Files", 24, 72, 161, 417);
+    SG_Files = named<QTableWidget>(page, "SG_Files");
     SG_Files->setColumnCount(1);
     SG_Files->setRowCount(1);
     SG_Files->horizontalHeader()->hide();
     SG_Files->verticalHeader()->hide();
     SG_Files->setColumnWidth(0, kNameColumnWidth);
     SG_Files->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    SG_Files->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    SG_Files->verticalHeader()->setDefaultSectionSize(std::max(kRowHeight, SG_Files->fontMetrics().height() + 4));
     SG_Files->setShowGrid(false);
     SG_Files->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SG_Files->setSelectionMode(QAbstractItemView::SingleSelection);
     SG_Files->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     SG_Files->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SG_Files->setMinimumWidth(textWidth(SG_Files, 22, 161));
+    SG_Files->setAccessibleName(QStringLiteral("Recordings"));
+    SG_Files->setToolTip(QStringLiteral("The device's recordings; the chosen row is copied"));
 
-    B_Files = place<QPushButton>(page, "B_Files", 264, 104, 75, 25, QStringLiteral("Copy File"));
+    B_Files = named<QPushButton>(page, "B_Files", QStringLiteral("Copy File"));
+    B_Files->setToolTip(QStringLiteral("Copies the chosen recording into the folder on the right"));
     connect(B_Files, &QPushButton::clicked, this, &TFMain::B_FilesClick);
-    PB_Files = place<QProgressBar>(page, "PB_Files", 200, 152, 209, 17);
+    PB_Files = named<QProgressBar>(page, "PB_Files");
     PB_Files->setRange(0, 100);
     PB_Files->setValue(0);
     PB_Files->setTextVisible(false);
-    CB_Deco = place<QCheckBox>(page, "CB_Deco", 248, 192, 121, 17, QStringLiteral("Decompress to WAV"));
+    PB_Files->setMinimumWidth(209);
+    PB_Files->setAccessibleName(QStringLiteral("Copy progress"));
+    CB_Deco = named<QCheckBox>(page, "CB_Deco", QStringLiteral("Decompress to WAV"));
     CB_Deco->setChecked(true);
-    L_Deco = place<QLabel>(page, "L_Deco", 248, 224, 89, 13, QStringLiteral("Compression Rate:"));
+    CB_Deco->setToolTip(QStringLiteral("Ticked: a WAV file; not ticked: the device's data as sent (.HEX)"));
+    L_Deco = named<QLabel>(page, "L_Deco", QStringLiteral("Compression Rate:"));
+    L_Deco->setAccessibleName(QStringLiteral("Compression rate"));
 
     // Drive (or file-system root), its folders, the chosen folder's files.
-    DCB_Rec = place<QComboBox>(page, "DCB_Rec", 432, 8, 513, 19);
+    DCB_Rec = named<QComboBox>(page, "DCB_Rec");
     for (const QFileInfo& drive : QDir::drives())
         DCB_Rec->addItem(QDir::toNativeSeparators(drive.absoluteFilePath()).toUpper(), drive.absoluteFilePath());
+    DCB_Rec->setAccessibleName(QStringLiteral("Target drive"));
+    DCB_Rec->setToolTip(QStringLiteral("The drive the copies go to"));
 
-    DLB_RFile = place<QTreeView>(page, "DLB_RFile", 424, 32, 305, 457);
+    DLB_RFile = named<QTreeView>(page, "DLB_RFile");
     auto* folders = new QFileSystemModel(DLB_RFile);
     folders->setObjectName(QStringLiteral("DLB_RFileModel"));
     folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
@@ -76,11 +90,47 @@ void TFMain::buildRecorderPage() {
     DLB_RFile->setModel(folders);
     DLB_RFile->setHeaderHidden(true);
     for (int column = 1; column < folders->columnCount(); ++column) DLB_RFile->hideColumn(column);
+    DLB_RFile->setMinimumWidth(textWidth(DLB_RFile, 30, 160));
+    DLB_RFile->setAccessibleName(QStringLiteral("Target folder"));
+    DLB_RFile->setToolTip(QStringLiteral("The folder the copies go to"));
 
-    FLB_Files = place<QListView>(page, "FLB_Files", 736, 32, 209, 457);
+    FLB_Files = named<QListView>(page, "FLB_Files");
     FLB_Files->setUniformItemSizes(true);
     FLB_Files->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FLB_Files->setStyleSheet(QStringLiteral("QListView#FLB_Files::item { height: %1px; }").arg(kFileItemHeight));
+    FLB_Files->setStyleSheet(QStringLiteral("QListView#FLB_Files::item { height: %1px; }")
+                                 .arg(std::max(kFileItemHeight, FLB_Files->fontMetrics().height())));
+    FLB_Files->setMinimumWidth(textWidth(FLB_Files, 20, 140));
+    FLB_Files->setAccessibleName(QStringLiteral("Files in the target folder"));
+
+    // The list on the left; the copy in the middle; where the copies go on the right.
+    auto* list = new QVBoxLayout;
+    list->addSpacing(24);
+    list->addWidget(B_List, 0, Qt::AlignHCenter);
+    list->addSpacing(8);
+    list->addWidget(SG_Files, 1);
+    auto* copy = new QVBoxLayout;
+    copy->setSpacing(16);
+    copy->addSpacing(88);
+    copy->addWidget(B_Files, 0, Qt::AlignHCenter);
+    copy->addWidget(PB_Files);
+    copy->addWidget(CB_Deco, 0, Qt::AlignHCenter);
+    copy->addWidget(L_Deco, 0, Qt::AlignHCenter);
+    copy->addStretch(1);
+    auto* target = new QGridLayout;
+    target->setSpacing(6);
+    target->addWidget(DCB_Rec, 0, 0, 1, 2);
+    target->addWidget(DLB_RFile, 1, 0);
+    target->addWidget(FLB_Files, 1, 1);
+    target->setColumnStretch(0, 3);
+    target->setColumnStretch(1, 2);
+    target->setRowStretch(1, 1);
+    auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(24, 8, 16, 16);
+    layout->setSpacing(16);
+    layout->addLayout(list);
+    layout->addLayout(copy);
+    layout->addLayout(target, 1);
+    tabOrder({B_List, SG_Files, B_Files, CB_Deco, DCB_Rec, DLB_RFile, FLB_Files});
 
     connect(DCB_Rec, &QComboBox::activated, this, [this](int index) {
         setRecorderFolder(DCB_Rec->itemData(index).toString());
@@ -92,6 +142,7 @@ void TFMain::buildRecorderPage() {
                 if (path.isEmpty() || path == m_recorderFolder) return;
                 m_recorderFolder = path;
                 refreshRecorderFiles();
+                rememberRecorderFolder();
             });
 
     m_recorder = new RecorderOperations(m_link, WorkStream, this);

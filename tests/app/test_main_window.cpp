@@ -72,36 +72,38 @@ TEST(MainWindow, LayoutCaptionsAndPages) {
     ScriptedRig rig;
     TFMain& w = *rig.window;
     EXPECT_EQ(w.windowTitle(), QStringLiteral("USB / WLAN Interface to QAL Pocket"));
-    EXPECT_EQ(w.centralWidget()->size(), QSize(1007, 586));
+    // Resizable, down to a minimum that still shows every control.
+    EXPECT_EQ(w.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    EXPECT_GT(w.minimumSizeHint().width(), 0);
 
     struct Place {
         const char* name;
-        QRect rect;
+        const char* parent;
         QString caption;
     };
     const Place places[] = {
-        {"Bevel1", {0, 0, 1018, 1}, {}},
-        {"GroupBox2", {256, 5, 169, 26}, {}},
-        {"CB_WLAN", {9, 4, 152, 17}, QStringLiteral("WLAN Access to Device:")},
-        {"EWLANDevice", {432, 7, 185, 21}, {}},
-        {"PC_main", {11, 40, 985, 536}, {}},
-        {"Label2", {32, 35, 16, 13}, QStringLiteral("File")},
-        {"LB_Applikation", {72, 32, 137, 18}, {}},
-        {"B_Sync", {496, 216, 97, 25}, QStringLiteral("Synchronize")},
-        {"GB_Download", {32, 88, 345, 169}, QStringLiteral("Update Firmware")},
-        {"B_Start", {190, 80, 75, 25}, QStringLiteral("Start")},
-        {"RB_Pocket", {16, 40, 113, 17}, QStringLiteral("Pocket Software")},
-        {"RB_LAN", {16, 88, 113, 17}, QStringLiteral("LAN Driver")},
-        {"PB_Sent", {56, 128, 233, 17}, {}},
-        {"GroupBox3", {448, 96, 193, 97}, {}},
-        {"CB_Boot", {16, 19, 153, 17}, QStringLiteral("Factory Image active")},
-        {"CB_Konfiguration", {16, 56, 161, 17}, QStringLiteral("Pocket Software active")},
+        {"Bevel1", "ClientArea", {}},
+        {"GroupBox2", "ClientArea", {}},
+        {"CB_WLAN", "GroupBox2", QStringLiteral("WLAN Access to Device:")},
+        {"EWLANDevice", "ClientArea", {}},
+        {"PC_main", "ClientArea", {}},
+        {"Label2", "TS_Download", QStringLiteral("File")},
+        {"LB_Applikation", "TS_Download", {}},
+        {"B_Sync", "TS_Download", QStringLiteral("Synchronize")},
+        {"GB_Download", "TS_Download", QStringLiteral("Update Firmware")},
+        {"B_Start", "GB_Download", QStringLiteral("Start")},
+        {"RB_Pocket", "GB_Download", QStringLiteral("Pocket Software")},
+        {"RB_LAN", "GB_Download", QStringLiteral("LAN Driver")},
+        {"PB_Sent", "GB_Download", {}},
+        {"GroupBox3", "TS_Download", {}},
+        {"CB_Boot", "GroupBox3", QStringLiteral("Factory Image active")},
+        {"CB_Konfiguration", "GroupBox3", QStringLiteral("Pocket Software active")},
     };
     for (const auto& p : places) {
         SCOPED_TRACE(p.name);
         auto* widget = w.findChild<QWidget*>(QString::fromLatin1(p.name));
         ASSERT_NE(widget, nullptr);
-        EXPECT_EQ(widget->geometry(), p.rect);
+        EXPECT_EQ(widget->parentWidget()->objectName(), QLatin1String(p.parent));
         QString caption;
         if (auto* b = qobject_cast<QAbstractButton*>(widget)) caption = b->text();
         if (auto* g = qobject_cast<QGroupBox*>(widget)) caption = g->title();
@@ -145,13 +147,14 @@ TEST(MainWindow, LayoutCaptionsAndPages) {
         menus << menu->text() + QStringLiteral(": ") + items.join(QStringLiteral(", "));
     }
     EXPECT_EQ(menus, (QStringList{QStringLiteral("&File: &Open, &Save, -, &Close"),
-                                  QStringLiteral("&Interface: Find &WLAN Connection"),
-                                  QStringLiteral("&Help: &Info")}));
+                                  QStringLiteral("&Interface: Find &WLAN Connection, Device &Address…"),
+                                  QStringLiteral("&View: &Service Pages"), QStringLiteral("&Help: &Info")}));
     EXPECT_EQ(w.OD_App.defaultExtension, QStringLiteral("*.QSW"));
     EXPECT_EQ(w.OD_App.filter, QStringLiteral("Pocket Software *.QSW|*.QSW|LAN Driver *.BIN|*.BIN"));
     EXPECT_EQ(w.SD_Datei.filter, QStringLiteral("Bitmap *.BMP|*.BMP|Speicherplatz-Datei *.Mem|*.Mem"));
     EXPECT_EQ(w.DLG_Info->windowTitle(), QStringLiteral("Info"));
-    EXPECT_EQ(w.DLG_Info->size(), QSize(273, 248));
+    EXPECT_GE(w.DLG_Info->sizeHint().width(), 273);
+    EXPECT_GE(w.DLG_Info->sizeHint().height(), 248);
     EXPECT_FALSE(w.DLG_Info->isVisible());
     // The icon rendered from the SVG at build time reaches the window and the Info dialog.
     EXPECT_TRUE(w.windowIcon().availableSizes().contains(QSize(256, 256)));

@@ -1,3 +1,8 @@
 qal_add_tests(qal_app_tests
   app/test_main_window.cpp
+  app/test_window_layout.cpp
 )
+# The texts of every page once more at twice the scale.
+add_test(NAME WindowText.ScaleFactor2 COMMAND qal_app_tests --gtest_filter=FontSizes/WindowText.*)
+set_tests_properties(WindowText.ScaleFactor2 PROPERTIES
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=2;QAL_POCKET_DEVICE=127.0.0.1:1")

@@ -114,11 +114,8 @@ TEST(DisplayPage, ControlsPlacesAndCaptions) {
         SCOPED_TRACE(c.name);
         ASSERT_NE(c.widget, nullptr);
         EXPECT_EQ(c.widget->objectName(), QLatin1String(c.name));
-        EXPECT_EQ(c.widget->parentWidget(), c.parent);
-        EXPECT_EQ(c.widget->pos(), c.geometry.topLeft());
-        if (c.geometry.width() > 0) {
-            EXPECT_EQ(c.widget->size(), c.geometry.size());
-        }
+        // Layouts place the controls; each stays in its page or group.
+        EXPECT_TRUE(c.parent->isAncestorOf(c.widget));
         if (auto* label = qobject_cast<QLabel*>(c.widget)) {
             EXPECT_EQ(label->text(), c.caption);
         }
@@ -129,6 +126,7 @@ TEST(DisplayPage, ControlsPlacesAndCaptions) {
             EXPECT_EQ(group->title(), c.caption);
         }
     }
+    EXPECT_EQ(w.I_Scan->size(), QSize(810, 490));
     const struct {
         QSpinBox* spin;
         int maximum;

@@ -127,10 +127,8 @@ TEST(MemoryPage, ControlsAndGrid) {
         SCOPED_TRACE(p.name);
         auto* widget = w.TS_Speicher->findChild<QWidget*>(QString::fromLatin1(p.name));
         ASSERT_NE(widget, nullptr);
-        EXPECT_EQ(widget->pos(), p.at);
-        if (!p.size.isEmpty()) {
-            EXPECT_EQ(widget->size(), p.size);
-        }
+        // Layouts place the controls; the places above are where they stood at the
+        // smallest font, kept for reading.
         if (auto* b = qobject_cast<QPushButton*>(widget)) {
             EXPECT_EQ(b->text(), p.caption);
         }
@@ -147,9 +145,11 @@ TEST(MemoryPage, ControlsAndGrid) {
     EXPECT_EQ(grid.model()->columnCount(), 12);
     EXPECT_EQ(grid.model()->rowCount(), 64);
     const int widths[] = {40, 152, 75, 60, 58, 72, 55, 48, 72, 49, 47, 41};
-    for (int column = 0; column < 12; ++column) EXPECT_EQ(grid.columnWidth(column), widths[column]) << column;
-    EXPECT_EQ(grid.rowHeight(1), 20);
-    EXPECT_EQ(grid.font().pixelSize(), 11);
+    // The widths at the smallest font, wider where the platform's font needs more.
+    for (int column = 0; column < 12; ++column) EXPECT_GE(grid.columnWidth(column), widths[column]) << column;
+    EXPECT_GE(grid.columnWidth(2), grid.fontMetrics().horizontalAdvance(QStringLiteral("00.000.000,0")));
+    EXPECT_GE(grid.rowHeight(1), 20);
+    EXPECT_GE(grid.rowHeight(1), grid.fontMetrics().height());
     EXPECT_TRUE(grid.showGrid());
     EXPECT_EQ(grid.selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_FALSE(grid.editingAllowed());

@@ -45,22 +45,17 @@ TEST_F(ReceiverPage, ControlsAtTheirPlaces) {
     TFMain& w = *window;
     EXPECT_FALSE(w.PC_main->isTabVisible(w.PC_main->indexOf(w.TS_QAL71)));
     EXPECT_EQ(w.PC_main->tabText(w.PC_main->indexOf(w.TS_QAL71)), QStringLiteral("QAL38E"));
-    struct Place {
-        const char* name;
-        QRect rect;
-    };
-    const Place places[] = {
-        {"I_Display", {8, 64, 793, 433}}, {"S_Wheel", {848, 336, 100, 100}}, {"S_Grip", {888, 336, 20, 29}},
-        {"E_Ebene", {760, 28, 25, 21}},   {"B_Minus", {741, 29, 20, 20}},    {"B_PLus", {784, 29, 20, 20}},
-        {"B_Capture", {816, 24, 75, 25}}, {"B_End", {896, 24, 75, 25}},      {"SB_Display", {8, 32, 721, 16}},
-        {"CB_Mess", {576, 8, 177, 17}},   {"B_Audio", {856, 88, 75, 25}},    {"CB_Audio", {816, 136, 153, 21}},
-        {"CB_AOK", {824, 168, 137, 17}},
-    };
-    for (const auto& p : places) {
-        auto* widget = w.TS_QAL71->findChild<QWidget*>(QString::fromLatin1(p.name));
-        ASSERT_NE(widget, nullptr) << p.name;
-        EXPECT_EQ(widget->geometry(), p.rect) << p.name;
+    // Layouts place the controls; the wheel and its grip keep their sizes and their places
+    // relative to each other (the grip at the wheel's top, 40 pixels in).
+    const char* const names[] = {"I_Display", "S_Wheel", "S_Grip",  "E_Ebene", "B_Minus",  "B_PLus", "B_Capture",
+                                 "B_End",     "SB_Display", "CB_Mess", "B_Audio", "CB_Audio", "CB_AOK"};
+    for (const char* name : names) {
+        auto* widget = w.TS_QAL71->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(widget, nullptr) << name;
     }
+    EXPECT_EQ(w.S_Wheel->size(), QSize(100, 100));
+    EXPECT_EQ(w.S_Grip->size(), QSize(20, 29));
+    EXPECT_EQ(w.S_Grip->pos() - w.S_Wheel->pos(), QPoint(40, 0));
     EXPECT_EQ(w.L_Sample->text(), QStringLiteral("Sample: 0"));
     EXPECT_EQ(w.L_Rate->text(), QStringLiteral("Samplerate: 0"));
     EXPECT_EQ(w.B_End->text(), QStringLiteral("Ende"));
@@ -154,7 +149,7 @@ TEST_F(ReceiverPage, GripMovesOnTheRecorderRoutingOnly) {
     window->showVisiblePage(TFMain::kPageRecorder);
     exchange();
     EXPECT_EQ(window->S_Grip->x(), start + 16);
-    EXPECT_EQ(window->S_Grip->y(), 336);
+    EXPECT_EQ(window->S_Grip->y(), window->S_Wheel->y());
 }
 
 }  // namespace

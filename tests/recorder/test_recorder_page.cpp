@@ -68,25 +68,25 @@ TEST(RecorderPage, ControlsPlacesAndStart) {
     TFMain& w = *rig.window;
     struct Place {
         const char* name;
-        QRect rect;
         QString caption;
     };
+    // Layouts place the controls: the list on the left, the copy in the middle, the folder
+    // choosers on the right.
     const Place places[] = {
-        {"B_List", {62, 32, 75, 25}, QStringLiteral("Load List")},
-        {"SG_Files", {24, 72, 161, 417}, {}},
-        {"B_Files", {264, 104, 75, 25}, QStringLiteral("Copy File")},
-        {"PB_Files", {200, 152, 209, 17}, {}},
-        {"CB_Deco", {248, 192, 121, 17}, QStringLiteral("Decompress to WAV")},
-        {"L_Deco", {248, 224, 89, 13}, QStringLiteral("Compression Rate:")},
-        {"DCB_Rec", {432, 8, 513, 19}, {}},
-        {"DLB_RFile", {424, 32, 305, 457}, {}},
-        {"FLB_Files", {736, 32, 209, 457}, {}},
+        {"B_List", QStringLiteral("Load List")},
+        {"SG_Files", {}},
+        {"B_Files", QStringLiteral("Copy File")},
+        {"PB_Files", {}},
+        {"CB_Deco", QStringLiteral("Decompress to WAV")},
+        {"L_Deco", QStringLiteral("Compression Rate:")},
+        {"DCB_Rec", {}},
+        {"DLB_RFile", {}},
+        {"FLB_Files", {}},
     };
     for (const auto& p : places) {
         SCOPED_TRACE(p.name);
         auto* widget = w.TS_Recorder->findChild<QWidget*>(QString::fromLatin1(p.name));
         ASSERT_NE(widget, nullptr);
-        EXPECT_EQ(widget->geometry(), p.rect);
         QString caption;
         if (auto* b = qobject_cast<QAbstractButton*>(widget)) caption = b->text();
         if (auto* l = qobject_cast<QLabel*>(widget)) caption = l->text();

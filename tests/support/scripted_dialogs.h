@@ -18,8 +18,15 @@ public:
     std::deque<std::optional<QString>> fileAnswers;
     std::deque<std::optional<QColor>> colourAnswers;
     QList<FileDialogSettings> fileSettings;  // the settings each file dialog was shown with
+    QStringList details;                     // the detail text of each box that had one
+    std::deque<std::optional<DeviceAddress>> addressAnswers;
+    QList<DeviceAddress> addressesShown;  // the address each address dialog started with
 
     void information(const QString& text) override { log << QStringLiteral("information: ") + text; }
+    void informationWithDetail(const QString& text, const QString& detail) override {
+        log << QStringLiteral("information: ") + text;
+        details << detail;
+    }
     bool askYesNo(const QString& text) override {
         log << QStringLiteral("question: ") + text;
         return take(yesNoAnswers, false);
@@ -38,6 +45,11 @@ public:
     std::optional<QColor> chooseColour(const QColor&) override {
         log << QStringLiteral("colour");
         return take(colourAnswers, std::optional<QColor>{});
+    }
+    std::optional<DeviceAddress> chooseDeviceAddress(const DeviceAddress& current) override {
+        log << QStringLiteral("address: ") + current.toString();
+        addressesShown << current;
+        return take(addressAnswers, std::optional<DeviceAddress>{});
     }
     int showModal(QDialog& dialog) override {
         log << QStringLiteral("modal: ") + dialog.objectName();

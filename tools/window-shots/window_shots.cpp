@@ -1,0 +1,158 @@
+// window-shots: pictures of every page of the window against a device (pocket-sim on
+// 127.0.0.1), for the README. Each page is shown doing its work: Update Pocket during a
+// transfer, Display Copy after a scan, Recorder after List, the memory page after Read, and
+// the Info dialog. Message boxes are answered (and printed) instead of shown.
+//
+//   window-shots --device 127.0.0.1:PORT --out DIR [--work DIR]
+
+#include "app/device_endpoint.h"
+#include "app/dialogs.h"
+#include "app/info_dialog.h"
+#include "app/main_window.h"
+#include "link/device_link.h"
+#include "link/tcp_device_socket.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <deque>
+
+namespace {
+
+// Answers every box at once: questions Yes, files from a queue; prints what it was shown.
+class AnsweringDialogs final : public qal::Dialogs {
+public:
+    std::deque<QString> files;
+    void information(const QString& text) override { print(QStringLiteral("information"), text); }
+    void informationWithDetail(const QString& text, const QString& detail) override {
+        print(QStringLiteral("information"), text + QStringLiteral(" (") + detail + QLatin1Char(')'));
+    }
+    bool askYesNo(const QString& text) override {
+        print(QStringLiteral("question"), text);
+        return true;
+    }
+    void confirmOk(const QString& text) override { print(QStringLiteral("confirm"), text); }
+    std::optional<QString> openFile(const qal::FileDialogSettings&) override { return next(); }
+    std::optional<QString> saveFile(const qal::FileDialogSettings&) override { return next(); }
+    std::optional<QColor> chooseColour(const QColor&) override { return std::nullopt; }
+    int showModal(QDialog&) override { return QDialog::Accepted; }
+    std::optional<qal::DeviceAddress> chooseDeviceAddress(const qal::DeviceAddress&) override { return std::nullopt; }
+
+private:
+    std::optional<QString> next() {
+        if (files.empty()) return std::nullopt;
+        QString file = files.front();
+        files.pop_front();
+        return file;
+    }
+    static void print(const QString& kind, const QString& text) {
+        QTextStream(stderr) << "window-shots: " << kind << ": " << text << Qt::endl;
+    }
+};
+
+bool save(QWidget& widget, const QString& file) {
+    const bool saved = widget.grab().save(file);
+    QTextStream(stdout) << (saved ? "" : "FAILED ") << file << Qt::endl;
+    return saved;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("qal-pocket-window-shots"));
+    QCoreApplication::setApplicationName(QStringLiteral("window-shots"));
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption deviceOption(QStringLiteral("device"), QStringLiteral("The device, HOST:PORT."),
+                                          QStringLiteral("HOST:PORT"));
+    const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Folder for the pictures."),
+                                       QStringLiteral("DIR"));
+    parser.addOptions({deviceOption, outOption});
+    parser.process(app);
+    const auto address = qal::parseDeviceAddress(parser.value(deviceOption));
+    if (!address || !parser.isSet(outOption)) {
+        QTextStream(stderr) << "window-shots: --device HOST:PORT and --out DIR are needed" << Qt::endl;
+        return 2;
+    }
+    const QDir out(parser.value(outOption));
+    QDir().mkpath(out.path());
+
+    // Settings of this run only: every picture starts from the window's defaults.
+    QTemporaryDir work;
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, work.path());
+
+    QString styleError;
+    qal::applyStyle(&styleError);
+    AnsweringDialogs dialogs;
+    auto socket = std::make_unique<qal::TcpDeviceSocket>(*address);
+    auto probe = std::make_unique<qal::TcpDeviceProbe>(*address);
+    qal::TcpEndpoint endpoint(*socket, *probe);
+    qal::DeviceLink link(std::move(socket), std::move(probe));
+    qal::TFMain window(link, dialogs);
+    window.setDeviceEndpoint(&endpoint);
+    window.setRecorderFolder(work.path());
+    window.FormCreate();
+    window.show();
+
+    bool ok = true;
+    QTimer::singleShot(300, &window, [&] {
+        // Update Pocket during a transfer of a LAN driver (its version digit "F" is never older).
+        const QString firmware = work.filePath(QStringLiteral("LANDRV_V0F.BIN"));
+        QFile file(firmware);
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray(128 * 1024, '\x5a'));
+        file.close();
+        window.showVisiblePage(qal::TFMain::kPageDownload);
+        window.RB_LAN->click();
+        dialogs.files.push_back(firmware);
+        window.MI_Oeffnen->trigger();
+        bool taken = false;
+        QTimer during;
+        QObject::connect(&during, &QTimer::timeout, &window, [&] {
+            if (taken || window.PB_Sent->value() < 35) return;
+            taken = true;
+            ok = save(window, out.filePath(QStringLiteral("page-update.png"))) && ok;
+        });
+        during.start(10);
+        window.B_Start->click();
+        during.stop();
+        if (!taken) ok = save(window, out.filePath(QStringLiteral("page-update.png"))) && ok;
+
+        window.showVisiblePage(qal::TFMain::kPageDisplay);
+        window.B_Dispcpy->click();
+        ok = save(window, out.filePath(QStringLiteral("page-display.png"))) && ok;
+
+        window.showVisiblePage(qal::TFMain::kPageRecorder);
+        window.B_List->click();
+        window.SG_Files->selectRow(0);
+        ok = save(window, out.filePath(QStringLiteral("page-recorder.png"))) && ok;
+
+        window.setServicePagesShown(true);
+        window.PC_main->setCurrentWidget(window.TS_Speicher);
+        window.B_Laden->click();
+        ok = save(window, out.filePath(QStringLiteral("page-memory.png"))) && ok;
+        window.setServicePagesShown(false);
+
+        window.DLG_Info->show();
+        QApplication::processEvents();
+        ok = save(*window.DLG_Info, out.filePath(QStringLiteral("info.png"))) && ok;
+        window.DLG_Info->hide();
+        window.close();
+    });
+    app.exec();
+    return ok ? 0 : 1;
+}
