@@ -51,7 +51,7 @@ void copyJob(benchmark::State& state, bool decompress) {
     std::int64_t bytes = 0;
     for (auto _ : state) {
         const auto outcome = recorder.copyRecording(0, dir.path());
-        if (outcome.end != qal::RecorderOperations::CopyEnd::Saved) {
+        if (!outcome.ok) {
             state.SkipWithError(outcome.text.toStdString().c_str());
             break;
         }

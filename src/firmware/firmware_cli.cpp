@@ -31,8 +31,9 @@ int runInfo(CliContext& context) {
     link.endOperation();
     if (link.EWLANDevice().isEmpty()) {
         if (link.CB_WLAN())
-            context.err << (link.OperationState() == state::kTimeout ? link.ResultText()
-                                                                      : QStringLiteral("No version text received!"))
+            context.err << (link.OperationState() == state::kTimeout || link.OperationState() == state::kConnectionLost
+                                ? link.ResultText()
+                                : QStringLiteral("No version text received!"))
                         << Qt::endl;
         return kExitFailed;
     }

@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QSettings>
 #include <gtest/gtest.h>
 
 namespace qal {
@@ -43,6 +44,7 @@ QByteArray bytes(const std::vector<std::uint8_t>& v) {
 
 struct PageRig {
     PageRig() {
+        QSettings().clear();  // every rig starts as a first run: no area kept from the last one
         auto s = std::make_unique<ScanDeviceSocket>();
         socket = s.get();
         link = std::make_unique<DeviceLink>(std::move(s), std::make_unique<test::ScriptedProbe>());

@@ -51,11 +51,12 @@ TEST(InfoCommand, Faults) {
         QString fault;
         QString message;
         qint64 atLeast_ms;
+        qint64 below_ms = 60000;  // a closed connection ends the job without waiting out the time-out
     };
     const Case cases[] = {
         {"silent device", QStringLiteral("silent"), QStringLiteral("Timeout: Device doesn't respond!"), 2900},
-        {"closes at once", QStringLiteral("close-after=0"), QStringLiteral("Timeout: Device doesn't respond!"), 2900},
-        {"closes before the version", QStringLiteral("close-after=1"), QStringLiteral("Timeout: Device doesn't respond!"),
+        {"closes at once", QStringLiteral("close-after=0"), QStringLiteral("QAL doesn't respond to WLAN!"), 0, 2900},
+        {"closes before the version", QStringLiteral("close-after=1"), QStringLiteral("QAL doesn't respond to WLAN!"), 0,
          2900},
         {"over-long frame", QStringLiteral("overlong-frame"), QStringLiteral("Device mode not recognised!"), 0},
         {"unknown code", QStringLiteral("unknown-code"), QStringLiteral("Device mode not recognised!"), 0},
@@ -68,6 +69,7 @@ TEST(InfoCommand, Faults) {
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_TRUE(result.err.contains(c.message)) << result.err.toStdString();
         EXPECT_GE(result.elapsed_ms, c.atLeast_ms);
+        EXPECT_LT(result.elapsed_ms, c.below_ms);
     }
 }
 

@@ -127,7 +127,7 @@ TEST(FirmwareUpdate, FailuresLeaveNothingBehind) {
         {"silent device", {QStringLiteral("--nack"), QStringLiteral("silent@5")},
          QStringLiteral("Timeout: Device doesn't respond!")},
         {"connection dropped mid-transfer", {QStringLiteral("--fault"), QStringLiteral("close-after=6")},
-         QStringLiteral("Timeout: Device doesn't respond!")},
+         QStringLiteral("QAL doesn't respond to WLAN!")},
     };
     // The device's failure causes are reply codes the link does not list (2: consumed
     // without effect, so the time-out ends the transfer); a 90 is the driver's exception.

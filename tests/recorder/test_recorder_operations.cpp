@@ -272,7 +272,7 @@ TEST_F(RecorderFixture, UnwritableTargetShowsTheFileErrorOnly) {
     answer({frame(header(0x04, 16)), frame(block(0, filled(1)))});
     const QString missing = QDir(folder()).filePath(QStringLiteral("no/such/folder"));
     const auto outcome = recorder->copyRecording(1, missing);
-    EXPECT_EQ(outcome.end, CopyEnd::FileError);
+    EXPECT_EQ(outcome.endState, state::kFileError);
     EXPECT_TRUE(outcome.text.startsWith(QStringLiteral("Cannot create file"))) << outcome.text.toStdString();
     EXPECT_TRUE(outcome.text.contains(QStringLiteral("File1.HEX")));
     EXPECT_FALSE(outcome.text.contains(QStringLiteral("successfully")));
@@ -291,9 +291,9 @@ TEST_F(RecorderFixture, GripItemsArePassedOnAndDoNotDisturbACopy) {
 
 TEST_F(RecorderFixture, PageSwitchedDuringACopyEndsIt) {
     // On another page a data block's code is unknown and ends the job.
-    recorder->onProgress = [this](int percent) {
+    QObject::connect(recorder.get(), &Operation::progressChanged, [this](int percent, int) {
         if (percent < 100) routing = false;
-    };
+    });
     answer({frame(header(0x04, 32)), frame(block(0, filled(0))), frame(block(16, filled(0)))});
     const auto outcome = recorder->copyRecording(0, folder());
     EXPECT_EQ(outcome.text, QStringLiteral("Error: QAL doesn't respond!"));

@@ -322,10 +322,8 @@ TEST(SimFaults, SlotRepliesOf256Bytes) {
     }
     // Slot 1's reply went to the connection above; the command line has its own.
     const QString file = dir.filePath(QStringLiteral("slots.Mem"));
-    // Accepted, the 63 slots take well under a second; refused, each slot waits its time-out.
     const auto result = memory(sim, {QStringLiteral("read"), QStringLiteral("-o"), file}, 10000);
-    if (result.exitCode != 0)
-        GTEST_SKIP() << "enabled when slot replies of 256 bytes are accepted: " << result.err.toStdString();
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     // 248 record bytes per slot; the last 8 of each slot stay as the image held them (0).
     const QByteArray image = readFile(file);
     ASSERT_EQ(image.size(), 16128);
