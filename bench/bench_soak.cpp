@@ -60,6 +60,7 @@ struct Counts {
     int failed = 0;
     int lost = 0;
     int reconnects = 0;
+    int failedByKind[10] = {};
 };
 
 }  // namespace
@@ -134,7 +135,10 @@ int main(int argc, char** argv) {
             break;
         }
         ++counts.jobs;
-        if (!ok) ++counts.failed;
+        if (!ok) {
+            ++counts.failed;
+            ++counts.failedByKind[n % 10];
+        }
     };
 
     for (int n = 0; n < 10; ++n) runJob(n);  // every kind once: first-use allocations
@@ -158,6 +162,9 @@ int main(int argc, char** argv) {
 
     std::printf("jobs %d (failed %d), connections lost %d, searches %d\n", counts.jobs - warm.jobs,
                 counts.failed - warm.failed, counts.lost - warm.lost, counts.reconnects);
+    std::printf("failed by kind (job number mod 10):");
+    for (int kind = 0; kind < 10; ++kind) std::printf(" %d", counts.failedByKind[kind]);
+    std::printf("\n");
     std::printf("resident memory: start %.1f MB, end %.1f MB, growth %.2f MB (goal < 5 MB)\n", rssStart / 1024.0,
                 rssEnd / 1024.0, (rssEnd - rssStart) / 1024.0);
     std::printf("open descriptors: start %d, end %d (goal: none left over)\n", fdStart, fdEnd);
