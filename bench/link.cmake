@@ -12,3 +12,10 @@ add_executable(bench_wire_floor bench_wire_floor.cpp)
 target_link_libraries(bench_wire_floor PRIVATE benchwiredevice qalcore)
 add_dependencies(bench_wire_floor qal-pocket)
 target_compile_definitions(bench_wire_floor PRIVATE QAL_POCKET_BIN="$<TARGET_FILE:qal-pocket>")
+
+# A long run: one link through a thousand mixed jobs against pocket-sim on loopback, with
+# searches and connection resets; resident memory and open descriptors at start and end.
+add_executable(bench_soak bench_soak.cpp)
+target_link_libraries(bench_soak PRIVATE qallink)
+target_compile_definitions(bench_soak PRIVATE POCKET_SIM_BIN="$<TARGET_FILE:pocket-sim>")
+add_dependencies(bench_soak pocket-sim)

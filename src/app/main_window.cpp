@@ -86,6 +86,7 @@ TFMain::TFMain(DeviceLink& link, Dialogs& dialogs, QWidget* parent)
     EWLANDevice->setText(m_link.EWLANDevice());
     m_link.setRecorderRouting([this] { return isRecorderPageShown(); });
     m_link.setInformer([this](const QString& text) { informFromLink(text); });
+    m_link.setDetailInformer([this](const QString& text, const QString& detail) { informFromLink(text, detail); });
 
     // Resizable down to what the layouts need (they keep the minimum as texts change); the
     // first size shows the picture whole when the screen has room for it.
@@ -98,6 +99,7 @@ TFMain::~TFMain() {
     // The link may outlive the window: it must not call back into the pages.
     m_link.setRecorderRouting({});
     m_link.setInformer({});
+    m_link.setDetailInformer({});
     m_link.hooks() = ReplyHooks{};
 }
 
@@ -259,12 +261,20 @@ void TFMain::setDeviceEndpoint(DeviceEndpoint* endpoint) {
     updateStatus();
 }
 
-void TFMain::informFromLink(const QString& text) {
+void TFMain::informFromLink(const QString& text, const QString& linkDetail) {
     if (!isConnectionFailure(text)) {
-        m_dialogs.information(text);
+        if (linkDetail.isEmpty())
+            m_dialogs.information(text);
+        else
+            m_dialogs.informationWithDetail(text, linkDetail);
         return;
     }
     QString detail = QStringLiteral("Device address: %1").arg(m_endpoint->address().toString());
+    if (!linkDetail.isEmpty()) {
+        // The link knows what happened (the device dropped the connection).
+        m_dialogs.informationWithDetail(text, linkDetail + QLatin1Char('\n') + detail);
+        return;
+    }
     const QString reason = text == QLatin1String("QAL doesn't respond to WLAN!") ? m_endpoint->socketFailure()
                                                                                   : m_endpoint->probeFailure();
     if (!reason.isEmpty()) detail += QStringLiteral("\nReason: %1").arg(reason);

@@ -82,7 +82,7 @@ public:
     void setJobText(const QString& text);
     // A message from the link: connection failures get the address tried and the system's
     // reason as detail text.
-    void informFromLink(const QString& text);
+    void informFromLink(const QString& text, const QString& linkDetail = {});
 
     // ---- handlers ----------------------------------------------------------------------
     void MI_OeffnenClick();

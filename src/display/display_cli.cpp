@@ -127,7 +127,8 @@ int runScreen(CliContext& context) {
     const OperationOutcome result = scan.run();
     context.endProgress();
     if (!result.ok) {
-        if (link.CB_WLAN() || result.endState == state::kTimeout) context.err << result.text << Qt::endl;
+        if ((link.CB_WLAN() || result.endState == state::kTimeout) && !shownByLink(result.text))
+            context.err << result.text << Qt::endl;
         return kExitFailed;
     }
 

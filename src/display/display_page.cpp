@@ -400,7 +400,7 @@ void TFMain::B_DispcpyClick() {
     const OperationOutcome result = scan.run();
     I_Scan->show();
     pumpOnce();
-    m_dialogs.information(result.text);
+    if (!shownByLink(result.text)) m_dialogs.information(result.text);
 }
 
 void TFMain::B_AbortClick() {

@@ -232,7 +232,7 @@ void TFMain::B_StartClick() {
     connect(&transfer, &Operation::progressChanged, PB_Sent, [this](int value, int) { PB_Sent->setValue(value); });
     const OperationOutcome result = transfer.run(outcome.m_target, file->contents, file->bareName);
     file.reset();  // the file's contents are released before the result is shown
-    m_dialogs.information(result.text);
+    if (!shownByLink(result.text)) m_dialogs.information(result.text);
 }
 
 }  // namespace qal

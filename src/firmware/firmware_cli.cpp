@@ -21,7 +21,7 @@ int runInfo(CliContext& context) {
     const OperationOutcome mode = sync.run();
     if (!link.CB_WLAN()) return kExitFailed;  // the connection failed; its message is out
     if (!mode.ok) {
-        context.err << mode.text << Qt::endl;
+        if (!shownByLink(mode.text)) context.err << mode.text << Qt::endl;
         return kExitFailed;
     }
     context.out << mode.text << Qt::endl;
@@ -30,10 +30,9 @@ int runInfo(CliContext& context) {
     sendVersionQuery(link);
     link.endOperation();
     if (link.EWLANDevice().isEmpty()) {
-        if (link.CB_WLAN())
-            context.err << (link.OperationState() == state::kTimeout || link.OperationState() == state::kConnectionLost
-                                ? link.ResultText()
-                                : QStringLiteral("No version text received!"))
+        if (link.CB_WLAN() && link.OperationState() != state::kConnectionLost)  // else the link said why
+            context.err << (link.OperationState() == state::kTimeout ? link.ResultText()
+                                                                      : QStringLiteral("No version text received!"))
                         << Qt::endl;
         return kExitFailed;
     }
@@ -78,7 +77,7 @@ int runFirmware(CliContext& context) {
     const OperationOutcome mode = sync.run();
     if (!link.CB_WLAN()) return kExitFailed;
     if (!mode.ok) {
-        context.err << mode.text << Qt::endl;
+        if (!shownByLink(mode.text)) context.err << mode.text << Qt::endl;
         return kExitFailed;
     }
     link.setOperationState(state::kWaiting);
@@ -129,7 +128,7 @@ int runFirmware(CliContext& context) {
     const OperationOutcome result = transfer.run(outcome.m_target, file->contents, file->bareName);
     context.endProgress();
     if (!result.ok || result.text != toQString(kTransferSuccessText)) {
-        context.err << result.text << Qt::endl;
+        if (!shownByLink(result.text)) context.err << result.text << Qt::endl;
         return kExitFailed;
     }
     context.out << result.text << Qt::endl

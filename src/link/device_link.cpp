@@ -1,6 +1,7 @@
 #include "link/device_link.h"
 
 #include "link/event_wait.h"
+#include "link/operation.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -80,6 +81,13 @@ void DeviceLink::inform(const QString& text) {
         m_inform(text);
     else
         qWarning().noquote() << text;
+}
+
+void DeviceLink::inform(const QString& text, const QString& detail) {
+    if (m_informDetail)
+        m_informDetail(text, detail);
+    else
+        inform(text + QLatin1Char('\n') + detail);
 }
 
 void DeviceLink::restartTimeout() {
@@ -205,8 +213,20 @@ void DeviceLink::deliverHeadFrame() {
 // further.
 void DeviceLink::readFrames(const ReadRule& rule) {
     if (rule.frameCap > 0) {
+        const QDeadlineTimer deadline(rule.wait_ms);
         if (!waitForData(rule.wait_ms, false)) return;
-        const int got = static_cast<int>(m_socket->receive(m_receive.data(), rule.readLimit));
+        int got = std::max(0, static_cast<int>(m_socket->receive(m_receive.data(), rule.readLimit)));
+        // The stream may bring the reply in pieces: read on, within the same wait, until its
+        // head and its frame (up to the cap) are whole.
+        const auto wanted = [&] {
+            return got < kFrameHeadSize ? kFrameHeadSize : std::min(frameLengthField(m_receive.data()), rule.frameCap);
+        };
+        while (got < wanted() && got < rule.readLimit && !deadline.hasExpired() &&
+               waitForData(int(std::max<qint64>(1, deadline.remainingTime())), false)) {
+            const auto more = m_socket->receive(m_receive.data() + got, rule.readLimit - got);
+            if (more <= 0) break;
+            got += static_cast<int>(more);
+        }
         if (got < kFrameHeadSize) return;
         const int length = std::min({frameLengthField(m_receive.data()), rule.frameCap, got});
         if (length < kFrameHeadSize) return;
@@ -388,9 +408,10 @@ void DeviceLink::onConnectionClosed(const QString& reason) {
     // Nothing more can come: the running job ends now instead of by its time-out.
     Timer.stop();
     Timer2.stop();
-    setResultText(QStringLiteral("QAL doesn't respond to WLAN!"));
+    setResultText(QString::fromLatin1(kConnectionLostText));
     setOperationState(state::kConnectionLost);
     setOperationActive(false);
+    inform(m_resultText, QStringLiteral("The device closed or reset the connection."));
 }
 
 void DeviceLink::DrainAndClose() {

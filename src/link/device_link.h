@@ -22,7 +22,8 @@
 //
 // The socket, the receive buffer and the timers are the link's own: no job touches them.
 // When the device closes or resets the connection, `connectionLost` is emitted and a running
-// job ends at once (state::kConnectionLost, "QAL doesn't respond to WLAN!").
+// job ends at once (state::kConnectionLost, "QAL doesn't respond to WLAN!"), and that message
+// goes out with the detail that the device closed or reset the connection.
 
 #include "link/device_socket.h"
 #include "link/frame_assembler.h"
@@ -155,6 +156,11 @@ public:
     ReplyHooks& hooks() { return m_hooks; }
     // Information message boxes ("information with OK"); the front end shows them.
     void setInformer(std::function<void(const QString&)> inform) { m_inform = std::move(inform); }
+    // Messages with a detail line (a dropped connection: the message and why). Without this
+    // informer the detail goes to the plain one as the message's second line.
+    void setDetailInformer(std::function<void(const QString&, const QString&)> inform) {
+        m_informDetail = std::move(inform);
+    }
 
     quint64 framesDecoded() const { return m_framesDecoded; }
 
@@ -196,6 +202,7 @@ private:
     void setWlan(bool connected);
     void setVersionText(const QString& text);
     void inform(const QString& text);
+    void inform(const QString& text, const QString& detail);
 
     // ReplySink
     bool recorderRouting() override;
@@ -219,6 +226,7 @@ private:
     ReplyHooks m_hooks;
     std::function<bool()> m_recorderRouting;
     std::function<void(const QString&)> m_inform;
+    std::function<void(const QString&, const QString&)> m_informDetail;
 
     bool m_operationActive = false;
     int m_operationState = 0;

@@ -60,6 +60,9 @@ QString refusalDetail(DeviceLink& link, int answer, int slot) {
     if (answer == state::kTimeout || answer == state::kConnectionLost)
         return QStringLiteral("Slot %1: %2").arg(slot).arg(link.ResultText());
     if (answer == state::kWaiting) return QStringLiteral("Slot %1: no answer.").arg(slot);
+    if (answer == state::kNoData)
+        return QStringLiteral("Slot %1 was not taken (the device answered with a slot record, not an acknowledgement).")
+            .arg(slot);
     return QStringLiteral("Slot %1 was not taken (the device answered %2).").arg(slot).arg(answer);
 }
 
@@ -80,8 +83,16 @@ int runRead(CliContext& context) {
     SlotTransfer transfer(session.link(), image);
     bindToTerminal(transfer, context);
     transfer.attach();
-    const OperationOutcome result = transfer.readAll();
+    // No file is written unless every slot arrives: the first slot that times out ends it.
+    const OperationOutcome result = transfer.readAll(1);
     context.endProgress();
+    if (result.endState == state::kTimeout) {
+        context.err << QStringLiteral("Slot %1: %2 \"%3\" was not written.")
+                           .arg(transfer.timedOutSlot())
+                           .arg(result.text, native(path))
+                    << Qt::endl;
+        return kExitFailed;
+    }
     if (!result.ok) return kExitFailed;  // the connection's message is out
 
     const QList<int> missing = transfer.missingSlots();

@@ -205,7 +205,12 @@ void TFMain::B_LadenClick() {
     showSource(LB_Speicher, QStringLiteral("Try to read out..."));
     L_SBytes->setText(QStringLiteral("0"));
     pumpOnce();
-    m_slotTransfer->readAll();
+    // A device that stopped answering ends the read after two slots in a row time out.
+    const OperationOutcome result = m_slotTransfer->readAll(2);
+    if (result.endState == state::kTimeout)
+        m_dialogs.informationWithDetail(result.text, QStringLiteral("%1 of %2 slots were read.")
+                                                         .arg(m_slotTransfer->storedSlots().count())
+                                                         .arg(kSlotCount));
     B_Laden->setEnabled(true);
     B_Speichern->setEnabled(true);
     showSource(LB_Speicher, QStringLiteral("Read from QAL71!"));

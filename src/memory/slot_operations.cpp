@@ -37,6 +37,12 @@ void SlotTransfer::attach() {
 }
 
 void SlotTransfer::DecodeSlotReply(ByteSpan item) {
+    if (m_job == Job::Write || m_job == Job::Clear) {
+        // Only the acknowledgement takes a slot that is written or cleared; a record in its
+        // place is foreign to the job and never reaches the image.
+        m_link.setOperationState(state::kNoData);
+        return;
+    }
     const SlotReply reply = qal::DecodeSlotReply(item);
     if (reply.m_outcome == SlotReplyOutcome::WrongLength) {
         // Nothing is stored and the state stays: the exchange ends with its time-out unless
@@ -57,9 +63,10 @@ void SlotTransfer::DecodeSlotReply(ByteSpan item) {
     m_link.setOperationState(state::kDone);
 }
 
-OperationOutcome SlotTransfer::readAll() {
+OperationOutcome SlotTransfer::readAll(int stopAfterTimeouts) {
     if (!m_link.CB_WLAN()) return finish({false, state::kNoConnection, {}});
     m_stored.reset();
+    m_timedOutSlot = 0;
     // The image becomes 16128 bytes; what it held there stays until a reply overwrites it.
     if (m_image.size() < qsizetype(kMemoryImageSize))
         m_image.resize(qsizetype(kMemoryImageSize), '\0');
@@ -67,13 +74,29 @@ OperationOutcome SlotTransfer::readAll() {
         m_image.truncate(qsizetype(kMemoryImageSize));
 
     setBusy(true);
+    m_job = Job::Read;
     const auto command = buildSlotReadCommand();
+    int timeoutsInARow = 0;
     for (std::size_t slot = 1; slot <= kSlotCount; ++slot) {
         // A lost connection (its message is out) would only time out on every further slot.
         if (!m_link.CB_WLAN()) break;
-        m_link.runExchange(command.data(), static_cast<int>(command.size()), state::kWaiting);
+        const int answer = m_link.runExchange(command.data(), static_cast<int>(command.size()), state::kWaiting);
+        if (answer == state::kConnectionLost) {
+            m_link.endOperation();
+            m_job = Job::None;
+            return finish({false, state::kNoConnection, m_link.ResultText()});
+        }
+        timeoutsInARow = answer == state::kTimeout ? timeoutsInARow + 1 : 0;
+        if (stopAfterTimeouts > 0 && timeoutsInARow >= stopAfterTimeouts) {
+            // A device that stopped answering would cost a time-out for every slot left.
+            m_link.endOperation();
+            m_job = Job::None;
+            m_timedOutSlot = int(slot);
+            return finish({false, state::kTimeout, m_link.ResultText()});
+        }
     }
     m_link.endOperation();
+    m_job = Job::None;
     if (!m_link.CB_WLAN()) return finish({false, state::kNoConnection, {}});
     return finish({true, state::kDone, {}});
 }
@@ -91,6 +114,7 @@ OperationOutcome SlotTransfer::transferAll(bool clear) {
     m_lastDone = 0;
     m_refusedState = state::kDone;
     setBusy(true);
+    m_job = clear ? Job::Clear : Job::Write;
     for (int slot = 1; slot <= int(kSlotCount); ++slot) {
         // Each record is taken from the image when its turn comes, so an edit made meanwhile
         // goes out with its slot.
@@ -98,6 +122,7 @@ OperationOutcome SlotTransfer::transferAll(bool clear) {
         const int answer = m_link.runExchange(command->data(), static_cast<int>(command->size()), state::kWaiting);
         if (answer != state::kDone) {
             m_link.endOperation();
+            m_job = Job::None;
             m_refusedState = answer;
             const std::string_view view = clear ? kSlotClearErrorText : kSlotWriteErrorText;
             const QString text = toQString(view);
@@ -109,6 +134,7 @@ OperationOutcome SlotTransfer::transferAll(bool clear) {
         pumpOnce();
     }
     m_link.endOperation();
+    m_job = Job::None;
     return finish({true, state::kDone, toQString(kSlotsCompleteText)});
 }
 

@@ -11,8 +11,10 @@
 //   write  63 x  [17, n, 0, 0, record n]     -> status 0 (taken), anything else fails
 //   clear  63 x  [17, n, 0 x 258]            -> status 0 (taken), anything else fails
 //
-// A read goes on past a slot that gets no valid reply; a write or clear stops at the first
-// slot the device does not take.
+// A read goes on past a slot that gets no valid reply, up to a given number of slots in a
+// row that time out; a write or clear stops at the first slot the device does not take.
+// While a write or clear runs only the acknowledgement (status 0) takes a slot: a slot record
+// in its place ends the job at that slot and nothing it carries reaches the image.
 
 #include "link/operation.h"
 #include "link/reply_dispatch.h"
@@ -53,12 +55,15 @@ public:
     // and the slot's last 8 bytes in the image stay as they were. Its record goes to the
     // image at its slot's place (slots 1..63 only), the progress text is reported and
     // `OperationState` becomes 0. Any other length reports "Error on reading!" and changes
-    // nothing.
+    // nothing. While a write or clear runs a slot record is no answer to it: nothing is
+    // stored or shown and `OperationState` becomes kNoData, which ends the job at that slot.
     void DecodeSlotReply(ByteSpan item);
 
     // Reads slots 1..63 (`B_LadenClick` without its controls). The image is sized to 16128
     // bytes first, keeping what it held; a slot without a valid reply keeps its bytes.
-    OperationOutcome readAll();
+    // `stopAfterTimeouts` > 0: the read ends when that many slots in a row time out (end
+    // state kTimeout with the time-out text; `timedOutSlot()` names the last of them).
+    OperationOutcome readAll(int stopAfterTimeouts = 0);
     // Writes slots 1..63 from the image; "Error on saving!" at the first slot not taken.
     // Record bytes a short image does not reach are sent as 0.
     OperationOutcome writeAll();
@@ -73,6 +78,8 @@ public:
     int lastSlotDone() const { return m_lastDone; }
     // `OperationState` when a write or clear stopped at a slot not taken.
     int refusedState() const { return m_refusedState; }
+    // The slot whose time-out ended a read (0 when none did).
+    int timedOutSlot() const { return m_timedOutSlot; }
 
 signals:
     // A slot reply's record was stored in the image at slot `slot` (1..63); `record` is the
@@ -84,7 +91,10 @@ private:
 
     DeviceLink& m_link;
     QByteArray& m_image;
+    enum class Job { None, Read, Write, Clear };
     bool m_attached = false;
+    Job m_job = Job::None;
+    int m_timedOutSlot = 0;
     std::bitset<kSlotCount + 1> m_stored;  // index = slot number
     int m_lastDone = 0;
     int m_refusedState = state::kDone;

@@ -34,7 +34,7 @@ int listRows(CliContext& context, RecorderOperations& recorder, bool print) {
         for (const QString& name : recorder.names) context.out << name << '\n';
     context.out.flush();
     if (!result.ok) {
-        context.err << result.text << Qt::endl;
+        if (!shownByLink(result.text)) context.err << result.text << Qt::endl;
         return kExitFailed;
     }
     return kExitOk;
@@ -74,7 +74,7 @@ bool copyOne(CliContext& context, RecorderOperations& recorder, std::uint32_t ro
         context.out << line << Qt::endl;
         return true;
     }
-    context.err << line << Qt::endl;
+    if (named || !shownByLink(outcome.text)) context.err << line << Qt::endl;
     return false;
 }
 

@@ -217,7 +217,7 @@ void TFMain::B_ListClick() {
     const JobScope job(*this);
     if (!job) return;
     const OperationOutcome outcome = m_recorder->listRecordings();
-    m_dialogs.information(outcome.text);
+    if (!shownByLink(outcome.text)) m_dialogs.information(outcome.text);
 }
 
 void TFMain::B_FilesClick() {
@@ -230,7 +230,7 @@ void TFMain::B_FilesClick() {
     if (row < 0) row = 0;
     const OperationOutcome outcome = m_recorder->copyRecording(static_cast<std::uint32_t>(row), m_recorderFolder);
     if (outcome.ok) refreshRecorderFiles();
-    m_dialogs.information(outcome.text);
+    if (!shownByLink(outcome.text)) m_dialogs.information(outcome.text);
 }
 
 }  // namespace qal

@@ -126,8 +126,11 @@ TEST(FirmwareUpdate, FailuresLeaveNothingBehind) {
          QStringLiteral("NACK_RX_Queue: Configuration can not be saved!")},
         {"silent device", {QStringLiteral("--nack"), QStringLiteral("silent@5")},
          QStringLiteral("Timeout: Device doesn't respond!")},
+        // A dropped connection: "QAL doesn't respond to WLAN!", then why, at once.
         {"connection dropped mid-transfer", {QStringLiteral("--fault"), QStringLiteral("close-after=6")},
-         QStringLiteral("QAL doesn't respond to WLAN!")},
+         QStringLiteral("The device closed or reset the connection.")},
+        {"connection reset while the device clears", {QStringLiteral("--fault"), QStringLiteral("reset-after-clearing")},
+         QStringLiteral("The device closed or reset the connection.")},
     };
     // The device's failure causes are reply codes the link does not list (2: consumed
     // without effect, so the time-out ends the transfer); a 90 is the driver's exception.
@@ -152,6 +155,11 @@ TEST(FirmwareUpdate, FailuresLeaveNothingBehind) {
         const auto result = rig.update(path, QStringLiteral("pocket"));
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.err.trimmed().split(QLatin1Char('\n')).last(), c.text) << result.err.toStdString();
+        if (c.text.startsWith(QLatin1String("The device closed"))) {
+            EXPECT_TRUE(result.err.contains(QStringLiteral("QAL doesn't respond to WLAN!\n") + c.text))
+                << result.err.toStdString();
+            EXPECT_LT(result.elapsed_ms, 10000);  // not waited out while the device clears
+        }
         EXPECT_TRUE(result.out.isEmpty());
         EXPECT_EQ(readAll(path), contents);
         EXPECT_TRUE(rig.receivedFiles().isEmpty());

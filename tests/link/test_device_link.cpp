@@ -301,6 +301,17 @@ TEST_F(LinkFixture, WlanSearchDecodesOnlyTheFirstTwelveBytes) {
     link->setOperationActive(false);
 }
 
+TEST_F(LinkFixture, WlanSearchReadsAVersionReplySplitAcrossReads) {
+    connect();
+    const QByteArray reply = frame(word(0x0312) + word(0x01190012));
+    for (int cut : {2, 5, 11}) {
+        SCOPED_TRACE(cut);
+        socket().replyToNextSend({reply.left(cut), reply.mid(cut)});
+        link->MI_WLANClick();
+        EXPECT_EQ(link->EWLANDevice(), QStringLiteral("LAN V03; QAL0012 V119"));
+    }
+}
+
 TEST_F(LinkFixture, WlanSearchWithAShortReplyReadsNothingStale) {
     connect();
     socket().replyToNextSend({frame(word(0x0312)).left(6)});
@@ -418,7 +429,9 @@ TEST_F(LinkFixture, DeviceClosingTheConnectionEndsTheRunningJobAtOnce) {
     EXPECT_EQ(reasons, QStringList{QStringLiteral("The remote host closed the connection")});
     // `CB_WLAN` stays as it was: the next command opens the connection again.
     EXPECT_TRUE(link->CB_WLAN());
-    EXPECT_TRUE(messages.isEmpty());
+    // The message goes out once, with why as its second line.
+    EXPECT_EQ(messages,
+              QStringList{QStringLiteral("QAL doesn't respond to WLAN!\nThe device closed or reset the connection.")});
     exchange({frame(word(0))});
     EXPECT_EQ(socket().openCalls, 2);
     EXPECT_EQ(link->OperationState(), state::kDone);

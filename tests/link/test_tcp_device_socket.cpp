@@ -121,7 +121,9 @@ TEST_F(LoopbackLink, PeerClosingTheConnectionEndsTheExchangeAtOnce) {
     EXPECT_EQ(answer, state::kConnectionLost);
     EXPECT_EQ(link->ResultText(), QStringLiteral("QAL doesn't respond to WLAN!"));
     EXPECT_EQ(reasons.size(), 1);
-    EXPECT_TRUE(messages.isEmpty());
+    // The message goes out once, with why as its second line.
+    EXPECT_EQ(messages,
+              QStringList{QStringLiteral("QAL doesn't respond to WLAN!\nThe device closed or reset the connection.")});
 }
 
 }  // namespace

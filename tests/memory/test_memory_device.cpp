@@ -192,6 +192,96 @@ TEST(MemoryPageOnDevice, ClearEmptiesEverySlotButNotTheImage) {
     EXPECT_EQ(w.WorkStream, QByteArray(16128, '\0'));
 }
 
+// During a write or clear only the acknowledgement takes a slot: a slot record in its place
+// ends the job at that slot, and nothing it carries reaches the image or the grid.
+TEST(MemoryPageOnDevice, SlotRecordInPlaceOfTheAcknowledgementEndsTheJob) {
+    SimProcess sim(simArgs({QStringLiteral("--memory-ack-record"), QStringLiteral("10")}));
+    ASSERT_TRUE(sim.started());
+    DeviceRig rig(sim.port());
+    TFMain& w = rig.w();
+    const QByteArray image = patternImage();
+    w.WorkStream = image;
+    w.B_SpeichernClick();
+    EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: Error on saving!")});
+    EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("2304"));
+    EXPECT_EQ(w.WorkStream, image);
+    EXPECT_TRUE(rig.cell(1, 10).isEmpty());
+    EXPECT_TRUE(w.B_Laden->isEnabled());
+    EXPECT_TRUE(w.B_Speichern->isEnabled());
+
+    rig.dialogs.log.clear();
+    rig.dialogs.yesNoAnswers.push_back(true);
+    w.B_LoeschenClick();
+    EXPECT_EQ(rig.dialogs.log, (QStringList{QStringLiteral("question: Wirklich alle Speicherplätze im QAL71 löschen?"),
+                                            QStringLiteral("information: Fehler beim Speichern!")}));
+    EXPECT_EQ(w.WorkStream, image);
+
+    // Slots 1 to 9 were cleared, slot 10 holds its station still: it took neither job.
+    rig.dialogs.log.clear();
+    w.WorkStream.clear();
+    w.B_LadenClick();
+    for (int slot = 1; slot <= 9; ++slot) EXPECT_EQ(record(w.WorkStream, slot), QByteArray(256, '\0')) << slot;
+    EXPECT_NE(record(w.WorkStream, 10), record(image, 10));
+    EXPECT_EQ(rig.cell(1, 13), QStringLiteral("Köln Funk 6m"));
+}
+
+TEST(MemoryPageOnDevice, ReadEndsAfterTwoSlotsInARowTimeOut) {
+    SimProcess sim(simArgs({QStringLiteral("--memory-stop-at"), QStringLiteral("6")}));
+    ASSERT_TRUE(sim.started());
+    DeviceRig rig(sim.port());
+    TFMain& w = rig.w();
+    QElapsedTimer clock;
+    clock.start();
+    w.B_Laden->click();
+    EXPECT_GE(clock.elapsed(), 5800);   // slots 6 and 7
+    EXPECT_LT(clock.elapsed(), 8500);   // not a time-out for every slot left
+    EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: Timeout: Device doesn't respond!")});
+    EXPECT_EQ(rig.dialogs.details, QStringList{QStringLiteral("5 of 63 slots were read.")});
+    EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("1280"));
+    EXPECT_EQ(rig.cell(1, 5), QStringLiteral("Weather Fax 13882"));
+    EXPECT_TRUE(w.B_Laden->isEnabled());
+    EXPECT_TRUE(w.B_Speichern->isEnabled());
+}
+
+// The device resetting the connection ends the job at once, says why, and the job's own
+// ending stays (its message, the controls, the image untouched by a write).
+TEST(MemoryPageOnDevice, DroppedConnectionEndsTheJobAtOnce) {
+    const QString lost = QStringLiteral("information: QAL doesn't respond to WLAN!");
+    {
+        SimProcess sim(simArgs({QStringLiteral("--fault"), QStringLiteral("reset-at=6")}));
+        ASSERT_TRUE(sim.started());
+        DeviceRig rig(sim.port());
+        TFMain& w = rig.w();
+        QElapsedTimer clock;
+        clock.start();
+        w.B_Laden->click();
+        EXPECT_LT(clock.elapsed(), 2500);
+        EXPECT_EQ(rig.dialogs.log, QStringList{lost});
+        ASSERT_EQ(rig.dialogs.details.size(), 1);
+        EXPECT_TRUE(rig.dialogs.details[0].startsWith(QStringLiteral("The device closed or reset the connection.\n")))
+            << rig.dialogs.details[0].toStdString();
+        EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("1280"));
+        EXPECT_TRUE(w.B_Laden->isEnabled());
+        EXPECT_TRUE(w.B_Speichern->isEnabled());
+    }
+    {
+        SimProcess sim(simArgs({QStringLiteral("--fault"), QStringLiteral("reset-at=4")}));
+        ASSERT_TRUE(sim.started());
+        DeviceRig rig(sim.port());
+        TFMain& w = rig.w();
+        const QByteArray image = patternImage();
+        w.WorkStream = image;
+        QElapsedTimer clock;
+        clock.start();
+        w.B_SpeichernClick();
+        EXPECT_LT(clock.elapsed(), 2500);
+        EXPECT_EQ(rig.dialogs.log, (QStringList{lost, QStringLiteral("information: Error on saving!")}));
+        EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("768"));
+        EXPECT_EQ(w.WorkStream, image);
+        EXPECT_TRUE(w.B_Speichern->isEnabled());
+    }
+}
+
 // ---- the command line ---------------------------------------------------------------------------
 
 CliResult memory(const SimProcess& sim, const QStringList& arguments) {
@@ -249,9 +339,11 @@ TEST(MemoryCommand, RefusalsWriteNoFileAndNameTheSlot) {
 
     const QString existing = dir.filePath(QStringLiteral("existing.Mem"));
     ASSERT_TRUE(writeFile(existing, "keep me"));
+    // The read ends at the first slot that times out: no file could be written after it.
     auto result = memory(sim, {QStringLiteral("read"), QStringLiteral("-o"), existing});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(result.err.contains(QStringLiteral("No valid reply for slot(s) 5, 10;"))) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Slot 5: Timeout: Device doesn't respond!"))) << result.err.toStdString();
+    EXPECT_LT(result.elapsed_ms, 5500);
     EXPECT_EQ(readFile(existing), QByteArray("keep me"));
 
     const QString image = dir.filePath(QStringLiteral("image.Mem"));
@@ -261,6 +353,85 @@ TEST(MemoryCommand, RefusalsWriteNoFileAndNameTheSlot) {
     EXPECT_TRUE(result.err.contains(QStringLiteral("Error on saving!\n"))) << result.err.toStdString();
     EXPECT_TRUE(result.err.contains(QStringLiteral("Slot 5: Timeout: Device doesn't respond!")))
         << result.err.toStdString();
+}
+
+TEST(MemoryCommand, ReadNamesTheSlotThatGetsNoValidReply) {
+    QTemporaryDir dir;
+    SimProcess sim(simArgs({QStringLiteral("--memory-refuse"), QStringLiteral("10")}));
+    ASSERT_TRUE(sim.started());
+    const QString file = dir.filePath(QStringLiteral("image.Mem"));
+    const auto result = memory(sim, {QStringLiteral("read"), QStringLiteral("-o"), file});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("No valid reply for slot(s) 10;"))) << result.err.toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST(MemoryCommand, ReadOfADeviceThatStoppedAnsweringEndsAtOnce) {
+    QTemporaryDir dir;
+    SimProcess sim(simArgs({QStringLiteral("--memory-stop-at"), QStringLiteral("3")}));
+    ASSERT_TRUE(sim.started());
+    const QString file = dir.filePath(QStringLiteral("image.Mem"));
+    const auto result = memory(sim, {QStringLiteral("read"), QStringLiteral("-o"), file});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Slot 3: Timeout: Device doesn't respond!"))) << result.err.toStdString();
+    EXPECT_LT(result.elapsed_ms, 5500);
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST(MemoryCommand, SlotRecordInPlaceOfTheAcknowledgementFails) {
+    QTemporaryDir dir;
+    SimProcess sim(simArgs({QStringLiteral("--memory-ack-record"), QStringLiteral("10")}));
+    ASSERT_TRUE(sim.started());
+    const QString before = dir.filePath(QStringLiteral("before.Mem"));
+    ASSERT_EQ(memory(sim, {QStringLiteral("read"), QStringLiteral("-o"), before}).exitCode, 0);
+
+    const QString image = dir.filePath(QStringLiteral("image.Mem"));
+    ASSERT_TRUE(writeFile(image, patternImage()));
+    auto result = memory(sim, {QStringLiteral("write"), image});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_FALSE(result.out.contains(QStringLiteral("16128  OK!")));
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Error on saving!\n"))) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Slot 10 was not taken (the device answered with a slot record")))
+        << result.err.toStdString();
+    EXPECT_EQ(readFile(image), patternImage());
+
+    // The device holds the file's slots 1 to 9 and its own slot 10 onwards: nothing foreign.
+    const QString after = dir.filePath(QStringLiteral("after.Mem"));
+    ASSERT_EQ(memory(sim, {QStringLiteral("read"), QStringLiteral("-o"), after}).exitCode, 0);
+    const QByteArray device = readFile(after);
+    EXPECT_EQ(device.left(9 * 256), patternImage().left(9 * 256));
+    EXPECT_EQ(device.mid(9 * 256), readFile(before).mid(9 * 256));
+
+    result = memory(sim, {QStringLiteral("clear"), QStringLiteral("--yes")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Fehler beim Speichern!\n"))) << result.err.toStdString();
+}
+
+TEST(MemoryCommand, DroppedConnectionEndsTheJobAtOnceAndSaysWhy) {
+    QTemporaryDir dir;
+    const QString lost = QStringLiteral("QAL doesn't respond to WLAN!\nThe device closed or reset the connection.\n");
+    {
+        SimProcess sim(simArgs({QStringLiteral("--fault"), QStringLiteral("reset-at=6")}));
+        ASSERT_TRUE(sim.started());
+        const QString file = dir.filePath(QStringLiteral("image.Mem"));
+        const auto result = memory(sim, {QStringLiteral("read"), QStringLiteral("-o"), file});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.err.contains(lost)) << result.err.toStdString();
+        EXPECT_LT(result.elapsed_ms, 2500);
+        EXPECT_FALSE(QFile::exists(file));
+    }
+    {
+        SimProcess sim(simArgs({QStringLiteral("--fault"), QStringLiteral("reset-at=4")}));
+        ASSERT_TRUE(sim.started());
+        const QString image = dir.filePath(QStringLiteral("pattern.Mem"));
+        ASSERT_TRUE(writeFile(image, patternImage()));
+        const auto result = memory(sim, {QStringLiteral("write"), image});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.err.contains(lost)) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(QStringLiteral("Error on saving!\n"))) << result.err.toStdString();
+        EXPECT_LT(result.elapsed_ms, 2500);
+        EXPECT_TRUE(result.out.isEmpty());
+    }
 }
 
 TEST(MemoryCommand, FilesThatAreNoMemoryImageAreRefused) {

@@ -187,7 +187,6 @@ TEST(SimFaults, VersionRepliesSplitOrLong) {
         {"24 bytes", {QStringLiteral("--version-length"), QStringLiteral("24")},
          {bytes({24}) + version.mid(1) + QByteArray(12, '\0')}},
     };
-    QStringList skipped;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SimProcess sim(c.options);
@@ -212,15 +211,8 @@ TEST(SimFaults, VersionRepliesSplitOrLong) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         const QString found = link.EWLANDevice();
         link.endOperation();
-        if (c.reads.size() > 1 && found.isEmpty()) {
-            skipped << c.name;  // enabled when the search reads a version reply split across reads
-            continue;
-        }
         EXPECT_EQ(found, QStringLiteral("LAN V03; QAL0012 V119"));
     }
-    if (!skipped.isEmpty())
-        GTEST_SKIP() << "enabled when the search for the device reads a version reply split across reads: "
-                     << skipped.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST(SimFaults, KeepAliveAnswerHeldBack) {
