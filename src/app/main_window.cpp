@@ -7,6 +7,7 @@
 #include "firmware/mode_sync.h"
 #include "link/device_link.h"
 #include "link/event_wait.h"
+#include "link/operation.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -78,7 +79,17 @@ TFMain::TFMain(DeviceLink& link, Dialogs& dialogs, QWidget* parent)
     // The window mirrors the link's connection state.
     connect(&m_link, &DeviceLink::connectionChanged, CB_WLAN, &QCheckBox::setChecked);
     connect(&m_link, &DeviceLink::versionTextChanged, EWLANDevice, &QLineEdit::setText);
-    connect(&m_link, &DeviceLink::connectionChanged, this, &TFMain::updateStatus);
+    connect(&m_link, &DeviceLink::connectionChanged, this, [this](bool connected) {
+        if (connected) m_connectionLost = false;
+        updateStatus();
+    });
+    // The device closed or reset the connection: shown at once, not at the next action.
+    connect(&m_link, &DeviceLink::connectionLost, this, [this] {
+        m_connectionLost = true;
+        CB_WLAN->setChecked(false);
+        EWLANDevice->clear();
+        updateStatus();
+    });
     connect(&m_link, &DeviceLink::versionTextChanged, this, &TFMain::updateStatus);
     connect(CB_Boot, &QCheckBox::toggled, this, &TFMain::updateStatus);
     connect(CB_Konfiguration, &QCheckBox::toggled, this, &TFMain::updateStatus);
@@ -243,17 +254,53 @@ void TFMain::buildStatusBar() {
 
 void TFMain::updateStatus() {
     L_StatusAddress->setText(QStringLiteral("Device: %1").arg(m_endpoint->address().toString()));
-    L_StatusConnection->setText(m_link.CB_WLAN() ? QStringLiteral("connected") : QStringLiteral("not connected"));
+    if (m_connectionLost)
+        L_StatusConnection->setText(
+            QStringLiteral("connection to %1 lost").arg(m_endpoint->address().toString()));
+    else
+        L_StatusConnection->setText(m_link.CB_WLAN() ? QStringLiteral("connected") : QStringLiteral("not connected"));
     QString image = QStringLiteral("image unknown");
     if (CB_Boot->isChecked()) image = CB_Boot->text();
     if (CB_Konfiguration->isChecked()) image = CB_Konfiguration->text();
     L_StatusImage->setText(image);
-    const QString version = m_link.EWLANDevice();
+    const QString version = m_connectionLost ? QString() : m_link.EWLANDevice();
     L_StatusVersion->setText(version.isEmpty() ? QStringLiteral("no version text") : version);
 }
 
 void TFMain::setJobText(const QString& text) {
     L_StatusJob->setText(text);
+}
+
+void TFMain::bindJob(Operation& job, std::function<QString()> name) {
+    auto shown = [this] {
+        QString text = m_runningJob;
+        if (!text.isEmpty()) text[0] = text[0].toUpper();
+        return text;
+    };
+    connect(&job, &Operation::busyChanged, this, [this, name, shown](bool busy) {
+        m_runningJob = busy ? name() : QString();
+        setJobText(shown());
+    });
+    // A job that got through after a lost connection (the link opened it again) shows the
+    // connection as it is.
+    connect(&job, &Operation::finished, this, [this](const OperationOutcome& outcome) {
+        if (!outcome.ok || !m_connectionLost || !m_link.CB_WLAN()) return;
+        m_connectionLost = false;
+        CB_WLAN->setChecked(true);
+        EWLANDevice->setText(m_link.EWLANDevice());
+        updateStatus();
+    });
+    connect(&job, &Operation::captionChanged, this, [this, shown](const QString& caption) {
+        if (m_runningJob.isEmpty()) return;
+        const QString text = caption.trimmed();
+        setJobText(text.isEmpty() ? shown() : QStringLiteral("%1: %2").arg(shown(), text));
+    });
+}
+
+void TFMain::showJobResult(const QString& text) {
+    // Not after a close that ended the job, and not twice: the link has shown its own texts.
+    if (m_closing || shownByLink(text)) return;
+    m_dialogs.information(text);
 }
 
 void TFMain::setDeviceEndpoint(DeviceEndpoint* endpoint) {
@@ -262,6 +309,7 @@ void TFMain::setDeviceEndpoint(DeviceEndpoint* endpoint) {
 }
 
 void TFMain::informFromLink(const QString& text, const QString& linkDetail) {
+    if (m_closing) return;  // the job that met the failure was ended by the close
     if (!isConnectionFailure(text)) {
         if (linkDetail.isEmpty())
             m_dialogs.information(text);
@@ -294,6 +342,7 @@ void TFMain::useDeviceAddress(const DeviceAddress& address) {
     // query is answered on the pages with 8-bit reply codes.
     if (isRecorderPageShown()) showVisiblePage(kPageDownload);
     m_link.DrainAndClose();
+    m_connectionLost = false;
     m_endpoint->setAddress(address);
     CB_Boot->setChecked(false);
     CB_Konfiguration->setChecked(false);
@@ -408,7 +457,8 @@ std::optional<QString> TFMain::chooseFile(FileUse use, const FileDialogSettings&
 }
 
 void TFMain::MI_BeendenClick() {
-    if (m_dialogs.askYesNo(QStringLiteral("Close application?"))) close();
+    // During a job the close itself asks, naming the job: one question, not two.
+    if (!m_runningJob.isEmpty() || m_dialogs.askYesNo(QStringLiteral("Close application?"))) close();
 }
 
 void TFMain::MI_WLANClick() {
@@ -420,6 +470,12 @@ void TFMain::MI_InfoClick() {
 }
 
 void TFMain::closeEvent(QCloseEvent* event) {
+    if (!m_runningJob.isEmpty() && !m_closing &&
+        !m_dialogs.askYesNo(QStringLiteral("A %1 is running. Stop it and close?").arg(m_runningJob))) {
+        event->ignore();  // No: the job and the window go on
+        return;
+    }
+    m_closing = true;
     QSettings settings;
     settings.setValue(settingKey("window/geometry"), saveGeometry());
     settings.setValue(settingKey("window/page"), PC_main->currentWidget()->objectName());

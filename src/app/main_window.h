@@ -42,6 +42,7 @@ namespace qal {
 
 class DeviceEndpoint;
 class DeviceLink;
+class Operation;
 class RecorderOperations;
 class ShapeWidget;
 class TDLG_Info;
@@ -80,6 +81,9 @@ public:
 
     // The status bar's job slot: what the running job is doing (empty when none runs).
     void setJobText(const QString& text);
+    // The name of the job talking to the device ("firmware update", "display scan"...);
+    // empty when none runs. A close while it runs asks first, naming it.
+    QString runningJob() const { return m_runningJob; }
     // A message from the link: connection failures get the address tried and the system's
     // reason as detail text.
     void informFromLink(const QString& text, const QString& linkDetail = {});
@@ -295,6 +299,16 @@ protected:
         bool m_owner;
     };
     bool m_jobRunning = false;
+
+    // Binds a job to the status bar's job slot and to the close question: while it is busy it
+    // is the running job, named by `name` (asked when it starts).
+    void bindJob(Operation& job, std::function<QString()> name);
+    // A job's closing box; none once the window is closing (no box without a window).
+    void showJobResult(const QString& text);
+    bool m_closing = false;
+    bool m_connectionLost = false;  // the device closed or reset the connection
+    QString m_runningJob;
+    QString m_recorderJob;  // "recording list" or "recording copy", set by the button
 
 private:
     // The folder each file dialog starts in, remembered per use.

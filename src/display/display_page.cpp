@@ -158,7 +158,8 @@ void TFMain::buildDisplayPage() {
     B_Dispcpy = named<QPushButton>(page, "B_Dispcpy", QStringLiteral("Scan"));
     B_Dispcpy->setToolTip(QStringLiteral("Copies the chosen area of the device's screen into the picture"));
     B_Abort = named<QPushButton>(page, "B_Abort", QStringLiteral("Cancel"));
-    B_Abort->setVisible(false);
+    B_Abort->setEnabled(false);
+    B_Abort->setToolTip(QStringLiteral("Stops the running scan; the columns read so far stay in the picture"));
     B_Clip = named<QPushButton>(page, "B_Clip", QStringLiteral("To Clipboard"));
     B_Clip->setToolTip(QStringLiteral("Puts the whole picture on the clipboard"));
     connect(B_Dispcpy, &QPushButton::clicked, this, &TFMain::B_DispcpyClick);
@@ -168,7 +169,8 @@ void TFMain::buildDisplayPage() {
     PB_Scan = named<QProgressBar>(page, "PB_Scan");
     PB_Scan->setRange(0, ScanOperation::kProgressMaximum);
     PB_Scan->setValue(0);
-    PB_Scan->setTextVisible(false);
+    PB_Scan->setTextVisible(true);
+    PB_Scan->setFormat(QStringLiteral("%p%"));
     PB_Scan->setAccessibleName(QStringLiteral("Scan progress"));
 
     GroupBox1 = named<QGroupBox>(page, "GroupBox1", QStringLiteral("Area"));
@@ -385,22 +387,30 @@ void TFMain::saveBitmapFile() {
 void TFMain::B_DispcpyClick() {
     const JobScope job(*this);
     if (!job) return;
-    fillPictureFrame();
+    // The whole bitmap, not only the shown part, gets the frame colour: the clipboard and the
+    // bitmap file carry nothing of an earlier, larger scan.
+    m_picture.fill(CD_Rahmen);
+    I_Scan->update();
     ScanOperation scan(
         m_link, [this] { return currentArea(*this); }, [this] { return pictureView(m_picture); });
+    bindJob(scan, [] { return QStringLiteral("display scan"); });
     connect(&scan, &Operation::busyChanged, this, [this](bool busy) {
-        // Starting: the picture hides and the buttons switch; ended: they switch back
-        // before the result is shown.
-        if (busy) I_Scan->hide();
+        // The buttons switch for the scan and back before the result is shown; the picture
+        // stays in sight and fills column by column.
         B_Dispcpy->setEnabled(!busy);
         B_Abort->setEnabled(busy);
     });
     connect(&scan, &Operation::captionChanged, L_Spalte, &QLabel::setText);
+    connect(&scan, &Operation::captionChanged, I_Scan, qOverload<>(&QWidget::update));
+    const int columns = SE_B->value();
+    connect(&scan, &Operation::captionChanged, this, [this, columns](const QString& column) {
+        setJobText(QStringLiteral("Display scan: column %1 of %2").arg(column).arg(columns));
+    });
     connect(&scan, &Operation::progressChanged, PB_Scan, [this](int value, int) { PB_Scan->setValue(value); });
     const OperationOutcome result = scan.run();
-    I_Scan->show();
+    I_Scan->update();
     pumpOnce();
-    if (!shownByLink(result.text)) m_dialogs.information(result.text);
+    showJobResult(result.text);
 }
 
 void TFMain::B_AbortClick() {

@@ -70,7 +70,8 @@ void TFMain::buildDownloadPage() {
     PB_Sent = named<QProgressBar>(GB_Download, "PB_Sent");
     PB_Sent->setRange(0, 100);
     PB_Sent->setValue(0);
-    PB_Sent->setTextVisible(false);
+    PB_Sent->setTextVisible(true);
+    PB_Sent->setFormat(QStringLiteral("%p%"));
     PB_Sent->setMinimumWidth(233);
     PB_Sent->setAccessibleName(QStringLiteral("Update progress"));
 
@@ -150,6 +151,7 @@ void TFMain::B_SyncClick() {
     if (!m_link.CB_WLAN()) return;
     B_Sync->setEnabled(false);
     ModeSyncOperation sync(m_link);
+    bindJob(sync, [] { return QStringLiteral("mode check"); });
     sync.run();
     const DeviceMode mode = sync.mode();
     if (mode == DeviceMode::FactoryImage) CB_Boot->setChecked(true);
@@ -218,6 +220,7 @@ void TFMain::B_StartClick() {
 
     FirmwareTransferOperation transfer(m_link);
     transfer.setProgressMaximum(PB_Sent->maximum());
+    bindJob(transfer, [] { return QStringLiteral("firmware update"); });
     connect(&transfer, &Operation::busyChanged, this, [enableControls](bool busy) {
         if (busy) enableControls(false);
     });
@@ -225,14 +228,16 @@ void TFMain::B_StartClick() {
         L_Send->setText(caption);
         L_Send->adjustSize();
     });
-    connect(&transfer, &FirmwareTransferOperation::bytesShownChanged, this, [this](qint64 number) {
+    const qint64 fileSize = file->contents.size();
+    connect(&transfer, &FirmwareTransferOperation::bytesShownChanged, this, [this, fileSize](qint64 number) {
         L_Bytes->setText(QString::number(number));
         L_Bytes->adjustSize();
+        setJobText(QStringLiteral("Firmware update: Bytes sent: %1 of %2").arg(number).arg(fileSize));
     });
     connect(&transfer, &Operation::progressChanged, PB_Sent, [this](int value, int) { PB_Sent->setValue(value); });
     const OperationOutcome result = transfer.run(outcome.m_target, file->contents, file->bareName);
     file.reset();  // the file's contents are released before the result is shown
-    if (!shownByLink(result.text)) m_dialogs.information(result.text);
+    showJobResult(result.text);
 }
 
 }  // namespace qal

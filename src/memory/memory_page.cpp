@@ -148,7 +148,8 @@ void TFMain::buildMemoryPage() {
     connect(m_slotTransfer.get(), &SlotTransfer::slotStored, this,
             [this](int slot, const QByteArray& record) { ShowMemorySlot(record, slot); });
     connect(m_slotTransfer.get(), &Operation::captionChanged, L_SBytes, &QLabel::setText);
-    connect(m_slotTransfer.get(), &Operation::notice, this, [this](const QString& text) { m_dialogs.information(text); });
+    connect(m_slotTransfer.get(), &Operation::notice, this, [this](const QString& text) { showJobResult(text); });
+    bindJob(*m_slotTransfer, [] { return QStringLiteral("slot transfer"); });
     m_slotTransfer->attach();
 }
 

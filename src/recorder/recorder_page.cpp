@@ -66,7 +66,8 @@ void TFMain::buildRecorderPage() {
     PB_Files = named<QProgressBar>(page, "PB_Files");
     PB_Files->setRange(0, 100);
     PB_Files->setValue(0);
-    PB_Files->setTextVisible(false);
+    PB_Files->setTextVisible(true);
+    PB_Files->setFormat(QStringLiteral("%p%"));
     PB_Files->setMinimumWidth(209);
     PB_Files->setAccessibleName(QStringLiteral("Copy progress"));
     CB_Deco = named<QCheckBox>(page, "CB_Deco", QStringLiteral("Decompress to WAV"));
@@ -147,6 +148,7 @@ void TFMain::buildRecorderPage() {
 
     m_recorder = new RecorderOperations(m_link, WorkStream, this);
     m_recorder->decompress = [this] { return CB_Deco->isChecked(); };
+    bindJob(*m_recorder, [this] { return m_recorderJob; });
     connect(m_recorder, &RecorderOperations::listCleared, this, [this] {
         SG_Files->clearContents();
         SG_Files->setRowCount(1);
@@ -175,6 +177,9 @@ void TFMain::buildRecorderPage() {
     connect(m_recorder, &Operation::busyChanged, this, [this](bool busy) {
         B_List->setEnabled(!busy);
         B_Files->setEnabled(!busy);
+        // The other pages cannot be shown meanwhile: leaving the page would end the job.
+        for (int i = 0; i < PC_main->count(); ++i)
+            if (PC_main->widget(i) != TS_Recorder) PC_main->setTabEnabled(i, !busy);
     });
 
     setRecorderFolder(QDir::currentPath());
@@ -216,8 +221,9 @@ void TFMain::refreshRecorderFiles() {
 void TFMain::B_ListClick() {
     const JobScope job(*this);
     if (!job) return;
+    m_recorderJob = QStringLiteral("recording list");
     const OperationOutcome outcome = m_recorder->listRecordings();
-    if (!shownByLink(outcome.text)) m_dialogs.information(outcome.text);
+    showJobResult(outcome.text);
 }
 
 void TFMain::B_FilesClick() {
@@ -228,9 +234,10 @@ void TFMain::B_FilesClick() {
     const auto ranges = SG_Files->selectedRanges();
     if (!ranges.isEmpty()) row = ranges.first().topRow();
     if (row < 0) row = 0;
+    m_recorderJob = QStringLiteral("recording copy");
     const OperationOutcome outcome = m_recorder->copyRecording(static_cast<std::uint32_t>(row), m_recorderFolder);
     if (outcome.ok) refreshRecorderFiles();
-    if (!shownByLink(outcome.text)) m_dialogs.information(outcome.text);
+    showJobResult(outcome.text);
 }
 
 }  // namespace qal

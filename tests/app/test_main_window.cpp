@@ -1,5 +1,6 @@
 // The main window: layout, start-up against pocket-sim, mode synchronisation, the menus.
 
+#include "app/device_endpoint.h"
 #include "app/info_dialog.h"
 #include "app/main_window.h"
 #include "link/device_link.h"
@@ -328,6 +329,33 @@ TEST(MainWindow, CloseAsksFirstAndDrains) {
     EXPECT_FALSE(rig.window->isVisible());
     EXPECT_FALSE(rig.link->CB_WLAN());
     EXPECT_EQ(rig.window->visiblePageIndex(), TFMain::kPageDownload);
+}
+
+TEST(MainWindow, ALostConnectionShowsAtOnce) {
+    auto sim = std::make_unique<test::SimProcess>(QStringList{});
+    ASSERT_TRUE(sim->started());
+    const DeviceAddress address{QStringLiteral("127.0.0.1"), sim->port()};
+    StoredEndpoint endpoint(address);
+    TcpRig rig(sim->port());
+    rig.window->setDeviceEndpoint(&endpoint);
+    rig.window->FormCreate();
+    rig.link->endOperation();
+    TFMain& w = *rig.window;
+    ASSERT_TRUE(w.CB_WLAN->isChecked());
+    ASSERT_FALSE(w.EWLANDevice->text().isEmpty());
+    EXPECT_EQ(w.L_StatusConnection->text(), QStringLiteral("connected"));
+
+    sim.reset();  // the device goes away and its end of the connection closes
+    QElapsedTimer clock;
+    clock.start();
+    while (w.CB_WLAN->isChecked() && clock.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_FALSE(w.CB_WLAN->isChecked());
+    EXPECT_TRUE(w.EWLANDevice->text().isEmpty());
+    EXPECT_EQ(w.L_StatusConnection->text(), QStringLiteral("connection to %1 lost").arg(address.toString()));
+    EXPECT_EQ(w.L_StatusVersion->text(), QStringLiteral("no version text"));
+    EXPECT_TRUE(rig.dialogs.log.isEmpty()) << rig.dialogs.log.join('\n').toStdString();
 }
 
 TEST(MainWindow, HelpInfoShowsTheDialog) {

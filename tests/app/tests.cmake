@@ -1,6 +1,7 @@
 qal_add_tests(qal_app_tests
   app/test_main_window.cpp
   app/test_window_layout.cpp
+  app/test_close_during_job.cpp
 )
 # The texts of every page once more at twice the scale.
 add_test(NAME WindowText.ScaleFactor2 COMMAND qal_app_tests --gtest_filter=FontSizes/WindowText.*)

@@ -140,7 +140,8 @@ TEST(DisplayPage, ControlsPlacesAndCaptions) {
         EXPECT_EQ(s.spin->value(), s.value);
     }
     EXPECT_TRUE(w.RB_GWVGA->isChecked());
-    EXPECT_TRUE(w.B_Abort->isHidden());
+    EXPECT_FALSE(w.B_Abort->isHidden());
+    EXPECT_FALSE(w.B_Abort->isEnabled());
     EXPECT_TRUE(w.B_Clip->isEnabled());
     EXPECT_EQ(w.PB_Scan->minimum(), 0);
     EXPECT_EQ(w.PB_Scan->maximum(), 100);
@@ -323,7 +324,7 @@ TEST(DisplayPage, ScanPaintsTheAreaInsideItsFrame) {
         during = {w.I_Scan->isHidden(), w.B_Dispcpy->isEnabled(), w.B_Abort->isEnabled(), w.L_Spalte->text()};
     });
     w.B_DispcpyClick();
-    EXPECT_TRUE(during.imageHidden);
+    EXPECT_FALSE(during.imageHidden);  // the picture stays in sight during the scan
     EXPECT_FALSE(during.scanEnabled);
     EXPECT_TRUE(during.abortEnabled);
     EXPECT_EQ(during.label, QStringLiteral("2"));
@@ -336,7 +337,6 @@ TEST(DisplayPage, ScanPaintsTheAreaInsideItsFrame) {
     EXPECT_FALSE(w.I_Scan->isHidden());
     EXPECT_TRUE(w.B_Dispcpy->isEnabled());
     EXPECT_FALSE(w.B_Abort->isEnabled());
-    EXPECT_TRUE(w.B_Abort->isHidden());
     EXPECT_FALSE(rig.link->ScanActive());
 
     const QImage& picture = w.picture();
@@ -351,7 +351,9 @@ TEST(DisplayPage, ScanPaintsTheAreaInsideItsFrame) {
             ASSERT_EQ(picture.pixel(x, y), expected) << x << ',' << y;
         }
     }
-    EXPECT_EQ(picture.pixelColor(16, 0), QColor(Qt::white));  // outside the control: untouched
+    // The whole bitmap has the frame colour: nothing of what it held before stays.
+    EXPECT_EQ(picture.pixelColor(16, 0), frame);
+    EXPECT_EQ(picture.pixelColor(809, 489), frame);
 }
 
 TEST(DisplayPage, CancelFromThePage) {

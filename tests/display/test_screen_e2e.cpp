@@ -11,7 +11,11 @@
 #include "support/processes.h"
 #include "support/scripted_dialogs.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 #include <QFile>
 #include <QCoreApplication>
 #include <QImage>
@@ -271,20 +275,77 @@ TEST(ScreenPage, ScansAgainstTheSimulator) {
     expectFramedArea(w.picture(), ScanArea{}, 0xFF000000u);
     EXPECT_EQ(w.L_Spalte->text(), QStringLiteral("800"));
 
-    // Diagram VGA in a new frame colour: the old scan outside the control stays.
+    // Diagram VGA in a new frame colour: nothing of the old scan stays in the bitmap.
     rig.dialogs.colourAnswers = {QColor(0x12, 0x34, 0x56)};
     w.RB_DVGA->setChecked(true);
     w.S_RahmenMouseUp();
     w.B_DispcpyClick();
     EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: All data received!"));
     expectFramedArea(w.picture(), ScanArea{0, 93, 520, 387}, 0xFF123456u);
-    EXPECT_EQ(w.picture().pixel(700, 300), screenColour(screen(), 695, 295));
+    EXPECT_EQ(w.picture().pixel(700, 300), 0xFF123456u);
+    EXPECT_EQ(w.picture().pixel(809, 489), 0xFF123456u);
 
     // W of 0: the device's column does not fit.
     w.SE_B->setValue(0);
     w.B_DispcpyClick();
     EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: Device doesn't respond!"));
     EXPECT_EQ(rig.link->OperationState(), 6);
+}
+
+// A slow device: the picture fills column by column in sight, the bar shows its percent, and
+// Cancel sends the cancel byte, which ends the scan on the device.
+TEST(ScreenPage, ScanDrawsAsItGoesAndCancels) {
+    SimProcess sim({QStringLiteral("--scan-delay"), QStringLiteral("15")});
+    ASSERT_TRUE(sim.started());
+    WindowRig rig(sim.port());
+    TFMain& w = *rig.window;
+    ASSERT_TRUE(rig.link->OpenConnection());
+    w.show();
+    w.CD_Rahmen = QColor(1, 2, 3);  // a colour the device's screen does not show
+    const QRgb frame = w.CD_Rahmen.rgb();
+    struct During {
+        bool seen = false;
+        bool imageVisible = false;
+        bool abortEnabled = false;
+        int drawnColumns = 0;
+        QString barText;
+        QString job;
+    } during;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (during.seen || w.L_Spalte->text().toInt() < 20) return;
+        during.seen = true;
+        during.imageVisible = w.I_Scan->isVisible();
+        during.abortEnabled = w.B_Abort->isEnabled();
+        during.barText = w.PB_Scan->text();
+        during.job = w.L_StatusJob->text();
+        // The columns drawn so far: the area starts at the picture's (5, 5).
+        for (int x = 5; x < 805 && w.picture().pixel(x, 100) != frame; ++x) ++during.drawnColumns;
+        w.B_Abort->click();
+    });
+    watch.start();
+    w.B_DispcpyClick();
+    watch.stop();
+    ASSERT_TRUE(during.seen);
+    EXPECT_TRUE(during.imageVisible);
+    EXPECT_TRUE(during.abortEnabled);
+    EXPECT_GE(during.drawnColumns, 20);
+    EXPECT_LT(during.drawnColumns, 800);
+    EXPECT_TRUE(during.barText.endsWith(QLatin1Char('%'))) << during.barText.toStdString();
+    EXPECT_TRUE(during.job.startsWith(QStringLiteral("Display scan: "))) << during.job.toStdString();
+    EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: Device doesn't respond!"));
+    EXPECT_LT(w.L_Spalte->text().toInt(), 800);
+    EXPECT_TRUE(w.L_StatusJob->text().isEmpty());
+    EXPECT_TRUE(w.B_Dispcpy->isEnabled());
+    EXPECT_FALSE(w.B_Abort->isEnabled());
+    QByteArray log;
+    const QDeadlineTimer deadline(2000);
+    while (!log.contains("cancelled") && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        log += sim.log();
+    }
+    EXPECT_TRUE(log.contains("cancelled")) << log.toStdString();
 }
 
 }  // namespace

@@ -14,6 +14,10 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -246,7 +250,20 @@ TEST(FirmwareUpdate, FromTheWindow) {
         dialogs.fileAnswers.push_back(path);
         window.MI_OeffnenClick();
         window.RB_Pocket->setChecked(true);
+        // The status bar names the job and counts the bytes against the file's size.
+        QStringList jobTexts;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (jobTexts.isEmpty() || jobTexts.last() != window.L_StatusJob->text()) jobTexts << window.L_StatusJob->text();
+        });
+        watch.start();
         window.B_StartClick();
+        watch.stop();
+        EXPECT_FALSE(jobTexts.filter(QRegularExpression(QStringLiteral("^Firmware update: Bytes sent: [1-9]\\d* of 5000$"))).isEmpty())
+            << jobTexts.join('\n').toStdString();
+        EXPECT_TRUE(window.L_StatusJob->text().isEmpty());
+        EXPECT_TRUE(window.PB_Sent->isTextVisible());
         EXPECT_EQ(dialogs.log.last(), QStringLiteral("information: File transfer finished successfully!"));
         EXPECT_TRUE(window.B_Start->isEnabled());
         EXPECT_TRUE(window.PC_main->isEnabled());

@@ -110,8 +110,17 @@ TEST(RecorderPage, ListFillsTheGridAndACopyLandsInTheChosenFolder) {
     ASSERT_TRUE(rig.sim.started());
     TFMain& w = *rig.window;
     bool buttonsOffDuringCopy = false;
+    // The other pages cannot be chosen while a copy runs (leaving the page would end it).
+    bool otherTabsOffDuringCopy = false;
+    auto otherTabsEnabled = [&w] {
+        QList<bool> enabled;
+        for (int i = 0; i < w.PC_main->count(); ++i)
+            if (w.PC_main->widget(i) != w.TS_Recorder) enabled << w.PC_main->isTabEnabled(i);
+        return enabled;
+    };
     QObject::connect(w.PB_Files, &QProgressBar::valueChanged, [&] {
         buttonsOffDuringCopy = !w.B_List->isEnabled() && !w.B_Files->isEnabled();
+        otherTabsOffDuringCopy = !otherTabsEnabled().contains(true);
     });
 
     w.B_List->click();
@@ -123,6 +132,9 @@ TEST(RecorderPage, ListFillsTheGridAndACopyLandsInTheChosenFolder) {
     EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: File loaded successfully!"));
     EXPECT_EQ(rig.files(), QStringList{QStringLiteral("File1.WAV")});
     EXPECT_TRUE(buttonsOffDuringCopy);
+    EXPECT_TRUE(otherTabsOffDuringCopy);
+    EXPECT_FALSE(otherTabsEnabled().contains(false));
+    EXPECT_TRUE(w.PB_Files->isTextVisible());
     EXPECT_TRUE(w.B_List->isEnabled() && w.B_Files->isEnabled());
     EXPECT_EQ(w.PB_Files->value(), 100);
     EXPECT_EQ(w.L_Deco->text(), QStringLiteral("Compression Rate: 0.633"));

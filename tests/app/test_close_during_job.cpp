@@ -1,0 +1,161 @@
+// Closing the window while a device job runs: the close asks first, naming the job; No keeps
+// everything running; Yes ends the job, shows no box after it, and the event loop ends.
+
+#include "app/main_window.h"
+#include "link/device_link.h"
+#include "link/tcp_device_socket.h"
+#include "support/processes.h"
+#include "support/scripted_dialogs.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace qal {
+namespace {
+
+struct CloseRig {
+    explicit CloseRig(const QStringList& simArguments) : sim(simArguments) {
+        const DeviceAddress address{QStringLiteral("127.0.0.1"), sim.port()};
+        link = std::make_unique<DeviceLink>(std::make_unique<TcpDeviceSocket>(address),
+                                            std::make_unique<TcpDeviceProbe>(address));
+        link->setInformer([this](const QString& text) { dialogs.information(text); });
+        window = std::make_unique<TFMain>(*link, dialogs);
+        window->setRecorderFolder(dir.path());
+    }
+    ~CloseRig() {
+        window.reset();
+        link->endOperation();
+    }
+    // Runs the application's event loop with `start` as its first event, and closes the window
+    // (answering `answer`) as soon as `job` runs. True when the event loop ended by itself.
+    bool runAndClose(const std::function<void()>& start, const QString& job, bool answer) {
+        window->show();
+        bool asked = false;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (asked || window->runningJob() != job) return;
+            asked = true;
+            dialogs.yesNoAnswers.push_back(answer);
+            window->close();
+        });
+        bool timedOut = false;
+        QTimer::singleShot(0, window.get(), [&] {
+            watch.start();
+            start();
+            watch.stop();
+            // After a No the job ends by itself; the window then goes as usual.
+            if (window->isVisible()) window->close();
+        });
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, [&] {
+            timedOut = true;
+            QApplication::exit(1);
+        });
+        limit.start(30000);
+        QApplication::exec();
+        return !timedOut && asked;
+    }
+    QString write(const QString& name, const QByteArray& contents) const {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) file.write(contents);
+        return path;
+    }
+    // The entries logged after the close question.
+    QStringList afterQuestion(const QString& job) const {
+        const int at = dialogs.log.indexOf(QStringLiteral("question: A %1 is running. Stop it and close?").arg(job));
+        return at < 0 ? QStringList{QStringLiteral("no question")} : dialogs.log.mid(at + 1);
+    }
+
+    test::SimProcess sim;
+    QTemporaryDir dir;
+    test::ScriptedDialogs dialogs;
+    std::unique_ptr<DeviceLink> link;
+    std::unique_ptr<TFMain> window;
+};
+
+QByteArray firmwareFile(int size) {
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i) bytes[i] = char(i * 7 + 3);
+    return bytes;
+}
+
+TEST(CloseDuringJob, YesEndsTheJobAndTheEventLoop) {
+    struct Case {
+        const char* job;
+        QStringList simArguments;
+        std::function<void(CloseRig&)> prepare;
+        std::function<void(TFMain&)> start;
+    };
+    const Case cases[] = {
+        {"firmware update",
+         {QStringLiteral("--clear-ms"), QStringLiteral("300")},
+         [](CloseRig& rig) {
+             rig.window->FormCreate();
+             rig.dialogs.fileAnswers.push_back(rig.write(QStringLiteral("POCKET_119.QSW"), firmwareFile(200000)));
+             rig.window->MI_OeffnenClick();
+             rig.window->RB_Pocket->setChecked(true);
+         },
+         [](TFMain& w) { w.B_StartClick(); }},
+        {"display scan",
+         {QStringLiteral("--scan-delay"), QStringLiteral("20")},
+         [](CloseRig& rig) {
+             rig.link->OpenConnection();
+             rig.window->showVisiblePage(TFMain::kPageDisplay);
+         },
+         [](TFMain& w) { w.B_DispcpyClick(); }},
+        {"recording copy",
+         {},
+         [](CloseRig& rig) {
+             rig.link->OpenConnection();
+             rig.window->showVisiblePage(TFMain::kPageRecorder);
+         },
+         [](TFMain& w) { w.B_FilesClick(); }},
+        {"slot transfer",
+         {},
+         [](CloseRig& rig) { rig.link->OpenConnection(); },
+         [](TFMain& w) { w.B_LadenClick(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.job);
+        const QString job = QString::fromLatin1(c.job);
+        CloseRig rig(c.simArguments);
+        ASSERT_TRUE(rig.sim.started());
+        c.prepare(rig);
+        ASSERT_TRUE(rig.link->CB_WLAN());
+        TFMain& w = *rig.window;
+        EXPECT_TRUE(rig.runAndClose([&] { c.start(w); }, job, true));
+        EXPECT_TRUE(rig.afterQuestion(job).isEmpty()) << rig.dialogs.log.join('\n').toStdString();
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_TRUE(w.runningJob().isEmpty());
+        EXPECT_FALSE(rig.link->OperationActive());
+        EXPECT_FALSE(rig.link->CB_WLAN());
+    }
+}
+
+TEST(CloseDuringJob, NoKeepsTheScanRunningToItsEnd) {
+    CloseRig rig({QStringLiteral("--scan-delay"), QStringLiteral("1")});
+    ASSERT_TRUE(rig.sim.started());
+    rig.link->OpenConnection();
+    TFMain& w = *rig.window;
+    w.showVisiblePage(TFMain::kPageDisplay);
+    w.SE_B->setValue(20);
+    EXPECT_TRUE(rig.runAndClose([&] { w.B_DispcpyClick(); }, QStringLiteral("display scan"), false));
+    // The scan went on to its end and showed its result; then the window closed as usual.
+    EXPECT_EQ(rig.afterQuestion(QStringLiteral("display scan")),
+              QStringList{QStringLiteral("information: All data received!")});
+    EXPECT_EQ(w.PB_Scan->value(), w.PB_Scan->maximum());
+}
+
+}  // namespace
+}  // namespace qal
