@@ -35,6 +35,7 @@ private:
 struct CliContext {
     const QCommandLineParser& parser;
     QStringList arguments;  // the positional arguments after the command's name(s)
+    const struct CliCommand& command;
     DeviceAddress address;
     QTextStream& out;
     QTextStream& err;
@@ -44,17 +45,21 @@ struct CliContext {
     void progress(const QString& line) const;
     // Ends a progress line.
     void endProgress() const;
-    // Prints `text` to standard error with the usage hint; returns kExitUsage.
+    // Prints `text` on one line and the command's usage line to standard error; returns
+    // kExitUsage.
     int usage(const QString& text) const;
     // Asks on the terminal; false without a terminal.
     bool askYesNo(const QString& question) const;
 };
 
+// One job of the command line, with a parser of its own: options it does not add are
+// usage errors.
 struct CliCommand {
-    const char* name;
+    const char* name;      // "firmware update": one or two words
     const char* synopsis;  // "firmware update FILE --target pocket|lan [--yes]"
     const char* summary;
-    void (*addOptions)(QCommandLineParser& parser);
+    const char* example;   // "qal-pocket firmware update POCKET_119.QSW --target pocket"
+    void (*addOptions)(QCommandLineParser& parser);  // may be null
     int (*run)(CliContext& context);
 };
 
