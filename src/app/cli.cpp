@@ -5,6 +5,7 @@
 #include "link/tcp_device_socket.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -111,13 +112,57 @@ CliSession::~CliSession() {
     m_link->DrainAndClose();
 }
 
+namespace {
+
+// Escape codes only on a terminal that takes them and for a user who did not ask for none.
+bool plainTerminal() {
+    return qEnvironmentVariable("TERM") == QLatin1String("dumb") || qEnvironmentVariableIsSet("NO_COLOR");
+}
+
+qint64 nowMs() {
+    static QElapsedTimer clock;
+    if (!clock.isValid()) clock.start();
+    return clock.elapsed();
+}
+
+constexpr qint64 kRedrawInterval_ms = 100;
+
+}  // namespace
+
 void CliContext::progress(const QString& line) const {
     if (!terminal) return;
+    ProgressLine& p = progressLine;
+    if (plainTerminal()) {
+        static const QRegularExpression digit(QStringLiteral("\\d"));
+        const qsizetype at = line.indexOf(digit);
+        const QString stage = at < 0 ? line : line.left(at);
+        if (stage == p.stage) return;
+        p.stage = stage;
+        err << line << Qt::endl;
+        return;
+    }
+    p.pending = line;
+    const qint64 now = nowMs();
+    if (line == p.shown || now - p.drawn_ms < kRedrawInterval_ms) return;
     err << '\r' << line << "\x1b[K" << Qt::flush;
+    p.shown = line;
+    p.drawn_ms = now;
+}
+
+void CliContext::clearProgress() const {
+    if (!terminal || plainTerminal() || progressLine.shown.isEmpty()) return;
+    err << "\r\x1b[K" << Qt::flush;
+    progressLine.shown.clear();
 }
 
 void CliContext::endProgress() const {
-    if (terminal) err << Qt::endl;
+    if (!terminal) return;
+    ProgressLine& p = progressLine;
+    if (!plainTerminal()) {
+        if (!p.pending.isEmpty() && p.pending != p.shown) err << '\r' << p.pending << "\x1b[K";
+        if (!p.pending.isEmpty()) err << Qt::endl;
+    }
+    p = ProgressLine{};
 }
 
 int CliContext::usage(const QString& text) const {

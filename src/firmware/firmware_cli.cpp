@@ -106,6 +106,7 @@ int runFirmware(CliContext& context) {
     qint64 shown = 0;
     int percent = 0;
     auto showProgress = [&] {
+        shown = std::min(shown, size);  // the last block is padded past the file's end
         if (caption == toQString(kClearingMemoryCaption) && percent == 0)
             context.progress(QStringLiteral("%1 %2").arg(caption).arg(shown));
         else

@@ -58,7 +58,7 @@ void bindToTerminal(SlotTransfer& transfer, const CliContext& context) {
     QObject::connect(&transfer, &Operation::captionChanged,
                      [&context](const QString& text) { context.progress(QStringLiteral("Bytes: %1").arg(text)); });
     QObject::connect(&transfer, &Operation::notice, [&context](const QString& text) {
-        if (context.terminal) context.err << "\r\x1b[K";
+        context.clearProgress();
         context.err << text << Qt::endl;
     });
 }

@@ -53,7 +53,7 @@ int runList(CliContext& context) {
 bool copyOne(CliContext& context, RecorderOperations& recorder, std::uint32_t row, const QString& folder,
              bool named) {
     const QString file = QString::fromStdString(recordingFileName(row, recorder.decompress()));
-    int percent = 100;
+    int percent = 0;  // a copy starts at nothing copied
     QString rate;
     auto show = [&] {
         context.progress(QStringLiteral("%1: %2 %").arg(file).arg(percent, 3) +
