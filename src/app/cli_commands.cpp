@@ -4,10 +4,8 @@ namespace qal {
 
 const std::vector<CliCommand>& cliCommands() {
     static const std::vector<CliCommand> commands{
-        kInfoCommand,
-        kRecorderCommand,
-        kFirmwareCommand,
-        kMemoryCommand,
+        kInfoCommand,         kRecorderListCommand, kRecorderCopyCommand, kFirmwareUpdateCommand,
+        kMemoryReadCommand,   kMemoryWriteCommand,  kMemoryClearCommand,  kMemoryShowCommand,
         kScreenCommand,
     };
     return commands;

@@ -7,11 +7,15 @@
 
 namespace qal {
 
-extern const CliCommand kInfoCommand;       // firmware/firmware_cli.cpp
-extern const CliCommand kRecorderCommand;   // recorder/recorder_cli.cpp
-extern const CliCommand kFirmwareCommand;   // firmware/firmware_cli.cpp
-extern const CliCommand kMemoryCommand;     // memory/memory_cli.cpp
-extern const CliCommand kScreenCommand;     // display/display_cli.cpp
+extern const CliCommand kInfoCommand;            // firmware/firmware_cli.cpp
+extern const CliCommand kFirmwareUpdateCommand;  // firmware/firmware_cli.cpp
+extern const CliCommand kRecorderListCommand;    // recorder/recorder_cli.cpp
+extern const CliCommand kRecorderCopyCommand;    // recorder/recorder_cli.cpp
+extern const CliCommand kMemoryReadCommand;      // memory/memory_cli.cpp
+extern const CliCommand kMemoryWriteCommand;     // memory/memory_cli.cpp
+extern const CliCommand kMemoryClearCommand;     // memory/memory_cli.cpp
+extern const CliCommand kMemoryShowCommand;      // memory/memory_cli.cpp
+extern const CliCommand kScreenCommand;          // display/display_cli.cpp
 
 const std::vector<CliCommand>& cliCommands();
 

@@ -35,26 +35,43 @@ private:
 struct CliContext {
     const QCommandLineParser& parser;
     QStringList arguments;  // the positional arguments after the command's name(s)
+    const struct CliCommand& command;
     DeviceAddress address;
     QTextStream& out;
     QTextStream& err;
     bool terminal;  // standard error is a terminal: show progress lines
 
-    // A progress line that rewrites itself on a terminal (nothing otherwise).
+    // A progress line on a terminal (nothing otherwise). It rewrites itself at most ten
+    // times a second and only when its text changes; with TERM=dumb or NO_COLOR it uses no
+    // escape codes and prints one line per stage (the text before its first digit).
     void progress(const QString& line) const;
-    // Ends a progress line.
+    // Shows the last progress text and ends the line.
     void endProgress() const;
-    // Prints `text` to standard error with the usage hint; returns kExitUsage.
+    // Clears a progress line so that a message gets a line of its own.
+    void clearProgress() const;
+
+    struct ProgressLine {
+        QString shown;    // on the terminal now
+        QString pending;  // the newest text, not drawn yet
+        QString stage;
+        qint64 drawn_ms = -1000;
+    };
+    mutable ProgressLine progressLine{};
+    // Prints `text` on one line and the command's usage line to standard error; returns
+    // kExitUsage.
     int usage(const QString& text) const;
     // Asks on the terminal; false without a terminal.
     bool askYesNo(const QString& question) const;
 };
 
+// One job of the command line, with a parser of its own: options it does not add are
+// usage errors.
 struct CliCommand {
-    const char* name;
+    const char* name;      // "firmware update": one or two words
     const char* synopsis;  // "firmware update FILE --target pocket|lan [--yes]"
     const char* summary;
-    void (*addOptions)(QCommandLineParser& parser);
+    const char* example;   // "qal-pocket firmware update POCKET_119.QSW --target pocket"
+    void (*addOptions)(QCommandLineParser& parser);  // may be null
     int (*run)(CliContext& context);
 };
 

@@ -27,11 +27,13 @@ const QString kOutputOption = QStringLiteral("output");
 
 void addScreenOptions(QCommandLineParser& parser) {
     parser.addOptions({
-        {kAreaOption, QStringLiteral("screen: the area to copy, X,Y,W,H in device pixels."), QStringLiteral("X,Y,W,H")},
-        {kPresetOption, QStringLiteral("screen: full-vga, full-wvga (default), diagram-vga or diagram-wvga."),
+        {kAreaOption, QStringLiteral("The area to copy, X,Y,W,H in device pixels."), QStringLiteral("X,Y,W,H")},
+        {kPresetOption, QStringLiteral("full-vga, full-wvga (default), diagram-vga or diagram-wvga."),
          QStringLiteral("PRESET")},
-        {kFrameColourOption, QStringLiteral("screen: the colour of the 5-pixel frame (default #000000)."),
+        {kFrameColourOption, QStringLiteral("The colour of the 5-pixel frame (default #000000)."),
          QStringLiteral("#RRGGBB")},
+        {{QStringLiteral("o"), kOutputOption}, QStringLiteral("The picture file, .png or .bmp (default qal-screen-<date>-<time>.png)."),
+         QStringLiteral("FILE")},
     });
 }
 
@@ -84,7 +86,7 @@ QString defaultFileName() {
 
 int runScreen(CliContext& context) {
     const QCommandLineParser& parser = context.parser;
-    if (!context.arguments.isEmpty()) return context.usage(QStringLiteral("screen takes no arguments"));
+    if (!context.arguments.isEmpty()) return context.usage(QStringLiteral("takes no arguments"));
     if (parser.isSet(kAreaOption) && parser.isSet(kPresetOption))
         return context.usage(QStringLiteral("give either --area or --preset, not both"));
 
@@ -149,7 +151,8 @@ int runScreen(CliContext& context) {
 
 const CliCommand kScreenCommand{
     "screen", "screen [--area X,Y,W,H | --preset full-vga|full-wvga|diagram-vga|diagram-wvga] [--frame-colour #RRGGBB] [-o FILE]",
-    "copy the device's screen into a PNG or BMP file (default qal-screen-<date>-<time>.png)", addScreenOptions,
+    "copy the device's screen into a PNG or BMP file (default qal-screen-<date>-<time>.png)",
+    "qal-pocket screen --preset diagram-wvga -o diagram.png", addScreenOptions,
     runScreen};
 
 }  // namespace qal

@@ -12,7 +12,7 @@ namespace qal {
 namespace {
 
 int runInfo(CliContext& context) {
-    if (!context.arguments.isEmpty()) return context.usage(QStringLiteral("info takes no arguments"));
+    if (!context.arguments.isEmpty()) return context.usage(QStringLiteral("takes no arguments"));
     CliSession session(context.address, context.err);
     DeviceLink& link = session.link();
     if (!session.open()) return kExitFailed;
@@ -42,14 +42,13 @@ int runInfo(CliContext& context) {
 
 void addFirmwareOptions(QCommandLineParser& parser) {
     parser.addOption({QStringLiteral("target"), QStringLiteral("Update target: pocket or lan."), QStringLiteral("TARGET")});
+    parser.addOption({QStringLiteral("yes"), QStringLiteral("Answer Yes to the update's questions.")});
 }
 
 // firmware update FILE --target pocket|lan [--yes]
 int runFirmware(CliContext& context) {
     const QStringList& args = context.arguments;
-    if (args.isEmpty() || args.first() != QLatin1String("update"))
-        return context.usage(QStringLiteral("firmware takes the job update"));
-    if (args.size() != 2) return context.usage(QStringLiteral("firmware update takes one FILE"));
+    if (args.size() != 1) return context.usage(QStringLiteral("takes one FILE"));
     const QString targetName = context.parser.value(QStringLiteral("target"));
     FirmwareTarget target = FirmwareTarget::None;
     if (targetName == QLatin1String("pocket"))
@@ -63,7 +62,7 @@ int runFirmware(CliContext& context) {
 
     // The file first: nothing is asked of the device for a file that is not there.
     QString readError;
-    auto file = readFirmwareFile(args.at(1), &readError);
+    auto file = readFirmwareFile(args.at(0), &readError);
     if (!file) {
         context.err << readError << Qt::endl;
         return kExitFailed;
@@ -106,6 +105,7 @@ int runFirmware(CliContext& context) {
     qint64 shown = 0;
     int percent = 0;
     auto showProgress = [&] {
+        shown = std::min(shown, size);  // the last block is padded past the file's end
         if (caption == toQString(kClearingMemoryCaption) && percent == 0)
             context.progress(QStringLiteral("%1 %2").arg(caption).arg(shown));
         else
@@ -141,12 +141,13 @@ int runFirmware(CliContext& context) {
 
 }  // namespace
 
-const CliCommand kFirmwareCommand{"firmware", "firmware update FILE --target pocket|lan [--yes]",
-                                  "check a firmware file against the device's version and send it to the device",
-                                  addFirmwareOptions, runFirmware};
+const CliCommand kFirmwareUpdateCommand{
+    "firmware update", "firmware update FILE --target pocket|lan [--yes]",
+    "check a firmware file against the device's version and send it to the device",
+    "qal-pocket firmware update POCKET_119.QSW --target pocket", addFirmwareOptions, runFirmware};
 
 const CliCommand kInfoCommand{"info", "info",
-                              "probe the device, show which firmware image runs and its version text", nullptr,
+                              "probe the device, show which firmware image runs and its version text", "qal-pocket info", nullptr,
                               runInfo};
 
 }  // namespace qal

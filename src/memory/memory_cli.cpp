@@ -24,8 +24,16 @@ const QString kOutput = QStringLiteral("o");
 const QString kYes = QStringLiteral("yes");
 const QString kCsv = QStringLiteral("csv");
 
-void addOptions(QCommandLineParser& parser) {
-    parser.addOption({kCsv, QStringLiteral("memory show: comma-separated values with a header row.")});
+void addReadOptions(QCommandLineParser& parser) {
+    parser.addOption({{kOutput, QStringLiteral("output")}, QStringLiteral("The memory file to write."), QStringLiteral("FILE")});
+}
+
+void addClearOptions(QCommandLineParser& parser) {
+    parser.addOption({kYes, QStringLiteral("Answer Yes to the question before clearing.")});
+}
+
+void addShowOptions(QCommandLineParser& parser) {
+    parser.addOption({kCsv, QStringLiteral("Comma-separated values with a header row.")});
 }
 
 QString native(const QString& path) {
@@ -50,7 +58,7 @@ void bindToTerminal(SlotTransfer& transfer, const CliContext& context) {
     QObject::connect(&transfer, &Operation::captionChanged,
                      [&context](const QString& text) { context.progress(QStringLiteral("Bytes: %1").arg(text)); });
     QObject::connect(&transfer, &Operation::notice, [&context](const QString& text) {
-        if (context.terminal) context.err << "\r\x1b[K";
+        context.clearProgress();
         context.err << text << Qt::endl;
     });
 }
@@ -67,9 +75,9 @@ QString refusalDetail(DeviceLink& link, int answer, int slot) {
 }
 
 int runRead(CliContext& context) {
-    if (context.arguments.size() != 1) return context.usage(QStringLiteral("memory read takes no further arguments"));
+    if (!context.arguments.isEmpty()) return context.usage(QStringLiteral("takes no arguments"));
     const QString path = context.parser.value(kOutput);
-    if (path.isEmpty()) return context.usage(QStringLiteral("memory read needs -o FILE"));
+    if (path.isEmpty()) return context.usage(QStringLiteral("needs -o FILE"));
 
     // The file is created next to its place first: a read that fails leaves what was there.
     QSaveFile file(path);
@@ -129,8 +137,8 @@ int sendSlots(CliContext& context, QByteArray& image, OperationOutcome (SlotTran
 }
 
 int runWrite(CliContext& context) {
-    if (context.arguments.size() != 2) return context.usage(QStringLiteral("memory write needs one FILE"));
-    const QString path = context.arguments.at(1);
+    if (context.arguments.size() != 1) return context.usage(QStringLiteral("needs one FILE"));
+    const QString path = context.arguments.at(0);
     auto image = readWholeFile(context, path);
     if (!image) return kExitFailed;
     // Only a whole memory image goes to the device: a short file would clear the slots it
@@ -147,7 +155,7 @@ int runWrite(CliContext& context) {
 }
 
 int runClear(CliContext& context) {
-    if (context.arguments.size() != 1) return context.usage(QStringLiteral("memory clear takes no further arguments"));
+    if (!context.arguments.isEmpty()) return context.usage(QStringLiteral("takes no arguments"));
     if (!context.parser.isSet(kYes) && !context.askYesNo(toQString(kSlotClearQuestion))) {
         context.err << "Nothing cleared." << Qt::endl;
         return kExitFailed;
@@ -167,8 +175,8 @@ QString csvField(const QString& text) {
 }
 
 int runShow(CliContext& context) {
-    if (context.arguments.size() != 2) return context.usage(QStringLiteral("memory show needs one FILE"));
-    const QString path = context.arguments.at(1);
+    if (context.arguments.size() != 1) return context.usage(QStringLiteral("needs one FILE"));
+    const QString path = context.arguments.at(0);
     const auto content = readWholeFile(context, path);
     if (!content) return kExitFailed;
     const auto rows = memoryFileRows(imageBytes(*content), numberSeparators(QLocale()));
@@ -207,21 +215,21 @@ int runShow(CliContext& context) {
     return kExitOk;
 }
 
-int runMemory(CliContext& context) {
-    const QString job = context.arguments.value(0);
-    if (job == QLatin1String("read")) return runRead(context);
-    if (job == QLatin1String("write")) return runWrite(context);
-    if (job == QLatin1String("clear")) return runClear(context);
-    if (job == QLatin1String("show")) return runShow(context);
-    return context.usage(job.isEmpty() ? QStringLiteral("memory needs read, write, clear or show")
-                                       : QStringLiteral("Unknown memory job: %1").arg(job));
-}
-
 }  // namespace
 
-const CliCommand kMemoryCommand{
-    "memory", "memory read -o FILE | memory write FILE | memory clear [--yes] | memory show FILE [--csv]",
-    "back up, restore or clear the device's 63 memory slots, or list the slots of a memory file", addOptions,
-    runMemory};
+const CliCommand kMemoryReadCommand{"memory read", "memory read -o FILE",
+                                    "back up the device's 63 memory slots into a memory file",
+                                    "qal-pocket memory read -o backup.Mem", addReadOptions, runRead};
+
+const CliCommand kMemoryWriteCommand{"memory write", "memory write FILE",
+                                     "write a memory file into the device's 63 memory slots",
+                                     "qal-pocket memory write backup.Mem", nullptr, runWrite};
+
+const CliCommand kMemoryClearCommand{"memory clear", "memory clear [--yes]", "clear the device's 63 memory slots",
+                                     "qal-pocket memory clear --yes", addClearOptions, runClear};
+
+const CliCommand kMemoryShowCommand{"memory show", "memory show FILE [--csv]",
+                                    "list the slots of a memory file as the grid shows them",
+                                    "qal-pocket memory show backup.Mem --csv", addShowOptions, runShow};
 
 }  // namespace qal

@@ -14,9 +14,11 @@ const QString kRaw = QStringLiteral("raw");
 const QString kAll = QStringLiteral("all");
 const QString kOutput = QStringLiteral("o");
 
-void addOptions(QCommandLineParser& parser) {
-    parser.addOption({kRaw, QStringLiteral("recorder copy: the device's data as received (.HEX), not decompressed.")});
-    parser.addOption({kAll, QStringLiteral("recorder copy: every recording of the list.")});
+void addCopyOptions(QCommandLineParser& parser) {
+    parser.addOption({kRaw, QStringLiteral("The device's data as received (.HEX), not decompressed.")});
+    parser.addOption({kAll, QStringLiteral("Every recording of the list.")});
+    parser.addOption({{kOutput, QStringLiteral("output")}, QStringLiteral("The folder to write into (default: the current one)."),
+                      QStringLiteral("DIR")});
 }
 
 // A recorder job over the session's link: the link decodes recorder items throughout.
@@ -41,7 +43,7 @@ int listRows(CliContext& context, RecorderOperations& recorder, bool print) {
 }
 
 int runList(CliContext& context) {
-    if (context.arguments.size() != 1) return context.usage(QStringLiteral("recorder list takes no arguments"));
+    if (!context.arguments.isEmpty()) return context.usage(QStringLiteral("takes no arguments"));
     RecorderJob job(context);
     if (!job.session.open()) return kExitFailed;
     RecorderOperations recorder(job.session.link(), job.workStream);
@@ -51,7 +53,7 @@ int runList(CliContext& context) {
 bool copyOne(CliContext& context, RecorderOperations& recorder, std::uint32_t row, const QString& folder,
              bool named) {
     const QString file = QString::fromStdString(recordingFileName(row, recorder.decompress()));
-    int percent = 100;
+    int percent = 0;  // a copy starts at nothing copied
     QString rate;
     auto show = [&] {
         context.progress(QStringLiteral("%1: %2 %").arg(file).arg(percent, 3) +
@@ -83,12 +85,12 @@ int runCopy(CliContext& context) {
     const QStringList& args = context.arguments;
     std::uint32_t row = 0;
     if (all) {
-        if (args.size() != 1) return context.usage(QStringLiteral("recorder copy --all takes no row"));
+        if (!args.isEmpty()) return context.usage(QStringLiteral("--all takes no row"));
     } else {
-        if (args.size() != 2) return context.usage(QStringLiteral("recorder copy needs one row number"));
+        if (args.size() != 1) return context.usage(QStringLiteral("needs one row number (or --all)"));
         bool ok = false;
-        row = args.at(1).toUInt(&ok, 10);
-        if (!ok) return context.usage(QStringLiteral("not a row number: %1").arg(args.at(1)));
+        row = args.at(0).toUInt(&ok, 10);
+        if (!ok) return context.usage(QStringLiteral("not a row number: %1").arg(args.at(0)));
     }
     const QString folder =
         context.parser.isSet(kOutput) ? context.parser.value(kOutput) : QDir::currentPath();
@@ -112,19 +114,15 @@ int runCopy(CliContext& context) {
     return everyOne ? kExitOk : kExitFailed;
 }
 
-int runRecorder(CliContext& context) {
-    const QString sub = context.arguments.value(0);
-    if (sub == QLatin1String("list")) return runList(context);
-    if (sub == QLatin1String("copy")) return runCopy(context);
-    return context.usage(sub.isEmpty() ? QStringLiteral("recorder needs list or copy")
-                                       : QStringLiteral("unknown recorder job: %1").arg(sub));
-}
-
 }  // namespace
 
-const CliCommand kRecorderCommand{
-    "recorder", "recorder list | recorder copy ROW|--all [--raw] [-o DIR]",
-    "list the recordings (one name per line), or copy one (or all) into File<ROW>.WAV, or .HEX with --raw",
-    addOptions, runRecorder};
+const CliCommand kRecorderListCommand{
+    "recorder list", "recorder list", "list the recordings, one name per line", "qal-pocket recorder list",
+    nullptr, runList};
+
+const CliCommand kRecorderCopyCommand{
+    "recorder copy", "recorder copy ROW|--all [--raw] [-o DIR]",
+    "copy one recording (or all) into File<ROW>.WAV, or File<ROW>.HEX with --raw",
+    "qal-pocket recorder copy 0 -o ~/recordings", addCopyOptions, runCopy};
 
 }  // namespace qal

@@ -2,7 +2,9 @@ qal_add_tests(qal_app_tests
   app/test_main_window.cpp
   app/test_window_layout.cpp
   app/test_close_during_job.cpp
+  app/test_cli_usage.cpp
 )
+target_compile_definitions(qal_app_tests PRIVATE QAL_POCKET_BIN="$<TARGET_FILE:qal-pocket>")
 # The texts of every page once more at twice the scale.
 add_test(NAME WindowText.ScaleFactor2 COMMAND qal_app_tests --gtest_filter=FontSizes/WindowText.*)
 set_tests_properties(WindowText.ScaleFactor2 PROPERTIES

@@ -1,0 +1,158 @@
+// The command line's parsers: per-command help, usage errors and the device's address.
+// Address cases run qal-pocket inside a network namespace without routes (unshare -rn), where
+// any connection other than loopback fails at once.
+
+#include "support/processes.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace qal::test {
+namespace {
+
+// qal-pocket in a network namespace of its own, QAL_POCKET_DEVICE as given (unset: nullopt).
+CliResult runIsolated(const QStringList& arguments, const std::optional<QString>& deviceVariable) {
+    QProcess process;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QAL_POCKET_DEVICE"));
+    if (deviceVariable) environment.insert(QStringLiteral("QAL_POCKET_DEVICE"), *deviceVariable);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral("unshare"), QStringList{QStringLiteral("-rn"), QStringLiteral(QAL_POCKET_BIN)} + arguments);
+    CliResult result;
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished(3000);
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+bool namespacesWork() {
+    return QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-rn"), QStringLiteral("true")}) == 0;
+}
+
+TEST(CommandLine, EachCommandHasItsOwnHelp) {
+    struct Case {
+        QStringList words;
+        const char* usage;
+        const char* option;  // one of its options
+    };
+    const Case cases[] = {
+        {{"info"}, "Usage: qal-pocket info\n", "--device"},
+        {{"recorder", "list"}, "Usage: qal-pocket recorder list\n", "--device"},
+        {{"recorder", "copy"}, "Usage: qal-pocket recorder copy ROW|--all", "--raw"},
+        {{"firmware", "update"}, "Usage: qal-pocket firmware update FILE", "--target"},
+        {{"memory", "read"}, "Usage: qal-pocket memory read -o FILE", "--output"},
+        {{"memory", "write"}, "Usage: qal-pocket memory write FILE", "--device"},
+        {{"memory", "clear"}, "Usage: qal-pocket memory clear", "--yes"},
+        {{"memory", "show"}, "Usage: qal-pocket memory show FILE", "--csv"},
+        {{"screen"}, "Usage: qal-pocket screen", "--frame-colour"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words.join(' ').toStdString());
+        const CliResult result = runCli(c.words + QStringList{QStringLiteral("--help")});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_TRUE(result.out.startsWith(QString::fromUtf8(c.usage))) << result.out.toStdString();
+        EXPECT_TRUE(result.out.contains(QString::fromUtf8(c.option))) << result.out.toStdString();
+        EXPECT_TRUE(result.out.contains(QStringLiteral("Example:\n  qal-pocket ") + c.words.join(' ')))
+            << result.out.toStdString();
+    }
+    const CliResult global = runCli({QStringLiteral("--help")});
+    EXPECT_EQ(global.exitCode, 0);
+    EXPECT_TRUE(global.out.contains(QStringLiteral("memory show FILE"))) << global.out.toStdString();
+}
+
+// One line saying what is wrong, then the command's usage line; nothing connects.
+TEST(CommandLine, UsageErrorsNameTheProblemAndTheUsage) {
+    struct Case {
+        QStringList arguments;
+        const char* problem;  // part of the first line
+        const char* usage;    // the second line (empty: the program's hint)
+    };
+    const Case cases[] = {
+        {{"info", "--raw"}, "Unknown option 'raw'", "Usage: qal-pocket info"},
+        {{"info", "--csv", "--all"}, "Unknown option", "Usage: qal-pocket info"},
+        {{"info", "extra"}, "takes no arguments", "Usage: qal-pocket info"},
+        {{"recorder", "copy", "-1"}, "not a row number: -1", "Usage: qal-pocket recorder copy ROW|--all [--raw] [-o DIR]"},
+        {{"recorder", "copy", "1", "--all"}, "--all takes no row", "Usage: qal-pocket recorder copy ROW|--all [--raw] [-o DIR]"},
+        {{"recorder", "list", "--raw"}, "Unknown option 'raw'", "Usage: qal-pocket recorder list"},
+        {{"memory", "show"}, "needs one FILE", "Usage: qal-pocket memory show FILE [--csv]"},
+        {{"memory", "write", "a.Mem", "--yes"}, "Unknown option 'yes'", "Usage: qal-pocket memory write FILE"},
+        {{"screen", "--target", "lan"}, "Unknown option 'target'", "Usage: qal-pocket screen"},
+        {{"firmware", "update", "X.QSW", "--target"}, "Missing value after '--target'", "Usage: qal-pocket firmware update"},
+        {{"screen", "-o"}, "Missing value after '-o'", "Usage: qal-pocket screen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CliResult result = runCli(c.arguments);
+        EXPECT_EQ(result.exitCode, 2);
+        const QStringList lines = result.err.trimmed().split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 2) << result.err.toStdString();
+        EXPECT_TRUE(lines[0].contains(QString::fromUtf8(c.problem))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[1].startsWith(QString::fromUtf8(c.usage))) << lines[1].toStdString();
+        EXPECT_TRUE(result.out.isEmpty());
+    }
+}
+
+TEST(CommandLine, UnknownCommandsAndJobs) {
+    const QList<QStringList> cases = {{"frobnicate"}, {"memory"}, {"memory", "format"}, {"recorder", "play"}, {}};
+    for (const QStringList& arguments : cases) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const CliResult result = runCli(arguments.isEmpty() ? QStringList{QStringLiteral("--device"),
+                                                                          QStringLiteral("127.0.0.1:1"),
+                                                                          QStringLiteral("--bogus")}
+                                                            : arguments);
+        EXPECT_EQ(result.exitCode, 2) << result.err.toStdString();
+        EXPECT_FALSE(result.err.isEmpty());
+    }
+    // A group without its job lists the group's usage lines.
+    const CliResult memory = runCli({QStringLiteral("memory")});
+    EXPECT_TRUE(memory.err.contains(QStringLiteral("Usage: qal-pocket memory read -o FILE")));
+    EXPECT_TRUE(memory.err.contains(QStringLiteral("Usage: qal-pocket memory show FILE")));
+}
+
+TEST(CommandLine, AddressesGivenEmptyOrMalformedAreRefusedBeforeConnecting) {
+    if (!namespacesWork()) GTEST_SKIP() << "no network namespaces here";
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        std::optional<QString> variable;
+        int exitCode;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"empty --device", {"--device", "", "info"}, std::nullopt, 2, "--device: no address given"},
+        {"empty --device does not fall back", {"--device", "", "info"}, QStringLiteral("127.0.0.1:1"), 2,
+         "--device: no address given"},
+        {"--device=", {"--device=", "info"}, std::nullopt, 2, "--device: no address given"},
+        {"port out of range", {"--device", "127.0.0.1:99999", "info"}, std::nullopt, 2, "not a device address"},
+        {"two colons", {"--device", "a:1:2", "info"}, std::nullopt, 2, "not a device address"},
+        {"empty variable", {"info"}, QString(), 2, "QAL_POCKET_DEVICE: no address given"},
+        {"malformed variable", {"info"}, QStringLiteral("host:port"), 2, "QAL_POCKET_DEVICE: not a device address"},
+        // The built-in address: the namespace has no route, so it fails at once.
+        {"no address at all", {"info"}, std::nullopt, 1, "Access Point QAL Pocket not found!"},
+        {"--device before the variable", {"--device", "127.0.0.1:1", "info"}, QStringLiteral("bad:port"), 1,
+         "Access Point QAL Pocket not found!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliResult result = runIsolated(c.arguments, c.variable);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(QString::fromUtf8(c.err))) << result.err.toStdString();
+        if (c.exitCode == 2) {
+            EXPECT_FALSE(result.err.contains(QStringLiteral("not found"))) << result.err.toStdString();
+            EXPECT_TRUE(result.err.contains(QStringLiteral("Usage: qal-pocket info"))) << result.err.toStdString();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qal::test
