@@ -245,11 +245,12 @@ void TFMain::buildStatusBar() {
         (*f.label)->setToolTip(QString::fromLatin1(f.tip));
         (*f.label)->setAccessibleName(QString::fromLatin1(f.tip));
         (*f.label)->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        bar->addPermanentWidget(*f.label, f.stretch);
+        // The job's text takes the room on the left; the device's state stays on the right.
+        if (*f.label == L_StatusJob)
+            bar->addWidget(*f.label, f.stretch);
+        else
+            bar->addPermanentWidget(*f.label, f.stretch);
     }
-    // The job slot reads left to right after the device's state.
-    bar->removeWidget(L_StatusJob);
-    bar->addWidget(L_StatusJob, 1);
 }
 
 void TFMain::updateStatus() {

@@ -262,7 +262,10 @@ TEST(WindowStatus, ShowsAddressConnectionImageVersionAndJob) {
     EXPECT_EQ(w.L_StatusImage->text(), QStringLiteral("Pocket Software active"));
     w.setJobText(QStringLiteral("Scanning column 12 of 800"));
     EXPECT_EQ(w.L_StatusJob->text(), QStringLiteral("Scanning column 12 of 800"));
-    EXPECT_TRUE(w.statusBar()->isVisible() || !w.isVisible());
+    // Every field is shown, not only set: a text in a hidden label tells nobody anything.
+    for (const QLabel* field : {w.L_StatusAddress, w.L_StatusConnection, w.L_StatusImage, w.L_StatusVersion,
+                                w.L_StatusJob})
+        EXPECT_TRUE(field->isVisibleTo(&w)) << field->objectName().toStdString();
     w.setDeviceEndpoint(nullptr);
 }
 
