@@ -20,6 +20,14 @@ port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$log")
 out=docs
 [ "$scale" = 1 ] || out="docs/scale-$scale"
 mkdir -p "$out"
-QT_SCALE_FACTOR="$scale" QAL_POCKET_DEVICE="127.0.0.1:$port" \
-  xvfb-run -a -s "-screen 0 1600x1000x24" \
-  build/default/tools/window-shots/window-shots --device "127.0.0.1:$port" --out "$out"
+shots=(env QT_SCALE_FACTOR="$scale" QAL_POCKET_DEVICE="127.0.0.1:$port"
+  xvfb-run -a -s "-screen 0 1600x1000x24"
+  build/default/tools/window-shots/window-shots --device "127.0.0.1:$port" --out "$(realpath "$out")")
+# The Recorder page shows the folder tree around its folder (under /tmp): where the system
+# allows it, the window runs with an empty /tmp of its own so that the picture shows nothing
+# of this machine.
+if unshare -rm true 2>/dev/null; then
+  unshare -rm sh -c 'mount -t tmpfs tmpfs /tmp && exec "$@"' sh "${shots[@]}"
+else
+  "${shots[@]}"
+fi

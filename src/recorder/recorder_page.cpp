@@ -200,8 +200,10 @@ void TFMain::setRecorderFolder(const QString& path) {
     QFileSystemModel* folders = fileModel(DLB_RFile);
     const QModelIndex index = folders->index(folder);
     if (index.isValid()) {
+        // Only the way to the chosen folder stays open.
+        DLB_RFile->collapseAll();
         DLB_RFile->setCurrentIndex(index);
-        DLB_RFile->scrollTo(index);
+        DLB_RFile->scrollTo(index, QAbstractItemView::PositionAtCenter);
     }
     refreshRecorderFiles();
 }

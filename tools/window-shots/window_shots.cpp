@@ -3,7 +3,7 @@
 // transfer, Display Copy after a scan, Recorder after List, the memory page after Read, and
 // the Info dialog. Message boxes are answered (and printed) instead of shown.
 //
-//   window-shots --device 127.0.0.1:PORT --out DIR [--work DIR]
+//   window-shots --device 127.0.0.1:PORT --out DIR
 
 #include "app/device_endpoint.h"
 #include "app/dialogs.h"
@@ -104,7 +104,10 @@ int main(int argc, char** argv) {
     qal::DeviceLink link(std::move(socket), std::move(probe));
     qal::TFMain window(link, dialogs);
     window.setDeviceEndpoint(&endpoint);
-    window.setRecorderFolder(work.path());
+    // Recordings go to a folder of their own, apart from the firmware file of the update.
+    const QString recordings = work.filePath(QStringLiteral("Recordings"));
+    QDir().mkpath(recordings);
+    window.setRecorderFolder(recordings);
     window.FormCreate();
     window.show();
 
