@@ -438,6 +438,32 @@ TEST(DisplayPage, LiveKeepsTheLastCompleteFrame) {
     EXPECT_EQ(rig.socket->sends.count(bytes(buildScanRequest({0, 0, 2, 3}))), 3);
 }
 
+// Leaving the page ends Live: the scan under way is cancelled, no box is shown, and the
+// picture holds the last complete frame.
+TEST(DisplayPage, LeavingThePageEndsLive) {
+    PageRig rig;
+    TFMain& w = *rig.window;
+    ASSERT_TRUE(rig.link->OpenConnection());
+    rig.setArea(0, 0, 2, 3);
+    rig.socket->answers = {{{0, rig.column(0)}}, {{0, rig.column(1)}}, {{0, rig.column(0)}}};
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (w.liveFrames() == 1 && w.L_Spalte->text() == QLatin1String("1")) w.showVisiblePage(TFMain::kPageDownload);
+    });
+    watch.start();
+    const int boxes = rig.dialogs.log.size();
+    w.B_Live->click();
+    watch.stop();
+    EXPECT_FALSE(w.liveRunning());
+    EXPECT_FALSE(w.B_Live->isChecked());
+    EXPECT_EQ(w.liveFrames(), 1);
+    EXPECT_EQ(rig.dialogs.log.size(), boxes);
+    EXPECT_EQ(rig.socket->sends.last(), QByteArray(1, '\x0a'));
+    EXPECT_EQ(w.picture(), w.lastCompleteFrame());
+    EXPECT_TRUE(w.B_Dispcpy->isEnabled());
+}
+
 TEST(DisplayPage, LiveWithoutConnection) {
     PageRig rig;
     TFMain& w = *rig.window;
