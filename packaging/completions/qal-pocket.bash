@@ -12,7 +12,7 @@ declare -A _qal_pocket_jobs=(
 declare -A _qal_pocket_options=(
     [info]=""
     [firmware update]="--target --yes"
-    [screen]="--area --preset --frame-colour -o --output"
+    [screen]="--area --preset --frame-colour -o --output --watch --count --interval"
     [recorder list]=""
     [recorder copy]="--all --raw -o --output"
     [memory read]="-o --output"
@@ -31,7 +31,7 @@ _qal_pocket() {
     for ((i = 1; i < cword; i++)); do
         word=${words[i]}
         case $word in
-            --device | --screenshot | --target | --area | --preset | --frame-colour | -o | --output)
+            --device | --screenshot | --target | --area | --preset | --frame-colour | -o | --output | --count | --interval)
                 ((i++)) ;;
             -*) ;;
             *) args+=("$word") ;;

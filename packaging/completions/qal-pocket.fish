@@ -13,7 +13,7 @@ function __qal_pocket_args
             continue
         end
         switch $word
-            case --device --screenshot --target --area --preset --frame-colour -o --output
+            case --device --screenshot --target --area --preset --frame-colour -o --output --count --interval
                 set skip 1
             case '-*'
             case '*'
@@ -69,11 +69,14 @@ complete -c qal-pocket -n '__qal_pocket_is firmware update; and __qal_pocket_cou
 complete -c qal-pocket -n '__qal_pocket_is firmware update' -l target -x -a 'pocket lan' -d 'What the file is'
 complete -c qal-pocket -n '__qal_pocket_is firmware update' -l yes -d 'Answer Yes to the question about an older version'
 
-# screen [--area X,Y,W,H | --preset NAME] [--frame-colour #RRGGBB] [-o FILE]
+# screen [--area X,Y,W,H | --preset NAME] [--frame-colour #RRGGBB] [-o FILE|-] [--watch | --count N] [--interval MS]
 complete -c qal-pocket -n '__qal_pocket_is screen' -l area -x -d 'The area in device pixels, X,Y,W,H'
 complete -c qal-pocket -n '__qal_pocket_is screen' -l preset -x -a 'full-vga full-wvga diagram-vga diagram-wvga' -d 'A named area'
 complete -c qal-pocket -n '__qal_pocket_is screen' -l frame-colour -x -d 'The colour of the frame, #RRGGBB'
 complete -c qal-pocket -n '__qal_pocket_is screen' -s o -l output -x -a '(__qal_pocket_files png bmp)' -d 'The picture to write'
+complete -c qal-pocket -n '__qal_pocket_is screen' -l watch -d 'Rewrite the file after each complete frame until interrupted'
+complete -c qal-pocket -n '__qal_pocket_is screen' -l count -x -d 'A numbered series of N frames'
+complete -c qal-pocket -n '__qal_pocket_is screen' -l interval -x -d 'The pause after each frame in ms'
 
 # recorder list | recorder copy ROW|--all [--raw] [-o DIR]
 complete -c qal-pocket -n '__qal_pocket_is recorder; and __qal_pocket_count 1' -a list -d 'The recordings, one per line'

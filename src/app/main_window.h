@@ -186,6 +186,16 @@ public:
     void B_ClipClick();
     void B_DispcpyClick();
     void B_AbortClick();
+    // "Live": scans the area again and again while it is down, each column drawn as it comes;
+    // frames per second and the age of the last complete frame in the status bar. Released,
+    // by Cancel, by leaving the page or by a failing scan (whose text is shown) it stops.
+    QPushButton* B_Live = nullptr;
+    void B_LiveToggled(bool on);
+    bool liveRunning() const { return m_liveRunning; }
+    int liveFrames() const { return m_liveFrames; }
+    // The last complete frame: what the clipboard and Save take while Live runs, and what
+    // the picture shows again when Live ends (the half-drawn frame is dropped).
+    const QImage& lastCompleteFrame() const { return m_lastFrame; }
 
     // ---- hidden receiver page "QAL38E" (receiver/receiver_page.cpp) ------------------------
     QLabel* I_Display = nullptr;
@@ -237,6 +247,12 @@ public:
     void CommitSlotEdit();
     // Renders a 256-byte record into row `n` (1..63) of the grid.
     void ShowMemorySlot(const QByteArray& record, int n);
+    // "Compare with file…": marks the cells whose fields differ from a chosen memory file
+    // ("N slots differ" beside the buttons); the next read or open clears the marks.
+    QPushButton* B_Compare = nullptr;
+    QLabel* L_Compare = nullptr;
+    void B_CompareClick();
+    void clearComparison();
     std::shared_ptr<class SlotTransfer> m_slotTransfer;  // read, write, clear; the slot reply hook
 
     // ---- Recorder page (recorder/recorder_page.cpp) ----------------------------------------
@@ -342,6 +358,11 @@ private:
     std::unique_ptr<DeviceEndpoint> m_ownEndpoint;  // used when none is given
     DeviceEndpoint* m_endpoint = nullptr;
     QImage m_picture;
+    QImage m_lastFrame;        // Live: the last complete frame
+    bool m_liveRunning = false;
+    bool m_liveStop = false;   // Live released or cancelled: ends after the scan under way
+    int m_liveFrames = 0;
+    void runLive();
     QColor m_downloadColour;
 };
 

@@ -1,11 +1,20 @@
 // Command-line job of the Display Copy page: screen.
 //
 //   qal-pocket screen [--area X,Y,W,H | --preset full-vga|full-wvga|diagram-vga|diagram-wvga]
-//                     [--frame-colour #RRGGBB] [-o FILE]
+//                     [--frame-colour #RRGGBB] [-o FILE | -o - | --watch -o FILE |
+//                     --count N -o PATTERN] [--interval MS]
 //
 // Copies the area into a picture framed by 5 pixels of the frame colour and writes the
 // framed area (W + 10 by H + 10 pixels) as BMP or PNG, by the file's extension. Only a
-// complete scan writes the file.
+// complete scan writes a file; every file goes through QSaveFile, so a reader never sees a
+// half-written one.
+//
+// -o - writes the PNG to standard output and nothing else there. --watch scans again and
+// again and rewrites FILE after each complete frame until SIGINT or SIGTERM: the scan under
+// way is cancelled, FILE keeps the last complete frame and the exit code is 0 (1 when the
+// device stops answering, with the scan's own text). --count N writes N frames into a
+// numbered series, PATTERN holding one %d, %Nd or %0Nd field, counted from 1. --interval is
+// the pause after each frame of a series (default 500 ms).
 
 #include "app/cli_commands.h"
 #include "display/picture_file.h"
@@ -13,8 +22,17 @@
 #include "display/scan_area.h"
 #include "display/scan_operation.h"
 
+#include "link/event_wait.h"
+
 #include <QDateTime>
+#include <QFile>
 #include <QRegularExpression>
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <variant>
 
 namespace qal {
 
@@ -24,6 +42,13 @@ const QString kAreaOption = QStringLiteral("area");
 const QString kPresetOption = QStringLiteral("preset");
 const QString kFrameColourOption = QStringLiteral("frame-colour");
 const QString kOutputOption = QStringLiteral("output");
+const QString kWatchOption = QStringLiteral("watch");
+const QString kCountOption = QStringLiteral("count");
+const QString kIntervalOption = QStringLiteral("interval");
+const QString kStandardOutput = QStringLiteral("-");
+constexpr int kDefaultInterval_ms = 500;
+constexpr int kMaximumInterval_ms = 3600 * 1000;
+constexpr int kMaximumCount = 999999999;
 
 void addScreenOptions(QCommandLineParser& parser) {
     parser.addOptions({
@@ -32,8 +57,17 @@ void addScreenOptions(QCommandLineParser& parser) {
          QStringLiteral("PRESET")},
         {kFrameColourOption, QStringLiteral("The colour of the 5-pixel frame (default #000000)."),
          QStringLiteral("#RRGGBB")},
-        {{QStringLiteral("o"), kOutputOption}, QStringLiteral("The picture file, .png or .bmp (default qal-screen-<date>-<time>.png)."),
+        {{QStringLiteral("o"), kOutputOption},
+         QStringLiteral("The picture file, .png or .bmp (default qal-screen-<date>-<time>.png); - writes the PNG to "
+                        "standard output. With --count, a pattern with one number field such as shot-%03d.png."),
          QStringLiteral("FILE")},
+        {kWatchOption, QStringLiteral("Scan again and again, rewriting FILE after each complete frame, until "
+                                      "interrupted (Ctrl-C keeps the last complete frame; exit 0).")},
+        {kCountOption, QStringLiteral("Write N frames into the numbered files of PATTERN, counted from 1."),
+         QStringLiteral("N")},
+        {kIntervalOption,
+         QStringLiteral("With --watch or --count: the pause after each frame in ms (default 500)."),
+         QStringLiteral("MS")},
     });
 }
 
@@ -84,74 +118,213 @@ QString defaultFileName() {
     return QDateTime::currentDateTime().toString(QStringLiteral("'qal-screen-'yyyyMMdd'-'HHmmss'.png'"));
 }
 
-int runScreen(CliContext& context) {
+// SIGINT and SIGTERM during --watch: the handler only raises the flag; a timer on the event
+// loop (which every wait of the scan pumps) sees it and cancels the scan under way.
+std::atomic<bool> g_interrupted{false};
+
+void onInterrupt(int) {
+    g_interrupted.store(true);
+}
+
+class InterruptGuard {
+public:
+    InterruptGuard() {
+        g_interrupted.store(false);
+        m_previousInt = std::signal(SIGINT, onInterrupt);
+        m_previousTerm = std::signal(SIGTERM, onInterrupt);
+    }
+    ~InterruptGuard() {
+        std::signal(SIGINT, m_previousInt);
+        std::signal(SIGTERM, m_previousTerm);
+    }
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+private:
+    void (*m_previousInt)(int) = SIG_DFL;
+    void (*m_previousTerm)(int) = SIG_DFL;
+};
+
+struct ScreenJob {
+    ScanArea area;
+    std::uint32_t frameColour = kRgb32Black;
+    QString output;            // a file, "-" or a pattern
+    bool watch = false;
+    int count = 0;             // 0: a single frame (or --watch)
+    int interval_ms = kDefaultInterval_ms;
+};
+
+std::optional<int> parseCount(const QString& text, int minimum, int maximum) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < minimum || value > maximum) return std::nullopt;
+    return value;
+}
+
+// The options into a job; a usage error's exit code otherwise.
+std::variant<ScreenJob, int> readScreenJob(CliContext& context) {
     const QCommandLineParser& parser = context.parser;
     if (!context.arguments.isEmpty()) return context.usage(QStringLiteral("takes no arguments"));
     if (parser.isSet(kAreaOption) && parser.isSet(kPresetOption))
         return context.usage(QStringLiteral("give either --area or --preset, not both"));
 
-    ScanArea area;
+    ScreenJob job;
     if (parser.isSet(kPresetOption)) {
         const auto preset = presetNamed(parser.value(kPresetOption));
         if (!preset)
             return context.usage(QStringLiteral("--preset is full-vga, full-wvga, diagram-vga or diagram-wvga"));
-        area = applyScanPreset(area, *preset);
+        job.area = applyScanPreset(job.area, *preset);
     } else if (parser.isSet(kAreaOption)) {
         QString problem;
         const auto parsed = parseArea(parser.value(kAreaOption), &problem);
         if (!parsed) return context.usage(problem);
-        area = *parsed;
+        job.area = *parsed;
     }
 
-    std::uint32_t frameColour = kRgb32Black;
     if (parser.isSet(kFrameColourOption)) {
         const auto colour = parseColour(parser.value(kFrameColourOption));
         if (!colour) return context.usage(QStringLiteral("--frame-colour takes a colour #RRGGBB"));
-        frameColour = *colour;
+        job.frameColour = *colour;
     }
 
-    const QString path = parser.isSet(kOutputOption) ? parser.value(kOutputOption) : defaultFileName();
-    const auto format = pictureFormatFor(path);
-    if (!format) return context.usage(QStringLiteral("the file name must end in .png or .bmp: %1").arg(path));
+    job.watch = parser.isSet(kWatchOption);
+    if (job.watch && parser.isSet(kCountOption)) return context.usage(QStringLiteral("give either --watch or --count, not both"));
+    if (parser.isSet(kCountOption)) {
+        const auto count = parseCount(parser.value(kCountOption), 1, kMaximumCount);
+        if (!count) return context.usage(QStringLiteral("--count takes a number of frames from 1"));
+        job.count = *count;
+    }
+    if (parser.isSet(kIntervalOption)) {
+        if (!job.watch && job.count == 0) return context.usage(QStringLiteral("--interval goes with --watch or --count"));
+        const auto interval = parseCount(parser.value(kIntervalOption), 0, kMaximumInterval_ms);
+        if (!interval) return context.usage(QStringLiteral("--interval takes milliseconds from 0 to %1").arg(kMaximumInterval_ms));
+        job.interval_ms = *interval;
+    }
+
+    if ((job.watch || job.count > 0) && !parser.isSet(kOutputOption))
+        return context.usage(job.watch ? QStringLiteral("--watch needs -o FILE") : QStringLiteral("--count needs -o PATTERN"));
+    job.output = parser.isSet(kOutputOption) ? parser.value(kOutputOption) : defaultFileName();
+    if (job.output == kStandardOutput) {
+        if (job.watch || job.count > 0)
+            return context.usage(QStringLiteral("-o - writes one picture; --watch and --count need files"));
+        return job;
+    }
+    QString nameToCheck = job.output;
+    if (job.count > 0) {
+        QString problem;
+        if (!isNumberedFilePattern(job.output, &problem)) return context.usage(problem);
+        nameToCheck = numberedFileName(job.output, 1);
+    }
+    if (!pictureFormatFor(nameToCheck))
+        return context.usage(QStringLiteral("the file name must end in .png or .bmp: %1").arg(job.output));
+    return job;
+}
+
+// The PNG on standard output, with nothing else there.
+bool writeToStandardOutput(const QByteArray& png, QTextStream& err) {
+    QFile out;
+    if (png.isEmpty() || !out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        out.write(png) != png.size()) {
+        err << QStringLiteral("Cannot write the PNG to standard output: %1")
+                   .arg(png.isEmpty() ? QStringLiteral("the PNG could not be encoded") : out.errorString())
+            << Qt::endl;
+        return false;
+    }
+    std::fflush(stdout);
+    return true;
+}
+
+int runScreen(CliContext& context) {
+    const auto read = readScreenJob(context);
+    if (const int* code = std::get_if<int>(&read)) return *code;
+    const ScreenJob& job = std::get<ScreenJob>(read);
+    const ScanArea area = job.area;
+    const bool toStandardOutput = job.output == kStandardOutput;
+    const bool series = job.watch || job.count > 0;
 
     CliSession session(context.address, context.err);
     DeviceLink& link = session.link();
     if (!session.open()) return kExitFailed;
 
+    std::optional<InterruptGuard> interrupts;
+    if (job.watch) interrupts.emplace();
+    bool scanning = false;
+    QTimer interruptWatch;
+    interruptWatch.setInterval(50);
+    QObject::connect(&interruptWatch, &QTimer::timeout, [&] {
+        if (g_interrupted.load() && scanning && link.OperationActive()) cancelScan(link);
+    });
+    if (job.watch) interruptWatch.start();
+
     ScanPicture picture;
     const PictureSize framed = imageControlSize(area);
-    fillPictureFrame(picture.view(), framed, frameColour);
-
-    ScanOperation scan(link, [area] { return area; }, [&picture] { return picture.view(); });
-    QObject::connect(&scan, &Operation::progressChanged, [&](int percent, int) {
-        context.progress(QStringLiteral("Column: %1 of %2 (%3 %)").arg(scan.columnLabel()).arg(area.m_width).arg(percent));
-    });
-    const OperationOutcome result = scan.run();
-    context.endProgress();
-    if (!result.ok) {
-        if ((link.CB_WLAN() || result.endState == state::kTimeout) && !shownByLink(result.text))
-            context.err << result.text << Qt::endl;
-        return kExitFailed;
-    }
-
     const std::vector<std::uint32_t>& pixels = picture.pixels();
     const ConstPictureView view{pixels, static_cast<std::size_t>(kPictureWidth),
                                 static_cast<std::size_t>(kPictureHeight), static_cast<std::size_t>(kPictureWidth)};
-    QString error;
-    if (!savePictureFile(path, *format, view, static_cast<std::size_t>(framed.m_width),
-                         static_cast<std::size_t>(framed.m_height), &error)) {
-        context.err << error << Qt::endl;
-        return kExitFailed;
+    int frame = 0;
+    const int frames = job.watch ? 0 : std::max(job.count, 1);  // 0: until interrupted
+    while (frames == 0 || frame < frames) {
+        fillPictureFrame(picture.view(), framed, job.frameColour);
+        ScanOperation scan(link, [area] { return area; }, [&picture] { return picture.view(); });
+        QObject::connect(&scan, &Operation::progressChanged, [&](int percent, int) {
+            const QString columns = QStringLiteral("Column: %1 of %2 (%3 %)").arg(scan.columnLabel()).arg(area.m_width).arg(percent);
+            context.progress(series ? QStringLiteral("Frame %1: %2").arg(frame + 1).arg(columns) : columns);
+        });
+        scanning = true;
+        const OperationOutcome result = g_interrupted.load() ? OperationOutcome{} : scan.run();
+        scanning = false;
+        context.endProgress();
+        if (job.watch && g_interrupted.load()) break;
+        if (!result.ok) {
+            if ((link.CB_WLAN() || result.endState == state::kTimeout) && !shownByLink(result.text))
+                context.err << result.text << Qt::endl;
+            return kExitFailed;
+        }
+
+        ++frame;
+        if (toStandardOutput)
+            return writeToStandardOutput(encodePng(view, static_cast<std::size_t>(framed.m_width),
+                                                   static_cast<std::size_t>(framed.m_height)),
+                                         context.err)
+                       ? kExitOk
+                       : kExitFailed;
+        const QString path = job.count > 0 ? numberedFileName(job.output, frame) : job.output;
+        QString error;
+        if (!savePictureFile(path, *pictureFormatFor(path), view, static_cast<std::size_t>(framed.m_width),
+                             static_cast<std::size_t>(framed.m_height), &error)) {
+            context.err << error << Qt::endl;
+            return kExitFailed;
+        }
+        if (!series) {
+            context.out << result.text << Qt::endl << path << Qt::endl;
+            return kExitOk;
+        }
+        if (job.count > 0) context.out << path << Qt::endl;
+        if (frames != 0 && frame >= frames) break;
+        // The pause before the next frame; an interrupt ends it at once.
+        waitOnEvents(job.interval_ms, [] { return g_interrupted.load(); });
+        if (job.watch && g_interrupted.load()) break;
     }
-    context.out << result.text << Qt::endl << path << Qt::endl;
+    if (job.watch) {
+        if (frame == 0) {
+            context.err << QStringLiteral("Interrupted before the first complete frame: %1 was not written").arg(job.output)
+                        << Qt::endl;
+            return kExitFailed;
+        }
+        context.out << QStringLiteral("%1 frames written, the last one kept in").arg(frame) << Qt::endl
+                    << job.output << Qt::endl;
+    }
     return kExitOk;
 }
 
 }  // namespace
 
 const CliCommand kScreenCommand{
-    "screen", "screen [--area X,Y,W,H | --preset full-vga|full-wvga|diagram-vga|diagram-wvga] [--frame-colour #RRGGBB] [-o FILE]",
-    "copy the device's screen into a PNG or BMP file (default qal-screen-<date>-<time>.png)",
+    "screen",
+    "screen [--area X,Y,W,H | --preset full-vga|full-wvga|diagram-vga|diagram-wvga] [--frame-colour #RRGGBB] "
+    "[-o FILE|- | --watch -o FILE | --count N -o PATTERN] [--interval MS]",
+    "copy the device's screen into a PNG or BMP file (default qal-screen-<date>-<time>.png), to standard output, "
+    "again and again (--watch) or as a numbered series (--count)",
     "qal-pocket screen --preset diagram-wvga -o diagram.png", addScreenOptions,
     runScreen};
 

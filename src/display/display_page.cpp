@@ -10,7 +10,11 @@
 #include "link/event_wait.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTimer>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -27,6 +31,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <deque>
 #include <functional>
 
 namespace qal {
@@ -165,6 +170,15 @@ void TFMain::buildDisplayPage() {
     connect(B_Dispcpy, &QPushButton::clicked, this, &TFMain::B_DispcpyClick);
     connect(B_Abort, &QPushButton::clicked, this, &TFMain::B_AbortClick);
     connect(B_Clip, &QPushButton::clicked, this, &TFMain::B_ClipClick);
+    B_Live = named<QPushButton>(page, "B_Live", QStringLiteral("Live"));
+    B_Live->setCheckable(true);
+    B_Live->setToolTip(QStringLiteral("Scans the area again and again while it is down; the clipboard and Save take "
+                                      "the last complete frame"));
+    connect(B_Live, &QPushButton::toggled, this, &TFMain::B_LiveToggled);
+    // Replies reach the scan only while the page is shown: leaving it ends Live.
+    connect(PC_main, &QTabWidget::currentChanged, this, [this] {
+        if (m_liveRunning && PC_main->currentWidget() != TS_Dispcpy) B_Live->setChecked(false);
+    });
 
     PB_Scan = named<QProgressBar>(page, "PB_Scan");
     PB_Scan->setRange(0, ScanOperation::kProgressMaximum);
@@ -258,8 +272,9 @@ void TFMain::buildDisplayPage() {
     side->addWidget(PB_Scan);
     side->addSpacing(8);
     int buttonWidth = 89;
-    for (QPushButton* button : {B_Dispcpy, B_Abort, B_Clip}) buttonWidth = std::max(buttonWidth, button->sizeHint().width());
-    for (QPushButton* button : {B_Dispcpy, B_Abort, B_Clip}) {
+    for (QPushButton* button : {B_Dispcpy, B_Live, B_Abort, B_Clip})
+        buttonWidth = std::max(buttonWidth, button->sizeHint().width());
+    for (QPushButton* button : {B_Dispcpy, B_Live, B_Abort, B_Clip}) {
         button->setMinimumWidth(buttonWidth);
         side->addWidget(button, 0, Qt::AlignHCenter);
     }
@@ -269,7 +284,7 @@ void TFMain::buildDisplayPage() {
     layout->setSpacing(12);
     layout->addWidget(SC_Scan, 1);
     layout->addLayout(side);
-    tabOrder({SE_X, SE_Y, SE_B, SE_H, RB_GVGA, RB_GWVGA, RB_DVGA, RB_DWVGA, S_Rahmen, B_Dispcpy, B_Abort, B_Clip});
+    tabOrder({SE_X, SE_Y, SE_B, SE_H, RB_GVGA, RB_GWVGA, RB_DVGA, RB_DWVGA, S_Rahmen, B_Dispcpy, B_Live, B_Abort, B_Clip});
 }
 
 // ---- the area -------------------------------------------------------------------------
@@ -365,10 +380,13 @@ void TFMain::setFrameShapeColour(const QColor& colour) {
 }
 
 void TFMain::B_ClipClick() {
-    QGuiApplication::clipboard()->setImage(m_picture);
+    // While Live runs the picture is half drawn: the last complete frame goes instead.
+    QGuiApplication::clipboard()->setImage(m_liveRunning ? m_lastFrame : m_picture);
 }
 
 void TFMain::saveBitmapFile() {
+    // The frame as it is now: Live may draw on while the dialog is open.
+    const QImage frame = m_liveRunning ? m_lastFrame : m_picture;
     SD_Datei = {QStringLiteral("*.BMP"), QStringLiteral("Bilddatei *.BMP|*.BMP")};
     const auto chosen = chooseFile(FileUse::Bitmap, SD_Datei, true);
     if (!chosen) return;
@@ -376,8 +394,8 @@ void TFMain::saveBitmapFile() {
     // A name typed without an extension gets the default one.
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".BMP");
     QString error;
-    if (!savePictureFile(path, PictureFormat::Bmp, constPictureView(m_picture),
-                         static_cast<std::size_t>(m_picture.width()), static_cast<std::size_t>(m_picture.height()),
+    if (!savePictureFile(path, PictureFormat::Bmp, constPictureView(frame),
+                         static_cast<std::size_t>(frame.width()), static_cast<std::size_t>(frame.height()),
                          &error))
         m_dialogs.information(error);
 }
@@ -414,7 +432,128 @@ void TFMain::B_DispcpyClick() {
 }
 
 void TFMain::B_AbortClick() {
+    if (m_liveRunning) {
+        B_Live->setChecked(false);  // ends Live, cancelling the scan under way
+        return;
+    }
     cancelScan(m_link);
+}
+
+// ---- Live ---------------------------------------------------------------------------------
+
+void TFMain::B_LiveToggled(bool on) {
+    if (!on) {
+        if (!m_liveRunning) return;
+        m_liveStop = true;
+        if (m_link.OperationActive()) cancelScan(m_link);
+        return;
+    }
+    if (!m_liveRunning) runLive();
+}
+
+namespace {
+
+// Frames per second over the last few complete frames, and the age of the newest one.
+class FrameClock {
+public:
+    FrameClock() { m_clock.start(); }
+    void frameDone() {
+        m_done.push_back(m_clock.elapsed());
+        if (m_done.size() > 6) m_done.pop_front();
+    }
+    QString text() const {
+        if (m_done.empty()) return QStringLiteral("Live: waiting for the first complete frame");
+        const qint64 now = m_clock.elapsed();
+        // One frame: the time from the start; more: the spacing of the recent ones.
+        const double span_ms = m_done.size() > 1 ? double(m_done.back() - m_done.front()) : double(m_done.back());
+        const double frames = m_done.size() > 1 ? double(m_done.size() - 1) : 1.0;
+        const double rate = span_ms > 0 ? frames * 1000.0 / span_ms : 0.0;
+        return QStringLiteral("Live: %1 frames/s, last complete frame %2 s ago")
+            .arg(rate, 0, 'f', 1)
+            .arg(double(now - m_done.back()) / 1000.0, 0, 'f', 1);
+    }
+
+private:
+    QElapsedTimer m_clock;
+    std::deque<qint64> m_done;
+};
+
+}  // namespace
+
+void TFMain::runLive() {
+    const JobScope job(*this);
+    auto release = [this] {
+        const QSignalBlocker quiet(B_Live);
+        B_Live->setChecked(false);
+    };
+    if (!job) {
+        release();  // another job talks to the device
+        return;
+    }
+    if (!m_link.CB_WLAN()) {
+        release();
+        showJobResult(QStringLiteral("No connection available!"));
+        return;
+    }
+    m_liveRunning = true;
+    m_liveStop = false;
+    m_liveFrames = 0;
+    m_lastFrame = m_picture.copy();
+    m_runningJob = QStringLiteral("live display scan");
+    B_Dispcpy->setEnabled(false);
+    B_Abort->setEnabled(true);
+    // The whole bitmap once in the frame colour; then each frame draws over the one before,
+    // column by column.
+    m_picture.fill(CD_Rahmen);
+    I_Scan->update();
+
+    FrameClock clock;
+    QTimer status;
+    status.setInterval(250);
+    connect(&status, &QTimer::timeout, this, [this, &clock] { setJobText(clock.text()); });
+    status.start();
+    setJobText(clock.text());
+
+    OperationOutcome failure{true, 0, {}};
+    ScanArea drawn = currentArea(*this);
+    while (!m_liveStop && !m_closing) {
+        // A frame keeps the area it started with; a changed area gets a fresh frame around it.
+        const ScanArea area = currentArea(*this);
+        if (area.m_x != drawn.m_x || area.m_y != drawn.m_y || area.m_width != drawn.m_width ||
+            area.m_height != drawn.m_height) {
+            m_picture.fill(CD_Rahmen);
+            drawn = area;
+        }
+        ScanOperation scan(
+            m_link, [area] { return area; }, [this] { return pictureView(m_picture); });
+        connect(&scan, &Operation::captionChanged, L_Spalte, &QLabel::setText);
+        connect(&scan, &Operation::captionChanged, I_Scan, qOverload<>(&QWidget::update));
+        connect(&scan, &Operation::progressChanged, PB_Scan, [this](int value, int) { PB_Scan->setValue(value); });
+        const OperationOutcome result = scan.run();
+        if (m_liveStop || m_closing) break;
+        if (!result.ok) {
+            failure = result;
+            break;
+        }
+        m_lastFrame = m_picture.copy();
+        ++m_liveFrames;
+        clock.frameDone();
+        setJobText(clock.text());
+        I_Scan->update();
+        pumpOnce();
+    }
+    status.stop();
+
+    m_liveRunning = false;
+    m_runningJob.clear();
+    // The picture shows the last complete frame again, as the clipboard and Save take it.
+    m_picture = m_lastFrame;
+    I_Scan->update();
+    B_Dispcpy->setEnabled(true);
+    B_Abort->setEnabled(false);
+    release();
+    setJobText(m_liveFrames > 0 ? QStringLiteral("Live ended after %1 frames").arg(m_liveFrames) : QString());
+    if (!failure.ok) showJobResult(failure.text);
 }
 
 }  // namespace qal

@@ -59,3 +59,70 @@ bool savePictureFile(const QString& path, PictureFormat format, const ConstPictu
 }
 
 }  // namespace qal
+
+namespace qal {
+
+namespace {
+
+// Walks the pattern: calls `field(width, zeroFill)` for every number field and `text(c)`
+// for every other character. False at a percent sign that starts nothing known.
+template <typename Field, typename Text>
+bool walkPattern(const QString& pattern, Field field, Text text) {
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c != QLatin1Char('%')) {
+            text(c);
+            continue;
+        }
+        qsizetype j = i + 1;
+        if (j < pattern.size() && pattern.at(j) == QLatin1Char('%')) {
+            text(c);
+            i = j;
+            continue;
+        }
+        bool zeroFill = false;
+        int width = 0;
+        if (j < pattern.size() && pattern.at(j) == QLatin1Char('0')) {
+            zeroFill = true;
+            ++j;
+        }
+        if (j < pattern.size() && pattern.at(j) >= QLatin1Char('1') && pattern.at(j) <= QLatin1Char('9')) {
+            width = pattern.at(j).digitValue();
+            ++j;
+        }
+        if (j >= pattern.size() || pattern.at(j) != QLatin1Char('d') || (zeroFill && width == 0)) return false;
+        field(width, zeroFill);
+        i = j;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool isNumberedFilePattern(const QString& pattern, QString* problem) {
+    int fields = 0;
+    const bool known = walkPattern(pattern, [&](int, bool) { ++fields; }, [](QChar) {});
+    if (!known) {
+        if (problem) *problem = QStringLiteral("the pattern takes %d, %Nd or %0Nd (N 1 to 9) and %% only: ") + pattern;
+        return false;
+    }
+    if (fields != 1) {
+        if (problem)
+            *problem = QStringLiteral("the pattern needs exactly one number field such as %03d: ") + pattern;
+        return false;
+    }
+    return true;
+}
+
+QString numberedFileName(const QString& pattern, int number) {
+    QString name;
+    walkPattern(
+        pattern,
+        [&](int width, bool zeroFill) {
+            name += QStringLiteral("%1").arg(number, width, 10, zeroFill ? QLatin1Char('0') : QLatin1Char(' '));
+        },
+        [&](QChar c) { name += c; });
+    return name;
+}
+
+}  // namespace qal

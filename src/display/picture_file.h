@@ -27,3 +27,15 @@ bool savePictureFile(const QString& path, PictureFormat format, const ConstPictu
                      std::size_t width_px, std::size_t height_px, QString* error);
 
 }  // namespace qal
+
+namespace qal {
+
+// A numbered series of file names: `pattern` holds one number field, %d, %Nd or %0Nd with
+// N from 1 to 9 ("shot-%03d.png" gives shot-001.png, shot-002.png...); %% stands for a
+// percent sign. True when the pattern has exactly one such field and nothing else after a
+// percent sign; otherwise false with the reason in `problem`.
+bool isNumberedFilePattern(const QString& pattern, QString* problem);
+// The name for `number` (the pattern is a valid one).
+QString numberedFileName(const QString& pattern, int number);
+
+}  // namespace qal

@@ -11,6 +11,7 @@
 #include "app/widget_place.h"
 #include "link/device_link.h"
 #include "link/event_wait.h"
+#include "memory/memory_diff.h"
 #include "memory/slot_grid.h"
 #include "memory/slot_operations.h"
 
@@ -27,6 +28,7 @@
 #include <QSaveFile>
 
 #include <cstring>
+#include <set>
 
 namespace qal {
 
@@ -116,6 +118,14 @@ void TFMain::buildMemoryPage() {
     connect(B_Laden, &QPushButton::clicked, this, &TFMain::B_LadenClick);
     connect(B_Speichern, &QPushButton::clicked, this, &TFMain::B_SpeichernClick);
     connect(B_Loeschen, &QPushButton::clicked, this, &TFMain::B_LoeschenClick);
+    B_Compare = named<QPushButton>(page, "B_Compare", QStringLiteral("Compare with file…"));
+    B_Compare->setToolTip(QStringLiteral("Marks the cells that differ from a memory file; the next read or open clears "
+                                         "the marks"));
+    connect(B_Compare, &QPushButton::clicked, this, &TFMain::B_CompareClick);
+    L_Compare = named<QLabel>(page, "L_Compare");
+    L_Compare->setWordWrap(true);
+    L_Compare->setAccessibleName(QStringLiteral("Comparison"));
+    L_Compare->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     // The grid, and beside it the file on top and the device's buttons below.
     auto* bytes = new QHBoxLayout;
@@ -126,6 +136,9 @@ void TFMain::buildMemoryPage() {
     side->addSpacing(32);
     side->addWidget(Label11);
     side->addWidget(LB_Speicher);
+    side->addSpacing(8);
+    side->addWidget(B_Compare);
+    side->addWidget(L_Compare);
     side->addStretch(1);
     side->addWidget(Label10);
     side->addWidget(B_Laden);
@@ -141,7 +154,7 @@ void TFMain::buildMemoryPage() {
     layout->setSpacing(16);
     layout->addWidget(SG_Speicher, 1);
     layout->addLayout(side);
-    tabOrder({SG_Speicher, LB_Speicher, B_Laden, B_Speichern, B_Loeschen});
+    tabOrder({SG_Speicher, LB_Speicher, B_Compare, B_Laden, B_Speichern, B_Loeschen});
 
 
     m_slotTransfer = std::make_shared<SlotTransfer>(m_link, WorkStream);
@@ -203,6 +216,7 @@ void TFMain::B_LadenClick() {
     if (!m_link.CB_WLAN()) return;
     B_Laden->setEnabled(false);
     B_Speichern->setEnabled(false);
+    clearComparison();
     showSource(LB_Speicher, QStringLiteral("Try to read out..."));
     L_SBytes->setText(QStringLiteral("0"));
     pumpOnce();
@@ -261,10 +275,59 @@ void TFMain::openMemoryFile() {
         return;
     }
     showSource(LB_Speicher, QFileInfo(*path).fileName());
+    clearComparison();
     WorkStream = content;
     const auto rows = memoryFileRows(imageBytes(WorkStream), numberSeparators(QLocale()));
     for (std::size_t n = 1; n <= kSlotCount; ++n) SG_SpeicherCells->showRow(int(n), rows[n - 1]);
     B_Speichern->setEnabled(true);
+}
+
+// ---- comparison -----------------------------------------------------------------------------
+
+void TFMain::clearComparison() {
+    SG_SpeicherCells->clearMarks();
+    L_Compare->clear();
+    L_Compare->setToolTip(QString());
+}
+
+void TFMain::B_CompareClick() {
+    OD_App = {QStringLiteral("*.Mem"), QStringLiteral("Memory file *.Mem|*.Mem")};
+    const auto path = chooseFile(FileUse::MemoryOpen, OD_App, false);
+    if (!path) return;
+    QFile file(*path);
+    QByteArray other;
+    if (file.open(QIODevice::ReadOnly)) other = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        m_dialogs.information(QStringLiteral("Cannot open file \"%1\". %2")
+                                  .arg(QDir::toNativeSeparators(*path), file.errorString()));
+        return;
+    }
+    clearComparison();
+    const QString name = QFileInfo(*path).fileName();
+    const auto differences = diffMemoryImages(imageBytes(WorkStream), imageBytes(other), numberSeparators(QLocale()));
+    std::set<int> differing;
+    for (const SlotFieldDifference& d : differences) {
+        differing.insert(d.m_slot);
+        const QString shown = QString::fromStdString(d.m_textA);
+        const QString inFile = QString::fromStdString(d.m_textB);
+        QString note;
+        if (d.m_column == SlotColumn::Fixed)
+            note = QStringLiteral("Slot %1: %2 differ from %3 (%4 bytes)")
+                       .arg(d.m_slot)
+                       .arg(QString::fromStdString(d.m_caption), name)
+                       .arg(d.m_offsets.size());
+        else
+            note = QStringLiteral("Slot %1, %2: \"%3\" here, \"%4\" in %5")
+                       .arg(d.m_slot)
+                       .arg(QString::fromStdString(d.m_caption), shown, inFile, name);
+        SG_SpeicherCells->markCell(int(d.m_column), d.m_slot, note);
+    }
+    const QString summary = differing.empty() ? QStringLiteral("No slot differs from %1").arg(name)
+                            : differing.size() == 1 ? QStringLiteral("1 slot differs from %1").arg(name)
+                                                : QStringLiteral("%1 slots differ from %2").arg(differing.size()).arg(name);
+    L_Compare->setText(summary);
+    L_Compare->setToolTip(summary);
+    setJobText(summary);
 }
 
 void TFMain::saveMemoryFile() {

@@ -25,7 +25,15 @@ QVariant SlotGridModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
         return cell(index.column(), index.row());
     case Qt::BackgroundRole:
+        if (isMarked(index.column(), index.row())) return QApplication::palette().highlight();
         if (isFixed(index.column(), index.row())) return QApplication::palette().button();
+        return {};
+    case Qt::ForegroundRole:
+        if (isMarked(index.column(), index.row())) return QApplication::palette().highlightedText();
+        return {};
+    case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole:
+        if (isMarked(index.column(), index.row())) return markNote(index.column(), index.row());
         return {};
     default:
         return {};
@@ -63,6 +71,27 @@ void SlotGridModel::showRow(int row, const SlotRowTexts& texts) {
     if (row < 1 || row >= kRows) return;
     for (std::size_t i = 0; i < texts.size(); ++i)
         if (texts[i]) setCell(int(i) + 1, row, QString::fromStdString(*texts[i]));
+}
+
+void SlotGridModel::markCell(int column, int row, const QString& note) {
+    if (column < 0 || column >= kColumns || row < 1 || row >= kRows) return;
+    m_marks.insert(row * kColumns + column, note);
+    const QModelIndex at = index(row, column);
+    emit dataChanged(at, at, {Qt::BackgroundRole, Qt::ForegroundRole, Qt::ToolTipRole});
+}
+
+void SlotGridModel::clearMarks() {
+    if (m_marks.isEmpty()) return;
+    m_marks.clear();
+    emit dataChanged(index(0, 0), index(kRows - 1, kColumns - 1), {Qt::BackgroundRole, Qt::ForegroundRole, Qt::ToolTipRole});
+}
+
+bool SlotGridModel::isMarked(int column, int row) const {
+    return m_marks.contains(row * kColumns + column);
+}
+
+QString SlotGridModel::markNote(int column, int row) const {
+    return m_marks.value(row * kColumns + column);
 }
 
 QSize SlotGrid::sizeHint() const {

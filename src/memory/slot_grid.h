@@ -10,6 +10,7 @@
 #include "memory/memory_slot.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QString>
 #include <QTableView>
 
@@ -37,9 +38,17 @@ public:
     // Puts a rendered row into row `row` (1..63); cells without a text keep theirs.
     void showRow(int row, const SlotRowTexts& texts);
 
+    // Marked cells (a comparison's differences): drawn in the highlight colour, with `note`
+    // as their tool tip. Column 0 of a row stands for the record's other bytes.
+    void markCell(int column, int row, const QString& note);
+    void clearMarks();
+    bool isMarked(int column, int row) const;
+    QString markNote(int column, int row) const;
+
 private:
     static bool isFixed(int column, int row) { return column == 0 || row == 0; }
     std::array<std::array<QString, kSlotColumnCount>, kSlotGridRowCount> m_cells;  // [row][column]
+    QHash<int, QString> m_marks;  // row * kColumns + column -> note
 };
 
 // The grid view `SG_Speicher`. Editing is a grid-wide option (`setEditingAllowed`), as the

@@ -372,5 +372,106 @@ TEST(DisplayPage, CancelFromThePage) {
     EXPECT_FALSE(w.B_Abort->isEnabled());
 }
 
+// Live over a scripted device: two complete frames of a 2 x 3 area, then a third that stops
+// after its first column. The clipboard taken meanwhile holds the second frame, not the
+// half-drawn third; the silent device ends Live with the scan's own text, and the picture
+// shows the last complete frame again.
+TEST(DisplayPage, LiveKeepsTheLastCompleteFrame) {
+    PageRig rig;
+    TFMain& w = *rig.window;
+    ASSERT_TRUE(rig.link->OpenConnection());
+    rig.setArea(0, 0, 2, 3);
+    // A column of three pixels all of one pixel byte; E is 8 for H = 3.
+    auto column = [](int index, std::uint8_t pixel) {
+        QByteArray payload(8, '\0');
+        payload[0] = static_cast<char>(index);
+        for (int r = 0; r < 3; ++r) payload[2 + r] = static_cast<char>(pixel);
+        return test::frame(payload);
+    };
+    const std::uint8_t first = 0x03;   // red
+    const std::uint8_t second = 0x1C;  // green
+    const std::uint8_t third = 0xE0;   // blue
+    rig.socket->answers = {{{0, column(0, first)}},  {{0, column(1, first)}},  {{0, column(0, second)}},
+                           {{0, column(1, second)}}, {{0, column(0, third)}}};
+    struct During {
+        bool seen = false;
+        bool scanEnabled = true;
+        bool abortEnabled = false;
+        QString status;
+        QImage clipboard;
+        QRgb drawn = 0;
+    } during;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (during.seen || w.liveFrames() < 2 || w.L_Spalte->text() != QLatin1String("1")) return;
+        during.seen = true;
+        during.scanEnabled = w.B_Dispcpy->isEnabled();
+        during.abortEnabled = w.B_Abort->isEnabled();
+        during.status = w.L_StatusJob->text();
+        during.drawn = w.picture().pixel(5, 5);
+        w.B_ClipClick();
+        during.clipboard = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    });
+    watch.start();
+    w.B_Live->click();  // returns when Live has ended
+    watch.stop();
+
+    ASSERT_TRUE(during.seen);
+    EXPECT_FALSE(during.scanEnabled);
+    EXPECT_TRUE(during.abortEnabled);
+    EXPECT_TRUE(during.status.startsWith(QStringLiteral("Live: "))) << during.status.toStdString();
+    EXPECT_TRUE(during.status.contains(QStringLiteral(" frames/s, last complete frame "))) << during.status.toStdString();
+    EXPECT_EQ(during.drawn, devicePixelToRgb32(third));  // the third frame was on its way
+    ASSERT_FALSE(during.clipboard.isNull());
+    EXPECT_EQ(during.clipboard.pixel(5, 5), devicePixelToRgb32(second));
+    EXPECT_EQ(during.clipboard.pixel(6, 7), devicePixelToRgb32(second));
+
+    EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: Timeout: Device doesn't respond!"));
+    EXPECT_EQ(w.liveFrames(), 2);
+    EXPECT_FALSE(w.liveRunning());
+    EXPECT_FALSE(w.B_Live->isChecked());
+    EXPECT_TRUE(w.B_Dispcpy->isEnabled());
+    EXPECT_FALSE(w.B_Abort->isEnabled());
+    EXPECT_EQ(w.picture(), w.lastCompleteFrame());
+    EXPECT_EQ(w.picture().pixel(5, 5), devicePixelToRgb32(second));
+    EXPECT_EQ(rig.socket->sends.count(bytes(buildScanRequest({0, 0, 2, 3}))), 3);
+}
+
+// Leaving the page ends Live: the scan under way is cancelled, no box is shown, and the
+// picture holds the last complete frame.
+TEST(DisplayPage, LeavingThePageEndsLive) {
+    PageRig rig;
+    TFMain& w = *rig.window;
+    ASSERT_TRUE(rig.link->OpenConnection());
+    rig.setArea(0, 0, 2, 3);
+    rig.socket->answers = {{{0, rig.column(0)}}, {{0, rig.column(1)}}, {{0, rig.column(0)}}};
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (w.liveFrames() == 1 && w.L_Spalte->text() == QLatin1String("1")) w.showVisiblePage(TFMain::kPageDownload);
+    });
+    watch.start();
+    const int boxes = rig.dialogs.log.size();
+    w.B_Live->click();
+    watch.stop();
+    EXPECT_FALSE(w.liveRunning());
+    EXPECT_FALSE(w.B_Live->isChecked());
+    EXPECT_EQ(w.liveFrames(), 1);
+    EXPECT_EQ(rig.dialogs.log.size(), boxes);
+    EXPECT_EQ(rig.socket->sends.last(), QByteArray(1, '\x0a'));
+    EXPECT_EQ(w.picture(), w.lastCompleteFrame());
+    EXPECT_TRUE(w.B_Dispcpy->isEnabled());
+}
+
+TEST(DisplayPage, LiveWithoutConnection) {
+    PageRig rig;
+    TFMain& w = *rig.window;
+    w.B_Live->click();
+    EXPECT_FALSE(w.B_Live->isChecked());
+    EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: No connection available!"));
+    EXPECT_TRUE(rig.socket->sends.isEmpty());
+}
+
 }  // namespace
 }  // namespace qal

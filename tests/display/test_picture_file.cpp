@@ -176,5 +176,40 @@ TEST(PictureFile, FailedWriteLeavesNothingAndKeepsTheOldFile) {
     expectSamePixels(QImage(good), picture, 20, 10);
 }
 
+TEST(PictureFile, NumberedFilePatterns) {
+    struct Case {
+        const char* pattern;
+        bool valid;
+        const char* third;  // the name for 3 when valid
+    };
+    const Case cases[] = {
+        {"shot-%03d.png", true, "shot-003.png"},
+        {"shot-%d.png", true, "shot-3.png"},
+        {"%4d.bmp", true, "   3.bmp"},
+        {"100%%-%02d.png", true, "100%-03.png"},
+        {"dir/%09d.png", true, "dir/000000003.png"},
+        {"shot.png", false, nullptr},          // no number field
+        {"%d-%d.png", false, nullptr},         // two
+        {"shot-%s.png", false, nullptr},       // not a number field
+        {"shot-%0d.png", false, nullptr},      // zero fill without a width
+        {"shot-%10d.png", false, nullptr},     // a width past 9
+        {"shot-%", false, nullptr},            // a percent sign at the end
+        {"100%%.png", false, nullptr},         // only a percent sign
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        QString problem;
+        const QString pattern = QString::fromUtf8(c.pattern);
+        EXPECT_EQ(isNumberedFilePattern(pattern, &problem), c.valid);
+        if (c.valid) {
+            EXPECT_TRUE(problem.isEmpty());
+            EXPECT_EQ(numberedFileName(pattern, 3), QString::fromUtf8(c.third));
+        } else {
+            EXPECT_TRUE(problem.contains(pattern)) << problem.toStdString();
+        }
+    }
+    EXPECT_EQ(numberedFileName(QStringLiteral("s%02d.png"), 1234), QStringLiteral("s1234.png"));  // never cut
+}
+
 }  // namespace
 }  // namespace qal

@@ -12,6 +12,8 @@
 #include "support/scripted_dialogs.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -26,6 +28,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace qal::test {
 namespace {
@@ -233,12 +238,115 @@ TEST(ScreenCommand, NoDeviceAndUsageErrors) {
         {"--frame-colour", "red"},
         {"-o", "shot.jpg"},
         {"extra"},
+        {"--watch"},
+        {"--watch", "-o", "-"},
+        {"--watch", "--count", "2", "-o", "s-%d.png"},
+        {"--count", "3", "-o", "-"},
+        {"--count", "0", "-o", "s-%d.png"},
+        {"--count", "3", "-o", "shot.png"},
+        {"--count", "3", "-o", "s-%d-%d.png"},
+        {"--count", "3", "-o", "s-%s.png"},
+        {"--count", "3", "-o", "s-%d.jpg"},
+        {"--interval", "100", "-o", "s.png"},
+        {"--watch", "--interval", "-5", "-o", "s.png"},
     };
     for (const QStringList& args : usage) {
         const CliResult result = runCli(QStringList{QStringLiteral("--device"), nowhere, QStringLiteral("screen")} + args);
         EXPECT_EQ(result.exitCode, 2) << args.join(' ').toStdString() << ": " << result.err.toStdString();
         EXPECT_FALSE(result.err.contains(QStringLiteral("not found"))) << args.join(' ').toStdString();
     }
+}
+
+// qal-pocket as a process of its own, for what a finished run's text cannot show: binary
+// standard output, a signal.
+struct CliProcess {
+    explicit CliProcess(const QStringList& arguments) { startCli(process, arguments); }
+    ~CliProcess() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(3000);
+        }
+    }
+    QProcess process;
+};
+
+// -o -: the PNG on standard output, byte for byte the picture, nothing else there.
+TEST(ScreenCommand, PngOnStandardOutput) {
+    SimProcess sim({QStringLiteral("--scan-window"), QStringLiteral("8")});
+    ASSERT_TRUE(sim.started());
+    CliProcess cli(screenArgs(sim, {QStringLiteral("--area"), QStringLiteral("10,20,300,200"), QStringLiteral("-o"),
+                                    QStringLiteral("-")}));
+    ASSERT_TRUE(cli.process.waitForFinished(30000));
+    const QByteArray out = cli.process.readAllStandardOutput();
+    ASSERT_EQ(cli.process.exitCode(), 0) << cli.process.readAllStandardError().toStdString();
+    ASSERT_TRUE(out.startsWith("\x89PNG\r\n\x1a\n"));
+    const QImage image = QImage::fromData(out, "PNG");
+    ASSERT_EQ(image.size(), QSize(310, 210));
+    expectFramedArea(image.convertToFormat(QImage::Format_RGB32), ScanArea{10, 20, 300, 200}, 0xFF000000u);
+}
+
+// --count 3: three numbered files, each a whole frame of the moving screen.
+TEST(ScreenCommand, CountWritesANumberedSeries) {
+    QTemporaryDir dir;
+    SimProcess sim({QStringLiteral("--screen-animate"), QStringLiteral("--scan-window"), QStringLiteral("8")});
+    ASSERT_TRUE(sim.started());
+    const QString pattern = dir.filePath(QStringLiteral("shot-%03d.png"));
+    const CliResult result = runCli(screenArgs(sim, {QStringLiteral("--preset"), QStringLiteral("full-vga"),
+                                                     QStringLiteral("--count"), QStringLiteral("3"),
+                                                     QStringLiteral("--interval"), QStringLiteral("150"),
+                                                     QStringLiteral("-o"), pattern}));
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const QStringList names{QStringLiteral("shot-001.png"), QStringLiteral("shot-002.png"), QStringLiteral("shot-003.png")};
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), names);
+    QList<QImage> images;
+    for (const QString& name : names) {
+        EXPECT_TRUE(result.out.contains(dir.filePath(name))) << result.out.toStdString();
+        images << QImage(dir.filePath(name));
+        ASSERT_EQ(images.last().size(), QSize(650, 490)) << name.toStdString();
+    }
+    // 150 ms apart at 10 steps a second: the bar has moved between any two of them.
+    EXPECT_NE(images[0], images[1]);
+    EXPECT_NE(images[1], images[2]);
+}
+
+// --watch: the file is rewritten frame after frame; SIGINT cancels the scan under way and
+// leaves the last complete frame, whole and valid, with exit 0.
+TEST(ScreenCommand, WatchLeavesTheLastCompleteFrameAfterAnInterrupt) {
+    QTemporaryDir dir;
+    SimProcess sim({QStringLiteral("--screen-animate"), QStringLiteral("--scan-delay"), QStringLiteral("1")});
+    ASSERT_TRUE(sim.started());
+    const QString path = dir.filePath(QStringLiteral("live.png"));
+    CliProcess cli(screenArgs(sim, {QStringLiteral("--area"), QStringLiteral("0,0,200,60"), QStringLiteral("--watch"),
+                                    QStringLiteral("--interval"), QStringLiteral("0"), QStringLiteral("-o"), path}));
+    ASSERT_TRUE(cli.process.waitForStarted(5000));
+    // Wait for two versions of the file, then interrupt while a later frame is on its way.
+    QByteArray first;
+    bool rewritten = false;
+    const QDeadlineTimer deadline(20000);
+    while (!rewritten && !deadline.hasExpired() && cli.process.state() == QProcess::Running) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        const QByteArray now = file.readAll();
+        ASSERT_FALSE(QImage::fromData(now, "PNG").isNull());  // never half a file
+        if (first.isEmpty())
+            first = now;
+        else
+            rewritten = now != first;
+    }
+    ASSERT_TRUE(rewritten) << cli.process.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(cli.process.processId()), SIGINT);
+    ASSERT_TRUE(cli.process.waitForFinished(10000));
+    EXPECT_EQ(cli.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(cli.process.exitCode(), 0) << cli.process.readAllStandardError().toStdString();
+    const QString out = QString::fromUtf8(cli.process.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QStringLiteral(" frames written"))) << out.toStdString();
+    const QImage image(path);
+    ASSERT_EQ(image.size(), QSize(210, 70));
+    EXPECT_EQ(image.pixel(0, 0), 0xFF000000u);
+    EXPECT_EQ(image.pixel(209, 69), 0xFF000000u);
+    // Nothing but the file: no temporary file of an interrupted write stays behind.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("live.png")});
 }
 
 // ---- the window against pocket-sim ---------------------------------------------------------
@@ -346,6 +454,44 @@ TEST(ScreenPage, ScanDrawsAsItGoesAndCancels) {
         log += sim.log();
     }
     EXPECT_TRUE(log.contains("cancelled")) << log.toStdString();
+}
+
+// Live against a screen that changes: frames keep coming, each drawn as it comes, until
+// Cancel; the picture then shows the last complete frame, and no box is shown.
+TEST(ScreenPage, LiveFollowsAMovingScreenUntilCancel) {
+    SimProcess sim({QStringLiteral("--screen-animate"), QStringLiteral("--scan-window"), QStringLiteral("8")});
+    ASSERT_TRUE(sim.started());
+    WindowRig rig(sim.port());
+    TFMain& w = *rig.window;
+    ASSERT_TRUE(rig.link->OpenConnection());
+    w.SE_H->setValue(20);
+    QImage firstFrame;
+    QString status;
+    QTimer watch;
+    watch.setInterval(10);
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (firstFrame.isNull() && w.liveFrames() >= 1) firstFrame = w.lastCompleteFrame().copy();
+        if (w.liveFrames() >= 3 && clock.elapsed() > 400 && status.isEmpty()) {
+            status = w.L_StatusJob->text();
+            w.B_Abort->click();
+        }
+        if (clock.elapsed() > 30000) w.B_Live->setChecked(false);  // a guard: never hang
+    });
+    watch.start();
+    w.B_Live->setChecked(true);
+    watch.stop();
+    EXPECT_FALSE(w.liveRunning());
+    EXPECT_FALSE(w.B_Live->isChecked());
+    EXPECT_GE(w.liveFrames(), 3);
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Live: "))) << status.toStdString();
+    EXPECT_TRUE(rig.dialogs.log.isEmpty()) << rig.dialogs.log.join('\n').toStdString();
+    EXPECT_EQ(w.picture(), w.lastCompleteFrame());
+    ASSERT_FALSE(firstFrame.isNull());
+    EXPECT_NE(firstFrame, w.lastCompleteFrame());  // the screen moved meanwhile
+    EXPECT_TRUE(w.B_Dispcpy->isEnabled());
+    EXPECT_FALSE(w.B_Abort->isEnabled());
 }
 
 }  // namespace

@@ -24,6 +24,8 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace qal {
 namespace {
 
@@ -495,6 +497,56 @@ TEST(MemoryPage, SlotRepliesOf264Or256BytesAreTakenOthersRefused) {
         }
         EXPECT_EQ(rig.w().WorkStream, expected);
     }
+}
+
+// "Compare with file…": the cells of the fields that differ are marked, the other bytes on the
+// row's first cell; the count is in the label; the next open clears the marks.
+TEST_F(MemoryFiles, CompareMarksTheCellsThatDiffer) {
+    const QByteArray a = patternImage();
+    QByteArray b = a;
+    b[qsizetype(slotRecordOffset(5) + MemorySlotRecord::kNameOffset + 2)] ^= 0x01;    // slot 5: the name
+    b[qsizetype(slotRecordOffset(5) + MemorySlotRecord::kFrequencyOffset)] ^= 0x10;   // and the frequency
+    b[qsizetype(slotRecordOffset(40) + 250)] ^= 0x7F;                                 // slot 40: an other byte
+    ASSERT_TRUE(writeFile(path("a.Mem"), a));
+    ASSERT_TRUE(writeFile(path("b.Mem"), b));
+    open(path("a.Mem"));
+    TFMain& w = rig.w();
+
+    rig.dialogs.fileAnswers.push_back(path("b.Mem"));
+    w.B_CompareClick();
+    SlotGridModel& cells = *w.SG_SpeicherCells;
+    std::set<std::pair<int, int>> marked;
+    for (int row = 0; row < SlotGridModel::kRows; ++row)
+        for (int column = 0; column < SlotGridModel::kColumns; ++column)
+            if (cells.isMarked(column, row)) marked.insert({column, row});
+    const std::set<std::pair<int, int>> expected{{int(SlotColumn::Name), 5}, {int(SlotColumn::Frequency), 5}, {0, 40}};
+    EXPECT_EQ(marked, expected);
+    EXPECT_EQ(w.L_Compare->text(), QStringLiteral("2 slots differ from b.Mem"));
+    // The marks say what differs, to the eye and to a screen reader.
+    const QModelIndex name = cells.index(5, int(SlotColumn::Name));
+    EXPECT_TRUE(cells.data(name, Qt::ToolTipRole).toString().startsWith(QStringLiteral("Slot 5, ")));
+    EXPECT_EQ(cells.data(name, Qt::AccessibleDescriptionRole), cells.data(name, Qt::ToolTipRole));
+    EXPECT_TRUE(cells.data(cells.index(40, 0), Qt::ToolTipRole).toString().contains(QStringLiteral("Other bytes")));
+    EXPECT_NE(cells.data(name, Qt::BackgroundRole), cells.data(cells.index(5, int(SlotColumn::Mode)), Qt::BackgroundRole));
+    EXPECT_EQ(w.WorkStream, a);  // comparing changes nothing
+
+    // The same file: nothing marked.
+    rig.dialogs.fileAnswers.push_back(path("a.Mem"));
+    w.B_CompareClick();
+    EXPECT_FALSE(cells.isMarked(int(SlotColumn::Name), 5));
+    EXPECT_EQ(w.L_Compare->text(), QStringLiteral("No slot differs from a.Mem"));
+
+    // Marks again, then an open clears them; a file that cannot be read changes nothing.
+    rig.dialogs.fileAnswers.push_back(path("b.Mem"));
+    w.B_CompareClick();
+    ASSERT_TRUE(cells.isMarked(0, 40));
+    rig.dialogs.fileAnswers.push_back(path("missing.Mem"));
+    w.B_CompareClick();
+    EXPECT_TRUE(cells.isMarked(0, 40));
+    EXPECT_TRUE(rig.dialogs.log.last().startsWith(QStringLiteral("information: Cannot open file"))) << rig.dialogs.log.last().toStdString();
+    open(path("b.Mem"));
+    EXPECT_FALSE(cells.isMarked(0, 40));
+    EXPECT_TRUE(w.L_Compare->text().isEmpty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "device_firmware.h"
 #include "device_recording.h"
 #include "device_screen.h"
+#include "device_test_screen.h"
 
 #include "display/bitmap_codec.h"
 #include "display/pixel_codec.h"
@@ -302,6 +303,27 @@ TEST(DeviceCodecs, TheDeviceRefusesBlocksThatDoNotFit) {
     const Bytes badHeaders[] = {{12, 0, 0, 0, 0}, {7, 1, 0, 0, 0}, {12, 1, 0, 0}};
     for (const Bytes& header : badHeaders) EXPECT_EQ(device.header(header), sim::UpdateCheck::BadHeader);
     EXPECT_FALSE(device.running());
+}
+
+TEST(DeviceCodecs, AnimatedScreenMovesABarOverTheScreen) {
+    const std::vector<std::uint8_t> still = sim::makeTestScreen();
+    const auto at = [](const std::vector<std::uint8_t>& screen, int x, int y) {
+        return screen[static_cast<std::size_t>(y) * sim::kScreenWidth + static_cast<std::size_t>(x)];
+    };
+    const std::vector<std::uint8_t> step0 = sim::animatedScreen(still, 0);
+    const std::vector<std::uint8_t> step1 = sim::animatedScreen(still, 1);
+    ASSERT_EQ(step0.size(), still.size());
+    EXPECT_NE(step0, step1);
+    // Step 1: the bar covers x 16..55 on every row, the rest is the screen.
+    for (int y : {0, 239, 479}) {
+        for (int x : {0, 15, 56, 799}) EXPECT_EQ(at(step1, x, y), at(still, x, y)) << x << ',' << y;
+        for (int x : {16, 55}) EXPECT_NE(at(step1, x, y), at(still, x, y)) << x << ',' << y;
+    }
+    // Near the right edge the bar wraps round to the left.
+    const std::vector<std::uint8_t> wrapped = sim::animatedScreen(still, 49);  // x 784..823
+    EXPECT_NE(at(wrapped, 799, 10), at(still, 799, 10));
+    EXPECT_NE(at(wrapped, 23, 10), at(still, 23, 10));
+    EXPECT_EQ(at(wrapped, 24, 10), at(still, 24, 10));
 }
 
 }  // namespace

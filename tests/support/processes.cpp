@@ -62,6 +62,14 @@ CliResult runCli(const QStringList& arguments, int timeout_ms) {
     return result;
 }
 
+void startCli(QProcess& process, const QStringList& arguments) {
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QAL_POCKET_DEVICE"), QStringLiteral("127.0.0.1:1"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(QAL_POCKET_BIN), arguments);
+}
+
 quint16 unusedPort() {
     QTcpServer server;
     server.listen(QHostAddress::LocalHost, 0);

@@ -34,6 +34,10 @@ struct CliResult {
 // Runs qal-pocket with `arguments`; QAL_POCKET_DEVICE is set to a loopback guard.
 CliResult runCli(const QStringList& arguments, int timeout_ms = 30000);
 
+// Starts qal-pocket with `arguments` in runCli's environment and returns at once, for a test
+// that reads binary output or sends a signal.
+void startCli(QProcess& process, const QStringList& arguments);
+
 // A loopback port on which nothing listens.
 quint16 unusedPort();
 

@@ -106,4 +106,22 @@ std::optional<std::vector<std::uint8_t>> loadScreen(std::span<const std::uint8_t
     return screen;
 }
 
+std::vector<std::uint8_t> animatedScreen(std::span<const std::uint8_t> screen, unsigned step) {
+    constexpr int kBarWidth = 40;
+    constexpr int kStepPixels = 16;
+    std::vector<std::uint8_t> frame(screen.begin(), screen.end());
+    frame.resize(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 0);
+    const int left = static_cast<int>((static_cast<unsigned long long>(step) * kStepPixels) % kScreenWidth);
+    // A colour from the step: every pixel byte but black, in turn.
+    const auto colour = static_cast<std::uint8_t>(1 + step % 255);
+    for (int y = 0; y < kScreenHeight; ++y) {
+        for (int i = 0; i < kBarWidth; ++i) {
+            const int x = (left + i) % kScreenWidth;
+            std::uint8_t& pixel = frame[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)];
+            pixel = pixel == colour ? static_cast<std::uint8_t>(~colour) : colour;
+        }
+    }
+    return frame;
+}
+
 }  // namespace qal::sim

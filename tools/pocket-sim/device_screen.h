@@ -59,4 +59,10 @@ std::uint8_t packPixel(std::uint8_t red, std::uint8_t green, std::uint8_t blue) 
 // `error`, for anything else.
 std::optional<std::vector<std::uint8_t>> loadScreen(std::span<const std::uint8_t> file, std::string* error);
 
+// The screen at animation step `step`: `screen` (800 * 480 pixel bytes) with a bar 40 pixels
+// wide that moves 16 pixels to the right per step (wrapping at the right edge) and changes
+// its colour with every step; the bar's own pixels are never the screen's colour there, so
+// two steps always differ.
+std::vector<std::uint8_t> animatedScreen(std::span<const std::uint8_t> screen, unsigned step);
+
 }  // namespace qal::sim

@@ -10,7 +10,9 @@
 //
 // Options: --screen FILE (a 24/32-bit BMP, or a raw file of 800 * 480 pixel bytes),
 // --scan-window N, --scan-keepalive-every N, --scan-delay MS, --scan-end STATUS@COLUMN and
-// --scan-fault KIND@COLUMN (wrong-length, bad-index, skip, stall; may be repeated).
+// --scan-fault KIND@COLUMN (wrong-length, bad-index, skip, stall; may be repeated),
+// --screen-animate (a bar that moves across the screen, 10 steps a second; each scan copies
+// the screen as it is when its request arrives).
 
 #include "sim_feature.h"
 
@@ -18,6 +20,7 @@
 #include "device_test_screen.h"
 
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 
@@ -39,7 +42,10 @@ struct ScreenOptions {
     int delay_ms = 0;
     std::optional<std::pair<std::uint8_t, int>> endStatus;  // status, at column
     std::map<int, FaultKind> faults;                        // by column index
+    bool animate = false;
 };
+
+constexpr int kAnimationStep_ms = 100;
 
 struct ScanState {
     ScreenArea area;
@@ -49,11 +55,12 @@ struct ScanState {
     int acknowledged = 0;  // zero bytes received
     bool finished = false; // nothing more will be sent (acknowledgements are still taken)
     bool busy = false;     // a delayed column is on its way
+    std::vector<std::uint8_t> screen;  // an animated screen as it was at the request
 };
 
 class ScreenFeature final : public SimFeature {
 public:
-    explicit ScreenFeature(ScreenOptions options) : m_options(std::move(options)) {}
+    explicit ScreenFeature(ScreenOptions options) : m_options(std::move(options)) { m_clock.start(); }
 
     int commandLength(const QByteArray& pending, SimConnection& connection) override {
         const std::uint8_t code = byteAt(pending, 0);
@@ -79,6 +86,11 @@ public:
             ScanState state;
             state.area = *area;
             state.credit = m_options.window;
+            if (m_options.animate) {
+                const auto step = static_cast<unsigned>(m_clock.elapsed() / kAnimationStep_ms);
+                state.screen = animatedScreen(m_options.screen, step);
+                connection.log(QStringLiteral("scan: animation step %1").arg(step));
+            }
             m_scans.insert(connection.id(), state);
             connection.log(QStringLiteral("scan %1,%2 %3 x %4").arg(area->x).arg(area->y).arg(area->width).arg(area->height));
             pump(connection);
@@ -151,7 +163,8 @@ private:
         if (m_options.keepAliveEvery > 0 && column % m_options.keepAliveEvery == 0)
             connection.send(frame(toBytes(statusPayload(0))));
 
-        std::vector<std::uint8_t> payload = columnPayload(m_options.screen, kScreenWidth, kScreenHeight, state.area,
+        const std::vector<std::uint8_t>& screen = state.screen.empty() ? m_options.screen : state.screen;
+        std::vector<std::uint8_t> payload = columnPayload(screen, kScreenWidth, kScreenHeight, state.area,
                                                           static_cast<std::uint16_t>(column));
         if (fault != m_options.faults.end() && fault->second == FaultKind::WrongLength) payload.resize(payload.size() + 4, 0);
         if (fault != m_options.faults.end() && fault->second == FaultKind::BadIndex) {
@@ -180,6 +193,7 @@ private:
     }
 
     ScreenOptions m_options;
+    QElapsedTimer m_clock;  // the animation's time
     QHash<quint64, ScanState> m_scans;  // by connection
 };
 
@@ -200,6 +214,8 @@ void addOptions(QCommandLineParser& parser) {
         {QStringLiteral("scan-fault"),
          QStringLiteral("wrong-length, bad-index, skip or stall at a column (may be given more than once)."),
          QStringLiteral("KIND@COLUMN")},
+        {QStringLiteral("screen-animate"),
+         QStringLiteral("A screen that changes over time: a bar moves across it, 10 steps a second.")},
     });
 }
 
@@ -251,6 +267,7 @@ std::unique_ptr<SimFeature> create(const QCommandLineParser& parser, QString* er
         return nullptr;
     }
     options.delay_ms = static_cast<int>(value);
+    options.animate = parser.isSet(QStringLiteral("screen-animate"));
     if (parser.isSet(QStringLiteral("scan-end"))) {
         quint32 status = 0;
         quint32 column = 0;
