@@ -121,6 +121,7 @@ int measure(double minutes, std::uint8_t format) {
                 "(%5.0f MB/s), longest stall %5.1f ms\n",
                 minutes, view.sampleRate(), bytes / 1e6, firstPicture / 1e9, whole / 1e9, bytes / 1e6 / (whole / 1e9),
                 longestStall / 1e6);
+    std::fflush(stdout);
     return 0;
 }
 
