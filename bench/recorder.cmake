@@ -6,3 +6,11 @@ add_executable(bench_recorder_copy bench_recorder_copy.cpp)
 target_link_libraries(bench_recorder_copy PRIVATE qallink benchmark::benchmark)
 target_compile_definitions(bench_recorder_copy PRIVATE POCKET_SIM_BIN="$<TARGET_FILE:pocket-sim>")
 add_dependencies(bench_recorder_copy pocket-sim)
+
+# The recording view's overview of a long recording: first picture, whole overview, stalls.
+add_executable(bench_recording_overview bench_recording_overview.cpp)
+target_link_libraries(bench_recording_overview PRIVATE qalgui)
+
+# FLAC export against WAV export of the same decoded recording.
+add_executable(bench_recording_export bench_recording_export.cpp)
+target_link_libraries(bench_recording_export PRIVATE qallink benchmark::benchmark)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Pictures of every page of the window for the README (docs/*.png), under Xvfb against
 # pocket-sim on 127.0.0.1: Update Pocket during a transfer, Display Copy after a scan,
-# Recorder after List, the memory page after Read, and the Info dialog.
+# Recorder after List and a copy, the memory page after Read, and the Info dialog.
 #   scripts/screenshot.sh [SCALE]    SCALE: QT_SCALE_FACTOR for the pictures (default 1)
 # The window itself never connects anywhere but the pocket-sim started here.
 set -euo pipefail
@@ -11,7 +11,7 @@ scripts/build.sh default --target window-shots pocket-sim >/dev/null
 log=$(mktemp)
 # Busy answers slow the transfer down enough to catch it halfway.
 build/default/tools/pocket-sim/pocket-sim --listen 127.0.0.1 --port 0 --image pocket \
-  --busy-every 1 --busy-delay-ms 2 >"$log" 2>&1 &
+  --busy-every 1 --busy-delay-ms 2 --long-recording 1,format=4 >"$log" 2>&1 &
 sim=$!
 trap 'kill $sim 2>/dev/null || true; rm -f "$log"' EXIT
 for _ in $(seq 50); do grep -q 'listening on' "$log" && break; sleep 0.1; done

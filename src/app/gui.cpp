@@ -6,6 +6,7 @@
 #include "link/device_address.h"
 #include "link/device_link.h"
 #include "link/tcp_device_socket.h"
+#include "recorder/recording_player.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -39,6 +40,7 @@ public:
 }  // namespace
 
 int runWindow(int& argc, char** argv, const QStringList& arguments) {
+    preferMediaBackend();
     Application app(argc, argv);
     // The menu entry's name (org.example.qal_pocket.desktop), so the desktop shows its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.qal_pocket"));

@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "recorder/recording_view.h"
 
 #include "app/app_icon.h"
 #include "app/device_endpoint.h"
@@ -521,6 +522,10 @@ void TFMain::restoreSettings() {
     if (target == RB_LAN->objectName()) RB_LAN->setChecked(true);
     if (settings.contains(settingKey("recorder/decompress")))
         CB_Deco->setChecked(settings.value(settingKey("recorder/decompress")).toBool());
+    CB_Flac->setChecked(settings.value(settingKey("recorder/flac"), false).toBool());
+    CB_Flac->setEnabled(CB_Deco->isChecked());
+    if (settings.contains(settingKey("recorder/hexFormat")))
+        RV_Recording->setHexFormat(static_cast<std::uint8_t>(settings.value(settingKey("recorder/hexFormat")).toUInt()));
     const QString folder = settings.value(settingKey("folders/recorder")).toString();
     if (!folder.isEmpty() && QFileInfo(folder).isDir()) setRecorderFolder(folder);
 
@@ -548,6 +553,8 @@ void TFMain::bindSettings() {
             if (on) store("update/target", button->objectName());
         });
     connect(CB_Deco, &QCheckBox::toggled, this, [store](bool on) { store("recorder/decompress", on); });
+    connect(CB_Flac, &QCheckBox::toggled, this, [store](bool on) { store("recorder/flac", on); });
+    connect(RV_Recording, &RecordingView::hexFormatChosen, this, [store](std::uint8_t format) { store("recorder/hexFormat", format); });
 }
 
 void TFMain::rememberFrameColour() {

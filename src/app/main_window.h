@@ -44,6 +44,7 @@ class DeviceEndpoint;
 class DeviceLink;
 class Operation;
 class RecorderOperations;
+class RecordingView;
 class ShapeWidget;
 class TDLG_Info;
 
@@ -261,12 +262,16 @@ public:
     QPushButton* B_Files = nullptr;
     QProgressBar* PB_Files = nullptr;
     QCheckBox* CB_Deco = nullptr;
+    QCheckBox* CB_Flac = nullptr;     // a decompressed copy written as FLAC (File<row>.FLAC)
     QLabel* L_Deco = nullptr;
+    QPushButton* B_OpenRec = nullptr;  // "Open recording…": a .WAV or .HEX into the view
+    RecordingView* RV_Recording = nullptr;  // the copied or opened recording: waveform, playback
     QComboBox* DCB_Rec = nullptr;     // the drive (or file-system root)
     QTreeView* DLB_RFile = nullptr;   // the folders of that drive
     QListView* FLB_Files = nullptr;   // the files of the chosen folder
     void B_ListClick();
     void B_FilesClick();
+    void B_OpenRecClick();
     // The folder the copies go to (the current directory of `DLB_RFile`), and choosing it.
     QString recorderFolder() const;
     void setRecorderFolder(const QString& path);
@@ -277,6 +282,7 @@ public:
     RecorderOperations* recorder() const { return m_recorder; }
     RecorderOperations* m_recorder = nullptr;  // owned as a child object
     QString m_recorderFolder;
+    QString m_lastRawCopy;  // the .HEX file the last copy wrote (its format is known)
 
     TDLG_Info* DLG_Info = nullptr;
 

@@ -4,6 +4,7 @@
 #include "link/device_link.h"
 #include "link/event_wait.h"
 #include "recorder/delta_codec.h"
+#include "recorder/flac_file.h"
 #include "recorder/recorder_items.h"
 #include "recorder/wav_header.h"
 
@@ -132,9 +133,14 @@ OperationOutcome RecorderOperations::copyRecording(std::uint32_t row, const QStr
     }
     RecorderRequest request = built.bytes;
     m_workStream = QByteArray();
-    const QString path =
-        QDir(folder).filePath(QString::fromStdString(recordingFileName(row, decompress())));
+    QString name = QString::fromStdString(recordingFileName(row, decompress()));
+    const bool asFlac = decompress() && flac();
+    if (asFlac) name = name.section(QLatin1Char('.'), 0, 0) + QStringLiteral(".FLAC");
+    const QString path = QDir(folder).filePath(name);
     m_copyPath = path;
+    const QString title = row < static_cast<std::uint32_t>(names.size()) && !names[static_cast<qsizetype>(row)].isEmpty()
+                              ? names[static_cast<qsizetype>(row)]
+                              : name.section(QLatin1Char('.'), 0, 0);
 
     BytesWritten = 0;
     reportProgress(100, 100);  // full until the first data block arrives
@@ -175,6 +181,18 @@ OperationOutcome RecorderOperations::copyRecording(std::uint32_t row, const QStr
                                     WavCompletion::Completed)) {
                 // No header to complete, or more than a WAV file can describe.
                 m_link.setResultText(QStringLiteral("Error on reading file!"));
+                break;
+            }
+            if (asFlac && decompress()) {
+                const QString error = writeFlacFile(
+                    path, {bytesOf(m_workStream) + kWavHeaderBytes, static_cast<std::size_t>(BytesWritten)}, RecordingFormat, title);
+                if (!error.isEmpty()) {
+                    outcome = {false, state::kFileError, error};
+                    fileError = true;
+                    m_link.setOperationActive(false);
+                    break;
+                }
+                outcome.ok = true;
                 break;
             }
             QSaveFile file(path);

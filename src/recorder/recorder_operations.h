@@ -48,6 +48,9 @@ public:
     // ---- what the front end sets -----------------------------------------------------------
     // Whether to decompress to WAV (`CB_Deco`); asked each time it matters.
     std::function<bool()> decompress = [] { return true; };
+    // Whether a decompressed copy is written as FLAC ("File<row>.FLAC", the recording's name as
+    // its title) instead of WAV; asked when the target path is formed and when the copy ends.
+    std::function<bool()> flac = [] { return false; };
     // The decimal separator of the rate caption (the user's, by default).
     QString decimalSeparator;
 
@@ -69,6 +72,7 @@ public:
     //   `OperationState`   the device or the data failed; text is the outcome text; no file
     //   kFileError         the file could not be written; text is the file layer's error
     //   kNoConnection, kNotSent   nothing was sent (no connection, a row the request cannot carry)
+    // With `flac` the file is "File<row>.FLAC"; the stream still holds the WAV afterwards.
     OperationOutcome copyRecording(std::uint32_t row, const QString& folder);
     // The target path of the last copy (empty when it was refused before it was formed).
     const QString& copyPath() const { return m_copyPath; }

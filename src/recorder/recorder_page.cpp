@@ -6,10 +6,13 @@
 #include "link/device_link.h"
 #include "link/event_wait.h"
 #include "recorder/recorder_operations.h"
+#include "recorder/recorder_items.h"
+#include "recorder/recording_view.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QFileSystemModel>
@@ -73,6 +76,9 @@ void TFMain::buildRecorderPage() {
     CB_Deco = named<QCheckBox>(page, "CB_Deco", QStringLiteral("Decompress to WAV"));
     CB_Deco->setChecked(true);
     CB_Deco->setToolTip(QStringLiteral("Ticked: a WAV file; not ticked: the device's data as sent (.HEX)"));
+    CB_Flac = named<QCheckBox>(page, "CB_Flac", QStringLiteral("FLAC"));
+    CB_Flac->setToolTip(QStringLiteral("Ticked: the decompressed recording as a FLAC file (File<row>.FLAC) instead of WAV"));
+    connect(CB_Deco, &QCheckBox::toggled, CB_Flac, &QWidget::setEnabled);
     L_Deco = named<QLabel>(page, "L_Deco", QStringLiteral("Compression Rate:"));
     L_Deco->setAccessibleName(QStringLiteral("Compression rate"));
 
@@ -103,6 +109,16 @@ void TFMain::buildRecorderPage() {
     FLB_Files->setMinimumWidth(textWidth(FLB_Files, 20, 140));
     FLB_Files->setAccessibleName(QStringLiteral("Files in the target folder"));
 
+    B_OpenRec = named<QPushButton>(page, "B_OpenRec", QStringLiteral("Open recording…"));
+    B_OpenRec->setToolTip(QStringLiteral("Shows a .WAV file or a raw .HEX copy below, to see and play"));
+    connect(B_OpenRec, &QPushButton::clicked, this, &TFMain::B_OpenRecClick);
+    RV_Recording = named<RecordingView>(page, "RV_Recording");
+    RV_Recording->audioOutput = [this] {
+        // The receiver page's choice; its first entry stands for no device: the default.
+        return CB_Audio && CB_Audio->currentIndex() > 0 ? CB_Audio->currentText() : QString();
+    };
+    connect(RV_Recording, &RecordingView::problem, this, [this](const QString& text) { m_dialogs.information(text); });
+
     // The list on the left; the copy in the middle; where the copies go on the right.
     auto* list = new QVBoxLayout;
     list->addSpacing(24);
@@ -114,9 +130,16 @@ void TFMain::buildRecorderPage() {
     copy->addSpacing(88);
     copy->addWidget(B_Files, 0, Qt::AlignHCenter);
     copy->addWidget(PB_Files);
-    copy->addWidget(CB_Deco, 0, Qt::AlignHCenter);
+    auto* output = new QHBoxLayout;
+    output->setSpacing(12);
+    output->addStretch(1);
+    output->addWidget(CB_Deco);
+    output->addWidget(CB_Flac);
+    output->addStretch(1);
+    copy->addLayout(output);
     copy->addWidget(L_Deco, 0, Qt::AlignHCenter);
     copy->addStretch(1);
+    copy->addWidget(B_OpenRec, 0, Qt::AlignHCenter);
     auto* target = new QGridLayout;
     target->setSpacing(6);
     target->addWidget(DCB_Rec, 0, 0, 1, 2);
@@ -125,13 +148,19 @@ void TFMain::buildRecorderPage() {
     target->setColumnStretch(0, 3);
     target->setColumnStretch(1, 2);
     target->setRowStretch(1, 1);
-    auto* layout = new QHBoxLayout(page);
+    auto* choosers = new QHBoxLayout;
+    choosers->setSpacing(16);
+    choosers->addLayout(list);
+    choosers->addLayout(copy);
+    choosers->addLayout(target, 1);
+    // The recording view below, across the page.
+    auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(24, 8, 16, 16);
-    layout->setSpacing(16);
-    layout->addLayout(list);
-    layout->addLayout(copy);
-    layout->addLayout(target, 1);
-    tabOrder({B_List, SG_Files, B_Files, CB_Deco, DCB_Rec, DLB_RFile, FLB_Files});
+    layout->setSpacing(12);
+    layout->addLayout(choosers, 3);
+    layout->addWidget(RV_Recording, 2);
+    tabOrder({B_List, SG_Files, B_Files, CB_Deco, CB_Flac, B_OpenRec, DCB_Rec, DLB_RFile, FLB_Files, RV_Recording->B_Play,
+              RV_Recording->CB_HexFormat});
 
     connect(DCB_Rec, &QComboBox::activated, this, [this](int index) {
         setRecorderFolder(DCB_Rec->itemData(index).toString());
@@ -148,6 +177,7 @@ void TFMain::buildRecorderPage() {
 
     m_recorder = new RecorderOperations(m_link, WorkStream, this);
     m_recorder->decompress = [this] { return CB_Deco->isChecked(); };
+    m_recorder->flac = [this] { return CB_Flac->isChecked(); };
     bindJob(*m_recorder, [this] { return m_recorderJob; });
     connect(m_recorder, &RecorderOperations::listCleared, this, [this] {
         SG_Files->clearContents();
@@ -169,7 +199,13 @@ void TFMain::buildRecorderPage() {
             }
         }
     });
-    connect(m_recorder, &Operation::progressChanged, PB_Files, [this](int percent, int) { PB_Files->setValue(percent); });
+    connect(m_recorder, &Operation::progressChanged, PB_Files, [this](int percent, int) {
+        PB_Files->setValue(percent);
+        // The recording being copied, block by block.
+        if (m_recorderJob == QLatin1String("recording copy"))
+            RV_Recording->copyProgress(WorkStream, CB_Deco->isChecked(), m_recorder->RecordingFormat,
+                                       m_recorder->UnitsReceived, m_recorder->RecordingLength);
+    });
     connect(m_recorder, &Operation::captionChanged, L_Deco, [this](const QString& caption) {
         L_Deco->setText(caption);
         L_Deco->resize(std::max(L_Deco->width(), L_Deco->sizeHint().width()), L_Deco->height());
@@ -177,6 +213,7 @@ void TFMain::buildRecorderPage() {
     connect(m_recorder, &Operation::busyChanged, this, [this](bool busy) {
         B_List->setEnabled(!busy);
         B_Files->setEnabled(!busy);
+        B_OpenRec->setEnabled(!busy);
         // The other pages cannot be shown meanwhile: leaving the page would end the job.
         for (int i = 0; i < PC_main->count(); ++i)
             if (PC_main->widget(i) != TS_Recorder) PC_main->setTabEnabled(i, !busy);
@@ -237,9 +274,31 @@ void TFMain::B_FilesClick() {
     if (!ranges.isEmpty()) row = ranges.first().topRow();
     if (row < 0) row = 0;
     m_recorderJob = QStringLiteral("recording copy");
+    RV_Recording->beginCopy(QStringLiteral("File%1").arg(row));
     const OperationOutcome outcome = m_recorder->copyRecording(static_cast<std::uint32_t>(row), m_recorderFolder);
-    if (outcome.ok) refreshRecorderFiles();
+    if (outcome.ok) {
+        refreshRecorderFiles();
+        const QString path = m_recorder->copyPath();
+        const bool flac = path.endsWith(QLatin1String(".FLAC"));
+        m_lastRawCopy = CB_Deco->isChecked() ? QString() : path;
+        RV_Recording->showCopied(WorkStream, m_lastRawCopy.isEmpty(), m_recorder->RecordingFormat,
+                                 QFileInfo(path).fileName(), flac || !m_lastRawCopy.isEmpty() ? QString() : path);
+    } else {
+        RV_Recording->clear();
+    }
     showJobResult(outcome.text);
+}
+
+void TFMain::B_OpenRecClick() {
+    FileDialogSettings settings{QStringLiteral("*.WAV"),
+                                QStringLiteral("Recordings *.WAV, *.HEX|*.WAV;*.HEX|WAV files *.WAV|*.WAV|Raw copies *.HEX|*.HEX"),
+                                m_recorderFolder};
+    const std::optional<QString> path = m_dialogs.openFile(settings);
+    if (!path) return;
+    // A raw copy made in this run is read with the format the device gave it.
+    if (QFileInfo(*path) == QFileInfo(m_lastRawCopy)) RV_Recording->setHexFormat(m_recorder->RecordingFormat);
+    QString error;
+    if (!RV_Recording->openFile(*path, &error)) m_dialogs.information(error);
 }
 
 }  // namespace qal

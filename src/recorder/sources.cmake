@@ -1,14 +1,18 @@
 list(APPEND QAL_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/delta_codec.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recorder_items.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/recording_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wav_header.cpp
   ${CMAKE_CURRENT_LIST_DIR}/waveform.cpp
 )
 list(APPEND QAL_LINK_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/flac_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recorder_operations.cpp
 )
 list(APPEND QAL_GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/recorder_page.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/recording_player.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/recording_view.cpp
 )
 list(APPEND QAL_CLI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/recorder_cli.cpp

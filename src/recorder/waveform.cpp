@@ -69,4 +69,24 @@ void WaveformOverview::add(std::span<const std::uint8_t> pcm) {
     }
 }
 
+std::vector<WaveformColumn> sampledColumns(std::span<const std::uint8_t> pcm, std::uint64_t total_frames,
+                                           std::size_t columns, std::size_t sample_bytes,
+                                           std::uint64_t frames_per_column) {
+    std::vector<WaveformColumn> result;
+    if (total_frames == 0 || columns == 0) return result;
+    const std::size_t width = sample_bytes == 3 ? 3 : 4;
+    const std::uint64_t frameBytes = 2 * width;
+    const std::uint64_t available = pcm.size() / frameBytes;
+    result.reserve(columns);
+    for (std::uint64_t c = 0; c < columns; ++c) {
+        const std::uint64_t start = (c * total_frames + columns - 1) / columns;
+        const std::uint64_t end = ((c + 1) * total_frames + columns - 1) / columns;
+        const std::uint64_t take = std::min({end - start, frames_per_column, available > start ? available - start : 0});
+        WaveformOverview one(take, 1, width);
+        if (take > 0) one.add(pcm.subspan(static_cast<std::size_t>(start * frameBytes), static_cast<std::size_t>(take * frameBytes)));
+        result.push_back(take > 0 ? one.columns()[0] : WaveformColumn{{0, 0}, {0, 0}, false});
+    }
+    return result;
+}
+
 }  // namespace qal

@@ -51,4 +51,12 @@ private:
     std::size_t m_carried = 0;
 };
 
+// A quick first look at a recording held whole in `pcm` (`total_frames` frames of
+// `sample_bytes`-byte samples): each of the `columns` columns (bounded as above) from at most
+// `frames_per_column` frames at its start, so its cost does not grow with the recording.
+// Columns stay unfilled where `pcm` ends first.
+std::vector<WaveformColumn> sampledColumns(std::span<const std::uint8_t> pcm, std::uint64_t total_frames,
+                                           std::size_t columns, std::size_t sample_bytes,
+                                           std::uint64_t frames_per_column);
+
 }  // namespace qal

@@ -4,7 +4,9 @@
 #include "link/device_link.h"
 #include "link/event_wait.h"
 #include "link/tcp_device_socket.h"
+#include "recorder/fake_player.h"
 #include "recorder/recorder_operations.h"
+#include "recorder/recording_view.h"
 #include "support/processes.h"
 #include "support/scripted_dialogs.h"
 
@@ -21,7 +23,11 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace qal {
 namespace {
@@ -37,6 +43,7 @@ struct PageRig {
         window->showVisiblePage(TFMain::kPageRecorder);
         window->setRecorderFolder(dir.path());
         window->recorder()->decimalSeparator = QStringLiteral(".");
+        window->RV_Recording->setPlayer(new test::FakePlayer);
     }
     ~PageRig() {
         window.reset();
@@ -199,6 +206,106 @@ TEST(RecorderPage, WithoutConnection) {
     EXPECT_EQ(rig.dialogs.log, (QStringList{QStringLiteral("information: No connection available!"),
                                             QStringLiteral("information: No connection available!")}));
     EXPECT_EQ(rig.window->WorkStream, QByteArray("memory image"));
+}
+
+TEST(RecorderPage, TheViewShowsACopyBlockByBlockAndThenWhole) {
+    PageRig rig({QStringLiteral("--no-builtin-recordings"), QStringLiteral("--add-recording"), QStringLiteral("Long,units=160")});
+    ASSERT_TRUE(rig.sim.started());
+    TFMain& w = *rig.window;
+    QList<int> shownBlocks;  // filled columns of the view at each step of the copy
+    QObject::connect(w.PB_Files, &QProgressBar::valueChanged, [&](int value) {
+        if (value == 100) return;
+        int filled = 0;
+        for (const WaveformColumn& column : w.RV_Recording->columns()) filled += column.filled;
+        shownBlocks << filled;
+    });
+    w.B_Files->click();
+    ASSERT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: File loaded successfully!")});
+    ASSERT_GE(shownBlocks.size(), 5);
+    EXPECT_TRUE(std::is_sorted(shownBlocks.begin(), shownBlocks.end()));
+    EXPECT_GT(shownBlocks.last(), shownBlocks.first());
+
+    ASSERT_TRUE(waitOnEvents(20000, [&] { return w.RV_Recording->overviewComplete(); }));
+    EXPECT_EQ(w.RV_Recording->name(), QStringLiteral("File0.WAV"));
+    EXPECT_EQ(w.RV_Recording->frames(), std::uint64_t(w.WorkStream.size() - 44) / 6);
+    EXPECT_EQ(w.RV_Recording->columns().size(), RecordingView::kColumns);
+    EXPECT_TRUE(w.RV_Recording->canPlay());
+}
+
+TEST(RecorderPage, TheFlacChoiceWritesAFileTheReferenceToolsRead) {
+    PageRig rig(kThree);
+    ASSERT_TRUE(rig.sim.started());
+    TFMain& w = *rig.window;
+    w.CB_Deco->setChecked(false);
+    EXPECT_FALSE(w.CB_Flac->isEnabled());
+    w.CB_Deco->setChecked(true);
+    ASSERT_TRUE(w.CB_Flac->isEnabled());
+    w.CB_Flac->setChecked(true);
+    w.B_List->click();
+    w.SG_Files->setCurrentCell(0, 0);
+    w.B_Files->click();
+    EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: File loaded successfully!"));
+    ASSERT_EQ(rig.files(), QStringList{QStringLiteral("File0.FLAC")});
+    const QString path = QDir(rig.dir.path()).filePath(QStringLiteral("File0.FLAC"));
+    // The stream still holds the WAV: the view shows it.
+    ASSERT_TRUE(w.WorkStream.startsWith("RIFF"));
+    ASSERT_TRUE(waitOnEvents(20000, [&] { return w.RV_Recording->overviewComplete(); }));
+    EXPECT_EQ(w.RV_Recording->name(), QStringLiteral("File0.FLAC"));
+
+    const QString flac = QStandardPaths::findExecutable(QStringLiteral("flac"));
+    const QString metaflac = QStandardPaths::findExecutable(QStringLiteral("metaflac"));
+    if (flac.isEmpty() || metaflac.isEmpty()) GTEST_SKIP() << "flac is not installed";
+    auto run = [](const QString& tool, const QStringList& arguments) {
+        QProcess process;
+        process.start(tool, arguments);
+        EXPECT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return process.readAllStandardOutput();
+    };
+    run(flac, {QStringLiteral("-t"), QStringLiteral("-s"), path});
+    // The samples decoded by the reference tool are the WAV's.
+    const QByteArray samples = run(flac, {QStringLiteral("-d"), QStringLiteral("-s"), QStringLiteral("-c"),
+                                          QStringLiteral("--force-raw-format"), QStringLiteral("--endian=little"),
+                                          QStringLiteral("--sign=signed"), path});
+    EXPECT_EQ(samples, w.WorkStream.mid(44));
+    EXPECT_EQ(run(metaflac, {QStringLiteral("--show-tag=TITLE"), path}).trimmed(), QByteArray("TITLE=A"));
+}
+
+TEST(RecorderPage, OpenRecordingShowsAWavOrAHexCopyAndSaysWhyNot) {
+    PageRig rig(kThree);
+    ASSERT_TRUE(rig.sim.started());
+    TFMain& w = *rig.window;
+    w.B_Files->click();
+    const std::uint64_t frames = std::uint64_t(w.WorkStream.size() - 44) / 6;
+    w.CB_Deco->setChecked(false);
+    w.B_Files->click();
+    ASSERT_EQ(rig.files(), (QStringList{QStringLiteral("File0.HEX"), QStringLiteral("File0.WAV")}));
+    rig.dialogs.log.clear();
+
+    // The raw copy just made is read with the format the device gave it.
+    w.RV_Recording->setHexFormat(0x03);
+    rig.dialogs.fileAnswers.push_back(QDir(rig.dir.path()).filePath(QStringLiteral("File0.HEX")));
+    w.B_OpenRec->click();
+    ASSERT_TRUE(waitOnEvents(20000, [&] { return w.RV_Recording->overviewComplete(); }));
+    EXPECT_EQ(w.RV_Recording->name(), QStringLiteral("File0.HEX"));
+    EXPECT_EQ(w.RV_Recording->frames(), frames);
+    EXPECT_EQ(w.RV_Recording->sampleRate(), 40960u);
+    EXPECT_EQ(rig.dialogs.fileSettings.last().folder, w.recorderFolder());
+
+    rig.dialogs.fileAnswers.push_back(QDir(rig.dir.path()).filePath(QStringLiteral("File0.WAV")));
+    w.B_OpenRec->click();
+    ASSERT_TRUE(waitOnEvents(20000, [&] { return w.RV_Recording->overviewComplete(); }));
+    EXPECT_EQ(w.RV_Recording->name(), QStringLiteral("File0.WAV"));
+    EXPECT_EQ(w.RV_Recording->frames(), frames);
+
+    QFile other(QDir(rig.dir.path()).filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    rig.dialogs.fileAnswers.push_back(other.fileName());
+    w.B_OpenRec->click();
+    ASSERT_EQ(rig.dialogs.log.size(), 4);  // three file dialogs and the message
+    EXPECT_TRUE(rig.dialogs.log.last().contains(QStringLiteral("only .WAV and .HEX recordings")));
+    EXPECT_EQ(w.RV_Recording->name(), QStringLiteral("File0.WAV"));
 }
 
 }  // namespace

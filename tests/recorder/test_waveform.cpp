@@ -85,6 +85,28 @@ TEST(WaveformOverview, IgnoresFramesPastTheLengthAndGrowsAsBlocksArrive) {
     EXPECT_EQ(overview.columns()[2].max[0], 3);  // the fourth frame (100) is past the length
 }
 
+TEST(WaveformOverview, TheFirstLookTakesTheStartOfEachColumn) {
+    // 10 frames in 3 columns (frames 0-3, 4-6, 7-9), at most 2 frames each: the bounds of
+    // frames 0-1, 4-5 and 7-8; with the samples ending after frame 5 the last stays empty.
+    std::vector<std::int32_t> samples;
+    for (std::int32_t f = 0; f < 10; ++f) samples.insert(samples.end(), {f * 10, -f});
+    const std::vector<std::uint8_t> pcm = pcmOf(samples, 4);
+    const auto columns = sampledColumns(pcm, 10, 3, 4, 2);
+    ASSERT_EQ(columns.size(), 3u);
+    const std::int32_t expected[3][4] = {{0, 10, -1, 0}, {40, 50, -5, -4}, {70, 80, -8, -7}};
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_TRUE(columns[c].filled);
+        EXPECT_EQ(columns[c].min[0], expected[c][0]);
+        EXPECT_EQ(columns[c].max[0], expected[c][1]);
+        EXPECT_EQ(columns[c].min[1], expected[c][2]);
+        EXPECT_EQ(columns[c].max[1], expected[c][3]);
+    }
+    const auto cut = sampledColumns(std::span(pcm).first(6 * 8), 10, 3, 4, 2);
+    EXPECT_TRUE(cut[1].filled);
+    EXPECT_FALSE(cut[2].filled);
+}
+
 TEST(WaveformOverview, AnEmptyRecordingHasNoColumns) {
     WaveformOverview overview(0, 100, 4);
     overview.add(pcmOf({1, 2}, 4));

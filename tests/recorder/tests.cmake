@@ -5,6 +5,8 @@ qal_add_tests(qal_recorder_tests
   recorder/test_wav_reader.cpp
   recorder/test_flac_encoder.cpp
   recorder/test_waveform.cpp
+  recorder/test_recording_file.cpp
+  recorder/test_recording_view.cpp
   recorder/test_recorder_operations.cpp
   recorder/test_recorder_page.cpp
   recorder/test_recorder_cli.cpp

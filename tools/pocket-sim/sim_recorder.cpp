@@ -18,6 +18,9 @@
 // --recorder-frame-length L: every data block's frame is filled up with zero bytes (items of
 // code 0, which the copy passes over) to L bytes; 14360 gives frames of the largest length
 // the utility takes.
+// --long-recording MINUTES[,format=F]: a recording of about that many minutes (default at the
+// highest rate), its blocks made when they are asked for from a few encoded tone blocks at
+// eight loudness levels, so an hour takes no more memory than a second.
 
 #include "sim_feature.h"
 
@@ -30,6 +33,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 
@@ -60,13 +65,17 @@ struct Recording {
     std::uint8_t format = 0x04;
     std::uint32_t lengthUnits = 0;
     QByteArray blocks;         // whole data blocks as the device sends them
+    // A long recording: its blocks are made when asked for (`blocks` stays empty).
+    std::uint32_t madeBlocks = 0;
+    std::function<QByteArray(std::uint32_t)> makeBlock;
 };
 
 // ---- signals, encoded as the device would -----------------------------------------------
 
 enum class Signal { Tone, Noise, Zeros, Ones, Random };
 
-std::vector<std::int32_t> signalSamples(Signal signal, std::uint8_t format, std::size_t frames, std::uint32_t seed) {
+std::vector<std::int32_t> signalSamples(Signal signal, std::uint8_t format, std::size_t frames, std::uint32_t seed,
+                                        double loudness = 0.5) {
     const bool threeByte = recordingSampleBytes(format) == 3;
     const double rate = 40960.0 * ((format & 0x03) + 1);
     const double fullScale = threeByte ? 8388544.0 : 2147483000.0;
@@ -79,7 +88,7 @@ std::vector<std::int32_t> signalSamples(Signal signal, std::uint8_t format, std:
             double v = 0;
             if (signal == Signal::Tone) {
                 const double t = static_cast<double>(i) / rate;
-                v = 0.5 * fullScale * std::sin(2 * M_PI * (channel == 0 ? 1000.0 : 440.0) * t);
+                v = loudness * fullScale * std::sin(2 * M_PI * (channel == 0 ? 1000.0 : 440.0) * t);
             } else {
                 v = std::clamp(noise(rng), -fullScale, fullScale);
             }
@@ -122,6 +131,65 @@ QByteArray signalBlocks(Signal signal, std::uint8_t format, std::size_t blockCou
 
 std::uint32_t blocksFor(std::uint32_t units) {
     return std::max<std::uint32_t>(1, (units + kUnitsPerBlock - 1) / kUnitsPerBlock);
+}
+
+// A recording of about `minutes` minutes: a tone whose loudness swells and fades six times.
+// Each loudness level is encoded once (a few blocks); block k repeats one block of the level
+// its place in the recording asks for.
+std::optional<Recording> longRecording(const QString& description, QString* error) {
+    const QStringList parts = description.split(QLatin1Char(','));
+    quint32 minutes = 0;
+    quint32 format = 0x07;
+    if (!parseNumber(parts.first(), 16, &minutes) || minutes == 0 ||
+        (parts.size() == 2 && !(parts[1].startsWith(QLatin1String("format=")) &&
+                                parseNumber(parts[1].mid(7), 8, &format))) ||
+        parts.size() > 2) {
+        *error = QStringLiteral("--long-recording: MINUTES[,format=F], MINUTES from 1 to 65535");
+        return std::nullopt;
+    }
+    constexpr int kLevels = 8;
+    constexpr std::size_t kTemplateBlocks = 4;
+    struct Level {
+        QByteArray blocks;
+    };
+    auto levels = std::make_shared<std::vector<Level>>();
+    const auto f = static_cast<std::uint8_t>(format);
+    double framesPerBlock = 0;
+    for (int level = 0; level < kLevels; ++level) {
+        const double loudness = 0.9 * (level + 1) / kLevels;
+        const std::size_t frames = kTemplateBlocks * kMostSamplesPerBlock / 2;
+        const auto encoded = encodeRecording(signalSamples(Signal::Tone, f, frames, 1, loudness), f);
+        if (!encoded || encoded->blocks.empty()) {
+            *error = QStringLiteral("--long-recording: the format cannot be encoded");
+            return std::nullopt;
+        }
+        const std::size_t blocks = encoded->blocks.size() / kBlockBytes;
+        framesPerBlock += static_cast<double>(encoded->samples) / 2 / static_cast<double>(blocks) / kLevels;
+        // The whole blocks before the last, which holds the tone's last value to its end.
+        const std::size_t kept = std::max<std::size_t>(1, blocks - 1);
+        levels->push_back({QByteArray(reinterpret_cast<const char*>(encoded->blocks.data()),
+                                      static_cast<qsizetype>(kept * kBlockBytes))});
+    }
+    const double rate = 40960.0 * ((f & 0x03) + 1);
+    const double blockCount = std::ceil(minutes * 60.0 * rate / framesPerBlock);
+    if (blockCount * kUnitsPerBlock > 4294967295.0) {
+        *error = QStringLiteral("--long-recording: too long for the device's 32-bit length");
+        return std::nullopt;
+    }
+    Recording r;
+    r.name = QByteArray("Long ") + QByteArray::number(minutes) + " min";
+    r.format = f;
+    r.madeBlocks = static_cast<std::uint32_t>(blockCount);
+    r.lengthUnits = r.madeBlocks * kUnitsPerBlock;
+    const double total = blockCount;
+    r.makeBlock = [levels, total](std::uint32_t index) {
+        const double swell = 0.5 - 0.5 * std::cos(2 * M_PI * 6 * index / total);
+        const auto level = std::min<std::size_t>(kLevels - 1, static_cast<std::size_t>(swell * kLevels));
+        const QByteArray& blocks = (*levels)[level].blocks;
+        const qsizetype count = blocks.size() / static_cast<qsizetype>(kBlockBytes);
+        return blocks.mid((index % count) * static_cast<qsizetype>(kBlockBytes), static_cast<qsizetype>(kBlockBytes));
+    };
+    return r;
 }
 
 std::vector<Recording> builtinRecordings() {
@@ -381,7 +449,8 @@ private:
             return;
         }
         const qsizetype offset = static_cast<qsizetype>(index) * static_cast<qsizetype>(kBlockBytes);
-        if (faultAt(Fault::EndReply, index) || offset >= r.blocks.size()) {
+        const bool past = r.makeBlock ? index >= r.madeBlocks : offset >= r.blocks.size();
+        if (faultAt(Fault::EndReply, index) || past) {
             endExchange(connection);
             return;
         }
@@ -389,7 +458,7 @@ private:
         auto sequence = static_cast<std::uint16_t>(index * kUnitsPerBlock);
         if (faultAt(Fault::OutOfSequence, index)) sequence = static_cast<std::uint16_t>(sequence + kUnitsPerBlock);
         QByteArray item = u16le(kDataBlockCode) + u16le(sequence) +
-                          r.blocks.mid(offset, static_cast<qsizetype>(kBlockBytes));
+                          (r.makeBlock ? r.makeBlock(index) : r.blocks.mid(offset, static_cast<qsizetype>(kBlockBytes)));
         if (faultAt(Fault::ShortItem, index)) item.truncate(kShortItemBytes);
         else if (m_frameLength > 0) item.append(m_frameLength - kFrameHeadBytes - item.size(), '\0');
         connection.send(frame(item));
@@ -413,6 +482,10 @@ void addOptions(QCommandLineParser& parser) {
                         "[,data=FILE]."),
          QStringLiteral("DESCRIPTION")},
         {QStringLiteral("no-builtin-recordings"), QStringLiteral("Start without the built-in recordings.")},
+        {QStringLiteral("long-recording"),
+         QStringLiteral("Add a recording of about MINUTES minutes (default format 7: 163840 samples/s), its blocks "
+                        "made as they are asked for."),
+         QStringLiteral("MINUTES[,format=F]")},
         {QStringLiteral("recorder-fault"),
          QStringLiteral("out-of-sequence | end-reply | silence | short-item, optionally =K: the block or list entry "
                         "it hits (default 1)."),
@@ -436,6 +509,11 @@ std::unique_ptr<SimFeature> create(const QCommandLineParser& parser, QString* er
     const bool subBlocks = !parser.isSet(QStringLiteral("recording-whole-blocks"));
     for (const QString& path : parser.values(QStringLiteral("recording"))) {
         auto r = recordingFromWav(path, subBlocks, error);
+        if (!r) return nullptr;
+        recordings.push_back(std::move(*r));
+    }
+    for (const QString& description : parser.values(QStringLiteral("long-recording"))) {
+        auto r = longRecording(description, error);
         if (!r) return nullptr;
         recordings.push_back(std::move(*r));
     }

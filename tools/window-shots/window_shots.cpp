@@ -1,7 +1,7 @@
 // window-shots: pictures of every page of the window against a device (pocket-sim on
 // 127.0.0.1), for the README. Each page is shown doing its work: Update Pocket during a
-// transfer, Display Copy after a scan, Recorder after List, the memory page after Read, and
-// the Info dialog. Message boxes are answered (and printed) instead of shown.
+// transfer, Display Copy after a scan, Recorder after List and a copy, the memory page after
+// Read, and the Info dialog. Message boxes are answered (and printed) instead of shown.
 //
 //   window-shots --device 127.0.0.1:PORT --out DIR
 
@@ -10,7 +10,9 @@
 #include "app/info_dialog.h"
 #include "app/main_window.h"
 #include "link/device_link.h"
+#include "link/event_wait.h"
 #include "link/tcp_device_socket.h"
+#include "recorder/recording_view.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -141,7 +143,10 @@ int main(int argc, char** argv) {
 
         window.showVisiblePage(qal::TFMain::kPageRecorder);
         window.B_List->click();
-        window.SG_Files->selectRow(0);
+        // The last recording (a minute whose loudness swells and fades) copied into the view.
+        window.SG_Files->selectRow(window.SG_Files->rowCount() - 1);
+        window.B_Files->click();
+        qal::waitOnEvents(20000, [&] { return window.RV_Recording->overviewComplete(); });
         ok = save(window, out.filePath(QStringLiteral("page-recorder.png"))) && ok;
 
         window.setServicePagesShown(true);

@@ -1,0 +1,631 @@
+#include "recorder/recording_view.h"
+
+#include "app/widget_place.h"
+#include "recorder/delta_codec.h"
+#include "recorder/recording_file.h"
+#include "recorder/recording_player.h"
+#include "recorder/wav_header.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qal {
+
+namespace {
+
+constexpr std::uint64_t kFirstLookFrames = 256;        // frames per column of the first look
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;  // the exact pass reads this much at a time
+constexpr qint64 kShowEveryMs = 40;                     // the growing overview is shown this often
+
+double fullScale() {
+    return 2147483648.0;
+}
+
+// Unites the bounds of `from` into `into`.
+void unite(WaveformColumn& into, const WaveformColumn& from) {
+    if (!from.filled) return;
+    if (!into.filled) {
+        into = from;
+        return;
+    }
+    for (int ch = 0; ch < 2; ++ch) {
+        into.min[ch] = std::min(into.min[ch], from.min[ch]);
+        into.max[ch] = std::max(into.max[ch], from.max[ch]);
+    }
+}
+
+QString secondsText(double seconds, int decimals) {
+    return QStringLiteral("%1 s").arg(seconds, 0, 'f', decimals);
+}
+
+}  // namespace
+
+// ---- the drawing --------------------------------------------------------------------------
+
+WaveformWidget::WaveformWidget(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(QStringLiteral("Waveform"));
+    setToolTip(QStringLiteral("Both channels, channel 1 above channel 2; click to play from there"));
+}
+
+void WaveformWidget::setOverview(std::vector<WaveformColumn> columns, std::size_t exact_columns, double seconds) {
+    m_columns = std::move(columns);
+    m_exact = exact_columns;
+    m_seconds = seconds;
+    update();
+}
+
+void WaveformWidget::setMarker(double share) {
+    m_marker = share;
+    update();
+}
+
+int WaveformWidget::axisHeight() const {
+    return fontMetrics().height() + 6;
+}
+
+QSize WaveformWidget::sizeHint() const {
+    return {600, 8 * fontMetrics().height() + axisHeight()};
+}
+
+QSize WaveformWidget::minimumSizeHint() const {
+    return {200, 4 * fontMetrics().height() + axisHeight()};
+}
+
+void WaveformWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QPalette& colours = palette();
+    painter.fillRect(rect(), colours.color(QPalette::Base));
+    const int width = std::max(1, this->width());
+    const int lanes = std::max(2, height() - axisHeight());
+    const double half = lanes / 4.0;
+    const double centre[2] = {half, 3 * half};
+    const QColor exact(0x1b, 0x6e, 0x7a);
+    const QColor firstLook(0x9c, 0xc7, 0xcd);
+    painter.setPen(colours.color(QPalette::Mid));
+    for (double y : centre) painter.drawLine(QPointF(0, y), QPointF(width, y));
+    painter.drawLine(QPointF(0, 2 * half), QPointF(width, 2 * half));
+
+    const std::size_t n = m_columns.size();
+    if (n > 0) {
+        QVector<QLineF> sure, rough;
+        for (int x = 0; x < width; ++x) {
+            const std::size_t first = static_cast<std::size_t>(std::uint64_t(x) * n / std::uint64_t(width));
+            const std::size_t last = std::max(first + 1, static_cast<std::size_t>(std::uint64_t(x + 1) * n / std::uint64_t(width)));
+            WaveformColumn column{};
+            column.filled = false;
+            for (std::size_t c = first; c < last && c < n; ++c) unite(column, m_columns[c]);
+            if (!column.filled) continue;
+            QVector<QLineF>& lines = last <= m_exact ? sure : rough;
+            for (int ch = 0; ch < 2; ++ch) {
+                const double top = centre[ch] - column.max[ch] / fullScale() * half;
+                const double bottom = centre[ch] - column.min[ch] / fullScale() * half;
+                lines << QLineF(x + 0.5, top, x + 0.5, std::max(bottom, top + 1));
+            }
+        }
+        painter.setPen(firstLook);
+        painter.drawLines(rough);
+        painter.setPen(exact);
+        painter.drawLines(sure);
+    }
+
+    // The time axis: ticks at a round number of seconds, far enough apart for their labels.
+    const int axisTop = lanes;
+    painter.fillRect(QRect(0, axisTop, width, height() - axisTop), colours.color(QPalette::Window));
+    painter.setPen(colours.color(QPalette::WindowText));
+    painter.drawLine(0, axisTop, width, axisTop);
+    if (m_seconds > 0) {
+        static const double steps[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 30,
+                                       60, 120, 300, 600, 900, 1800, 3600, 7200, 18000, 36000};
+        const double perSecond = width / m_seconds;
+        const int labelWidth = fontMetrics().horizontalAdvance(secondsText(m_seconds, 3)) + 16;
+        double step = steps[std::size(steps) - 1];
+        for (double s : steps)
+            if (s * perSecond >= labelWidth) {
+                step = s;
+                break;
+            }
+        const int decimals = step >= 1 ? 0 : step >= 0.1 ? 1 : step >= 0.01 ? 2 : 3;
+        for (double t = 0; t <= m_seconds + step / 1000; t += step) {
+            const int x = static_cast<int>(std::lround(t * perSecond));
+            painter.drawLine(x, axisTop, x, axisTop + 4);
+            const QString label = secondsText(t, decimals);
+            const int w = fontMetrics().horizontalAdvance(label);
+            const int left = std::clamp(x - w / 2, 0, std::max(0, width - w));
+            painter.drawText(QRect(left, axisTop + 4, w, height() - axisTop - 4), Qt::AlignLeft | Qt::AlignTop, label);
+        }
+    }
+
+    if (m_marker >= 0) {
+        const double x = std::min(m_marker, 1.0) * (width - 1);
+        painter.setPen(QPen(QColor(0xc0, 0x30, 0x30), 2));
+        painter.drawLine(QPointF(x, 0), QPointF(x, lanes));
+    }
+}
+
+void WaveformWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    emit seekRequested(std::clamp(event->position().x() / std::max(1, width()), 0.0, 1.0));
+}
+
+void WaveformWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton)) return QWidget::mouseMoveEvent(event);
+    emit seekRequested(std::clamp(event->position().x() / std::max(1, width()), 0.0, 1.0));
+}
+
+// ---- the recording and the work on it ---------------------------------------------------
+
+struct RecordingView::Data {
+    QString name;
+    QString playPath;       // played as it is (a WAV or FLAC file)
+    QString playFolder;     // a raw copy's playable WAV goes here
+    std::uint8_t format = 0;
+    bool raw = false;       // `bytes` are data blocks to decode first
+    QByteArray held;        // keeps the window's stream alive
+    std::shared_ptr<QFile> mapped;  // keeps a mapped file alive
+    const std::uint8_t* bytes = nullptr;
+    std::size_t size = 0;
+    std::uint64_t frames = 0;
+};
+
+// Shared by the view and the worker; the view lets go of it when it shows something else.
+struct RecordingView::Job {
+    std::atomic<bool> cancelled{false};
+    std::mutex mutex;
+    RecordingView* view = nullptr;
+    std::uint64_t generation = 0;
+
+    void post(Update update) {
+        std::lock_guard lock(mutex);
+        if (!view || cancelled) return;
+        QMetaObject::invokeMethod(
+            view, [v = view, g = generation, u = std::move(update)]() mutable { v->receive(g, std::move(u)); },
+            Qt::QueuedConnection);
+    }
+};
+
+namespace {
+
+// The playable form of decoded samples: a WAV file in `folder`. Empty when it cannot be
+// written (or is too large for a WAV file).
+QString writePlayableWav(const QString& folder, const QString& name, std::span<const std::uint8_t> pcm,
+                         std::uint8_t format) {
+    if (folder.isEmpty() || pcm.size() > 0xFFFFFFFFull - kWavHeaderBytes) return {};
+    std::vector<std::uint8_t> header;
+    WriteWavHeader(header, format, 0);
+    auto put = [&header](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) header[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    put(kWavRiffSizeOffset, static_cast<std::uint32_t>(pcm.size() + kWavHeaderBytes - 8));
+    put(kWavDataSizeOffset, static_cast<std::uint32_t>(pcm.size()));
+    const QString path = QDir(folder).filePath(QFileInfo(name).completeBaseName() + QStringLiteral(".wav"));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(reinterpret_cast<const char*>(header.data()), static_cast<qint64>(header.size())) != qint64(header.size()) ||
+        file.write(reinterpret_cast<const char*>(pcm.data()), static_cast<qint64>(pcm.size())) != qint64(pcm.size()) ||
+        !file.commit())
+        return {};
+    return path;
+}
+
+void computeOverview(const std::shared_ptr<RecordingView::Job>& job, const std::shared_ptr<RecordingView::Data>& data,
+                     auto post) {
+    const std::size_t width = sampleBytes(data->format);
+    const std::size_t frameBytes = 2 * width;
+    std::span<const std::uint8_t> pcm(data->bytes, data->size);
+    std::vector<std::uint8_t> decoded;
+    QString playPath = data->playPath;
+    std::uint64_t frames = data->frames;
+    if (data->raw) {
+        if (!decodeRawRecording(pcm, data->format, decoded)) {
+            post({}, 0, 0, true, {}, QStringLiteral("Not enough memory to decode \"%1\".").arg(data->name));
+            return;
+        }
+        pcm = decoded;
+        frames = decoded.size() / frameBytes;
+    }
+    // A raw copy, or one written in a form not played here (FLAC): played from a WAV file of
+    // its own.
+    if (playPath.isEmpty()) {
+        if (job->cancelled) return;
+        playPath = writePlayableWav(data->playFolder, data->name, pcm, data->format);
+    }
+    if (frames == 0) {
+        post({}, 0, 0, true, playPath, {});
+        return;
+    }
+    const std::size_t n = RecordingView::kColumns;
+    std::vector<WaveformColumn> firstLook = sampledColumns(pcm, frames, n, width, kFirstLookFrames);
+    post(firstLook, 0, frames, false, {}, {});
+
+    WaveformOverview overview(frames, n, width);
+    QElapsedTimer shown;
+    shown.start();
+    const std::size_t piece = kPieceBytes / frameBytes * frameBytes;
+    const std::size_t total = static_cast<std::size_t>(std::min<std::uint64_t>(pcm.size(), frames * frameBytes));
+    for (std::size_t at = 0; at < total; at += piece) {
+        if (job->cancelled) return;
+        overview.add(pcm.subspan(at, std::min(piece, total - at)));
+        if (shown.elapsed() >= kShowEveryMs && at + piece < total) {
+            shown.restart();
+            // Whole columns so far from the exact pass, the first look for the rest.
+            const auto exact = static_cast<std::size_t>(overview.framesAdded() * n / frames);
+            std::vector<WaveformColumn> columns(overview.columns().begin(), overview.columns().begin() + static_cast<std::ptrdiff_t>(exact));
+            columns.insert(columns.end(), firstLook.begin() + static_cast<std::ptrdiff_t>(exact), firstLook.end());
+            post(std::move(columns), exact, frames, false, {}, {});
+        }
+    }
+    post(overview.columns(), n, frames, true, playPath, {});
+}
+
+}  // namespace
+
+// ---- the view ---------------------------------------------------------------------------
+
+RecordingView::RecordingView(QWidget* parent) : QWidget(parent) {
+    L_RecInfo = named<QLabel>(this, "L_RecInfo", QStringLiteral("No recording shown: copy one or open a .WAV or .HEX file"));
+    L_RecInfo->setAccessibleName(QStringLiteral("Recording shown"));
+    L_RecInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    B_Play = named<QPushButton>(this, "B_Play", QStringLiteral("Play"));
+    B_Play->setToolTip(QStringLiteral("Plays the recording to the audio output chosen on the receiver page (or the system's default)"));
+    B_Play->setEnabled(false);
+    B_Play->setMinimumWidth(sampleWidth(B_Play, QStringLiteral("Pause"), 24));
+    L_RecPos = named<QLabel>(this, "L_RecPos", QString());
+    L_RecPos->setAccessibleName(QStringLiteral("Playback position"));
+    L_RecPos->setMinimumWidth(sampleWidth(L_RecPos, QStringLiteral("0000.0 s"), 4));
+    L_RecPos->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    CB_HexFormat = named<QComboBox>(this, "CB_HexFormat");
+    CB_HexFormat->setAccessibleName(QStringLiteral(".HEX data format"));
+    CB_HexFormat->setToolTip(QStringLiteral("A .HEX file does not say how it was recorded: the format it is read with"));
+    for (std::uint8_t format = 0; format < 8; ++format) {
+        const WavRate rate = wavRateFor(format);
+        CB_HexFormat->addItem(QStringLiteral("%1 samples/s, %2-bit, %3-byte sub-blocks")
+                                  .arg(rate.samples_per_second)
+                                  .arg(rate.bits_per_sample)
+                                  .arg(hasSubBlockLayout(format) ? 256 : 4096),
+                              format);
+    }
+    CB_HexFormat->setCurrentIndex(7);
+    CB_HexFormat->hide();
+    W_Wave = named<WaveformWidget>(this, "W_Wave");
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(8);
+    top->addWidget(B_Play);
+    top->addWidget(L_RecPos);
+    top->addWidget(L_RecInfo, 1);
+    top->addWidget(CB_HexFormat);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addLayout(top);
+    layout->addWidget(W_Wave, 1);
+    tabOrder({B_Play, CB_HexFormat});
+
+    connect(B_Play, &QPushButton::clicked, this, &RecordingView::togglePlay);
+    connect(W_Wave, &WaveformWidget::seekRequested, this, &RecordingView::seekTo);
+    connect(CB_HexFormat, &QComboBox::activated, this, [this] {
+        emit hexFormatChosen(hexFormat());
+        if (!m_hexPath.isEmpty()) {
+            QString error;
+            if (!showFile(m_hexPath, &error)) emit problem(error);
+        }
+    });
+}
+
+RecordingView::~RecordingView() {
+    stopJob();
+}
+
+void RecordingView::setPlayer(RecordingPlayer* player) {
+    delete m_player;
+    m_player = player;
+    player->setParent(this);
+    connect(player, &RecordingPlayer::positionChanged, this, &RecordingView::showPosition);
+    connect(player, &RecordingPlayer::playingChanged, this, [this](bool playing) {
+        B_Play->setText(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
+    });
+    connect(player, &RecordingPlayer::failed, this, &RecordingView::problem);
+    if (!m_playPath.isEmpty()) player->setSource(m_playPath);
+}
+
+RecordingPlayer& RecordingView::ensurePlayer() {
+    if (!m_player) setPlayer(new MediaRecordingPlayer);
+    return *m_player;
+}
+
+void RecordingView::setHexFormat(std::uint8_t format) {
+    CB_HexFormat->setCurrentIndex(format & 0x07);
+}
+
+std::uint8_t RecordingView::hexFormat() const {
+    return static_cast<std::uint8_t>(CB_HexFormat->currentData().toUInt());
+}
+
+qint64 RecordingView::durationMs() const {
+    return m_rate == 0 ? 0 : static_cast<qint64>(m_frames * 1000 / m_rate);
+}
+
+const std::vector<WaveformColumn>& RecordingView::columns() const {
+    return W_Wave->columns();
+}
+
+void RecordingView::stopJob() {
+    if (!m_job) return;
+    std::lock_guard lock(m_job->mutex);
+    m_job->cancelled = true;
+    m_job->view = nullptr;
+    m_job.reset();
+}
+
+void RecordingView::clear() {
+    stopJob();
+    ++m_generation;
+    if (m_player) m_player->setSource({});
+    m_name.clear();
+    m_hexPath.clear();
+    m_playPath.clear();
+    m_rate = 0;
+    m_sampleBytes = 0;
+    m_frames = 0;
+    m_complete = false;
+    m_position = 0;
+    m_live.clear();
+    W_Wave->setOverview({}, 0, 0);
+    W_Wave->setMarker(-1);
+    CB_HexFormat->hide();
+    B_Play->setEnabled(false);
+    B_Play->setText(QStringLiteral("Play"));
+    L_RecPos->clear();
+    L_RecInfo->setText(QStringLiteral("No recording shown: copy one or open a .WAV or .HEX file"));
+}
+
+void RecordingView::start(std::shared_ptr<Data> data) {
+    const QString hexPath = m_hexPath;
+    clear();
+    m_hexPath = hexPath;
+    CB_HexFormat->setVisible(!m_hexPath.isEmpty());
+    m_name = data->name;
+    m_rate = wavRateFor(data->format).samples_per_second;
+    m_sampleBytes = qal::sampleBytes(data->format);
+    m_frames = data->frames;
+    m_playPath = data->playPath;
+    // The player is made when it is first needed (Qt Multimedia takes a while to start).
+    if (m_player && !m_playPath.isEmpty()) m_player->setSource(m_playPath);
+    B_Play->setEnabled(!m_playPath.isEmpty());
+    if (m_playPath.isEmpty()) {
+        if (!m_tempDir) m_tempDir = std::make_unique<QTemporaryDir>();
+        if (m_tempDir->isValid()) data->playFolder = m_tempDir->path();
+    }
+    showInfo();
+    showPosition(0);
+
+    m_job = std::make_shared<Job>();
+    m_job->view = this;
+    m_job->generation = m_generation;
+    auto job = m_job;
+    QThreadPool::globalInstance()->start([job, data] {
+        computeOverview(job, data, [&job](std::vector<WaveformColumn> columns, std::size_t exact, std::uint64_t frames,
+                                          bool done, QString playPath, QString error) {
+            job->post({std::move(columns), exact, frames, done, std::move(playPath), std::move(error)});
+        });
+    });
+}
+
+void RecordingView::receive(std::uint64_t generation, Update update) {
+    if (generation != m_generation) return;
+    if (!update.error.isEmpty()) {
+        emit problem(update.error);
+        clear();
+        return;
+    }
+    m_frames = update.frames;
+    W_Wave->setOverview(std::move(update.columns), update.exact, m_rate ? double(m_frames) / m_rate : 0);
+    if (update.done) {
+        m_complete = true;
+        if (m_playPath.isEmpty() && !update.playPath.isEmpty()) {
+            m_playPath = update.playPath;
+            if (m_player) m_player->setSource(m_playPath);
+            B_Play->setEnabled(true);
+        }
+        showInfo();
+        showPosition(m_position);
+        emit overviewFinished();
+    }
+}
+
+void RecordingView::showInfo() {
+    if (m_rate == 0) {
+        L_RecInfo->setText(m_name.isEmpty() ? QString() : QStringLiteral("Copying %1…").arg(m_name));
+        return;
+    }
+    const QString format = QStringLiteral("%1 samples/s, %2-bit samples").arg(m_rate).arg(m_sampleBytes * 8);
+    const double seconds = double(m_frames) / m_rate;
+    if (!m_live.empty())
+        L_RecInfo->setText(QStringLiteral("Copying %1: %2, %3 so far").arg(m_name, format, secondsText(seconds, 1)));
+    else
+        L_RecInfo->setText(QStringLiteral("%1: %2, %3").arg(m_name, format, secondsText(seconds, 1)));
+}
+
+void RecordingView::showPosition(qint64 ms) {
+    m_position = ms;
+    const qint64 duration = durationMs();
+    W_Wave->setMarker(duration > 0 && m_live.empty() ? double(ms) / double(duration) : -1);
+    L_RecPos->setText(duration > 0 && m_live.empty() ? secondsText(ms / 1000.0, 1) : QString());
+}
+
+void RecordingView::togglePlay() {
+    if (m_playPath.isEmpty()) return;
+    RecordingPlayer& player = ensurePlayer();
+    if (player.isPlaying()) {
+        player.pause();
+        return;
+    }
+    player.setOutput(audioOutput ? audioOutput() : QString());
+    if (m_position >= durationMs()) m_position = 0;
+    if (player.position() != m_position) player.setPosition(m_position);
+    player.play();
+}
+
+void RecordingView::seekTo(double share) {
+    const qint64 duration = durationMs();
+    if (duration <= 0 || !m_live.empty()) return;
+    const auto ms = static_cast<qint64>(std::llround(share * double(duration)));
+    showPosition(ms);
+    if (m_player && !m_playPath.isEmpty()) m_player->setPosition(ms);
+}
+
+// ---- sources ------------------------------------------------------------------------------
+
+bool RecordingView::openFile(const QString& path, QString* error) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const QString hexPath = suffix == QLatin1String("hex") ? path : QString();
+    const QString before = m_hexPath;
+    m_hexPath = hexPath;
+    if (showFile(path, error)) return true;
+    m_hexPath = before;
+    return false;
+}
+
+bool RecordingView::showFile(const QString& path, QString* error) {
+    const QString shown = QDir::toNativeSeparators(path);
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QLatin1String("wav") && suffix != QLatin1String("hex")) {
+        *error = QStringLiteral("\"%1\" cannot be shown: only .WAV and .HEX recordings can.").arg(shown);
+        return false;
+    }
+    auto file = std::make_shared<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot open file \"%1\". %2").arg(shown, file->errorString());
+        return false;
+    }
+    const qint64 size = file->size();
+    const uchar* bytes = size > 0 ? file->map(0, size) : nullptr;
+    if (size > 0 && !bytes) {
+        *error = QStringLiteral("Cannot read file \"%1\". %2").arg(shown, file->errorString());
+        return false;
+    }
+    auto data = std::make_shared<Data>();
+    data->name = QFileInfo(path).fileName();
+    data->mapped = file;
+    data->bytes = bytes;
+    data->size = static_cast<std::size_t>(size);
+    if (suffix == QLatin1String("hex")) {
+        if (static_cast<std::size_t>(size) < kDataBlockBytes) {
+            *error = QStringLiteral("\"%1\" cannot be shown: it holds no whole data block of 4096 bytes.").arg(shown);
+            return false;
+        }
+        data->raw = true;
+        data->format = hexFormat();
+    } else {
+        const RecordingWavParse parse =
+            parseRecordingWav({bytes, static_cast<std::size_t>(std::min<qint64>(size, 4096))}, static_cast<std::uint64_t>(size));
+        if (!parse.ok) {
+            *error = QStringLiteral("\"%1\" cannot be shown: %2.").arg(shown, QString::fromStdString(parse.problem));
+            return false;
+        }
+        data->format = parse.info.format;
+        data->bytes = bytes + parse.info.data_offset;
+        data->size = static_cast<std::size_t>(parse.info.frames * 2 * qal::sampleBytes(parse.info.format));
+        data->frames = parse.info.frames;
+        data->playPath = path;
+    }
+    start(std::move(data));
+    return true;
+}
+
+void RecordingView::showCopied(const QByteArray& stream, bool decoded, std::uint8_t format, const QString& name,
+                               const QString& playPath) {
+    auto data = std::make_shared<Data>();
+    data->name = name;
+    data->format = format;
+    data->held = stream;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data->held.constData());
+    if (decoded) {
+        const RecordingWavParse parse =
+            parseRecordingWav({bytes, static_cast<std::size_t>(std::min<qsizetype>(stream.size(), 4096))},
+                              static_cast<std::uint64_t>(stream.size()));
+        if (!parse.ok) {
+            clear();
+            return;
+        }
+        data->format = parse.info.format;
+        data->bytes = bytes + parse.info.data_offset;
+        data->frames = parse.info.frames;
+        data->size = static_cast<std::size_t>(parse.info.frames * 2 * qal::sampleBytes(data->format));
+        data->playPath = playPath;
+    } else {
+        data->raw = true;
+        data->bytes = bytes;
+        data->size = static_cast<std::size_t>(stream.size());
+    }
+    m_hexPath.clear();
+    start(std::move(data));
+}
+
+void RecordingView::beginCopy(const QString& name) {
+    clear();
+    m_name = name;
+    m_live.assign(1, WaveformColumn{{0, 0}, {0, 0}, false});
+    m_liveOffset = 0;
+    m_liveFrames = 0;
+    showInfo();
+}
+
+void RecordingView::copyProgress(const QByteArray& stream, bool decoded, std::uint8_t format, std::uint32_t units_received,
+                                 std::uint32_t length_units) {
+    if (m_live.empty() || units_received == 0 || length_units == 0) return;
+    const std::size_t blocks = std::max<std::size_t>(1, (std::size_t{length_units} + 15) / 16);
+    if (m_live.size() != blocks) m_live.assign(blocks, WaveformColumn{{0, 0}, {0, 0}, false});
+    m_rate = wavRateFor(format).samples_per_second;
+    m_sampleBytes = qal::sampleBytes(format);
+    const std::size_t frameBytes = 2 * m_sampleBytes;
+    if (stream.size() < m_liveOffset) m_liveOffset = 0;  // a fresh stream
+    const qsizetype from = decoded ? std::max<qsizetype>(m_liveOffset, static_cast<qsizetype>(kWavHeaderBytes)) : m_liveOffset;
+    if (stream.size() <= from) return;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(stream.constData()) + from;
+    const auto available = static_cast<std::size_t>(stream.size() - from);
+    std::vector<std::uint8_t> decodedBlocks;
+    std::span<const std::uint8_t> pcm;
+    std::size_t used = 0;
+    if (decoded) {
+        used = available / frameBytes * frameBytes;
+        pcm = {bytes, used};
+    } else {
+        used = available / kDataBlockBytes * kDataBlockBytes;
+        decodeRawRecording({bytes, used}, format, decodedBlocks);
+        pcm = decodedBlocks;
+    }
+    m_liveOffset = from + static_cast<qsizetype>(used);
+    const std::uint64_t frames = pcm.size() / frameBytes;
+    if (frames > 0) {
+        WaveformOverview summary(frames, 1, m_sampleBytes);
+        summary.add(pcm);
+        const std::size_t block = std::min<std::size_t>(blocks - 1, (units_received - 1) / 16);
+        unite(m_live[block], summary.columns()[0]);
+    }
+    m_liveFrames += frames;
+    m_frames = m_liveFrames;
+    // The length the width stands for, from the share of the device's data received so far.
+    const double seconds = double(m_liveFrames) / m_rate * double(length_units) / double(std::min(units_received, length_units));
+    W_Wave->setOverview(m_live, m_live.size(), seconds);
+    showInfo();
+}
+
+}  // namespace qal

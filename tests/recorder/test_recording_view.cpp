@@ -1,0 +1,234 @@
+// The recording view: a .WAV and a .HEX file shown with the overview of a direct
+// computation, files it cannot show, and play, pause and seek through the player seam.
+
+#include "link/event_wait.h"
+#include "recorder/delta_codec.h"
+#include "recorder/recording_file.h"
+#include "recorder/fake_player.h"
+#include "recorder/recording_view.h"
+#include "recorder/wav_header.h"
+
+#include <QAudioDevice>
+#include <QAudioOutput>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QApplication>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace qal {
+namespace {
+
+using test::FakePlayer;
+
+std::vector<std::uint8_t> pcmOf(const std::vector<std::int32_t>& samples, std::size_t width) {
+    std::vector<std::uint8_t> pcm;
+    for (std::int32_t s : samples)
+        for (std::size_t b = 0; b < width; ++b) pcm.push_back(static_cast<std::uint8_t>(std::uint32_t(s) >> (8 * b)));
+    return pcm;
+}
+
+bool writeFile(const QString& path, const std::vector<std::uint8_t>& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) == qint64(bytes.size());
+}
+
+// A WAV file as the utility writes it, of random 24-bit samples at 40960 samples/s.
+std::vector<std::uint8_t> wavOf(std::size_t frames, std::vector<std::uint8_t>* pcmOut = nullptr) {
+    std::mt19937 rng(3);
+    std::vector<std::int32_t> samples(frames * 2);
+    for (auto& s : samples) s = (static_cast<std::int32_t>(rng()) >> 8) & ~0x3F;
+    const auto pcm = pcmOf(samples, 3);
+    std::vector<std::uint8_t> file;
+    WriteWavHeader(file, 0x04, 1);
+    file.insert(file.end(), pcm.begin(), pcm.end());
+    EXPECT_EQ(CompleteWavHeader(file), WavCompletion::Completed);
+    if (pcmOut) *pcmOut = pcm;
+    return file;
+}
+
+bool waitForOverview(RecordingView& view) {
+    return waitOnEvents(20000, [&] { return view.overviewComplete(); });
+}
+
+void expectOverview(const RecordingView& view, std::span<const std::uint8_t> pcm, std::size_t width) {
+    WaveformOverview direct(pcm.size() / (2 * width), RecordingView::kColumns, width);
+    direct.add(pcm);
+    const auto& shown = view.columns();
+    ASSERT_EQ(shown.size(), direct.columns().size());
+    for (std::size_t c = 0; c < shown.size(); ++c) {
+        ASSERT_EQ(shown[c].filled, direct.columns()[c].filled) << "column " << c;
+        for (int ch = 0; ch < 2; ++ch) {
+            ASSERT_EQ(shown[c].min[ch], direct.columns()[c].min[ch]) << "column " << c;
+            ASSERT_EQ(shown[c].max[ch], direct.columns()[c].max[ch]) << "column " << c;
+        }
+    }
+}
+
+TEST(RecordingView, ShowsAWavFileWithTheOverviewOfADirectComputation) {
+    QTemporaryDir dir;
+    std::vector<std::uint8_t> pcm;
+    const QString path = dir.filePath(QStringLiteral("File2.WAV"));
+    ASSERT_TRUE(writeFile(path, wavOf(10000, &pcm)));
+    RecordingView view;
+    view.setPlayer(new FakePlayer);
+    QString error;
+    ASSERT_TRUE(view.openFile(path, &error)) << error.toStdString();
+    ASSERT_TRUE(waitForOverview(view));
+    expectOverview(view, pcm, 3);
+    EXPECT_EQ(view.sampleRate(), 40960u);
+    EXPECT_EQ(view.sampleBytes(), 3u);
+    EXPECT_EQ(view.frames(), 10000u);
+    EXPECT_EQ(view.durationMs(), 244);
+    EXPECT_EQ(view.L_RecInfo->text(), QStringLiteral("File2.WAV: 40960 samples/s, 24-bit samples, 0.2 s"));
+    EXPECT_TRUE(view.B_Play->isEnabled());
+    EXPECT_EQ(static_cast<FakePlayer*>(view.player())->source, path);
+    EXPECT_FALSE(view.CB_HexFormat->isVisibleTo(&view));
+}
+
+TEST(RecordingView, ShowsARawCopyDecodedWithTheChosenFormat) {
+    QTemporaryDir dir;
+    std::mt19937 rng(4);
+    std::vector<std::int32_t> samples(2 * 3000);
+    for (auto& s : samples) s = static_cast<std::int32_t>(rng()) / 4;
+    const EncodeResult encoded = encodeDataBlocks(samples, 0x05);
+    ASSERT_EQ(encoded.status, EncodeStatus::Ok);
+    const QString path = dir.filePath(QStringLiteral("File1.HEX"));
+    ASSERT_TRUE(writeFile(path, encoded.blocks));
+    std::vector<std::uint8_t> pcm;
+    ASSERT_TRUE(decodeRawRecording(encoded.blocks, 0x05, pcm));
+
+    RecordingView view;
+    view.setPlayer(new FakePlayer);
+    view.setHexFormat(0x05);
+    QString error;
+    ASSERT_TRUE(view.openFile(path, &error)) << error.toStdString();
+    ASSERT_TRUE(waitForOverview(view));
+    expectOverview(view, pcm, 4);
+    EXPECT_EQ(view.sampleRate(), 81920u);
+    EXPECT_EQ(view.frames(), pcm.size() / 8);
+    EXPECT_TRUE(view.CB_HexFormat->isVisibleTo(&view));
+    // Played from a WAV file of its own, which holds the decoded samples.
+    ASSERT_TRUE(view.canPlay());
+    QFile played(static_cast<FakePlayer*>(view.player())->source);
+    ASSERT_TRUE(played.open(QIODevice::ReadOnly));
+    const QByteArray wav = played.readAll();
+    EXPECT_EQ(wav.mid(44), QByteArray(reinterpret_cast<const char*>(pcm.data()), qsizetype(pcm.size())));
+
+    // Another format chosen in the view reads the file anew.
+    int chosen = 0;
+    QObject::connect(&view, &RecordingView::hexFormatChosen, [&chosen] { ++chosen; });
+    view.CB_HexFormat->setCurrentIndex(0);
+    emit view.CB_HexFormat->activated(0);
+    ASSERT_TRUE(waitForOverview(view));
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(view.sampleRate(), 40960u);
+    EXPECT_EQ(view.sampleBytes(), 3u);
+}
+
+TEST(RecordingView, FilesItCannotShowLeaveTheViewAsItWas) {
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("good.wav"));
+    ASSERT_TRUE(writeFile(good, wavOf(100)));
+    auto mono = wavOf(100);
+    mono[22] = 1;
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* text;  // a part of the message
+    } cases[] = {
+        {"notes.txt", {1, 2, 3}, "only .WAV and .HEX recordings"},
+        {"mono.WAV", mono, "two channels"},
+        {"short.HEX", std::vector<std::uint8_t>(100), "no whole data block"},
+        {"missing.WAV", {}, "Cannot open file"},
+    };
+    RecordingView view;
+    view.setPlayer(new FakePlayer);
+    QString error;
+    ASSERT_TRUE(view.openFile(good, &error));
+    ASSERT_TRUE(waitForOverview(view));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        if (!c.bytes.empty()) {
+            ASSERT_TRUE(writeFile(path, c.bytes));
+        }
+        error.clear();
+        EXPECT_FALSE(view.openFile(path, &error));
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.text))) << error.toStdString();
+        EXPECT_EQ(view.name(), QStringLiteral("good.wav"));
+        EXPECT_EQ(view.frames(), 100u);
+    }
+}
+
+TEST(RecordingView, PlayPauseAndSeekThroughThePlayer) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("File0.WAV"));
+    ASSERT_TRUE(writeFile(path, wavOf(40960)));  // one second
+    RecordingView view;
+    auto* player = new FakePlayer;
+    view.setPlayer(player);
+    view.audioOutput = [] { return QStringLiteral("Headset"); };
+    view.resize(400, 200);
+    view.show();
+    QString error;
+    ASSERT_TRUE(view.openFile(path, &error));
+    ASSERT_TRUE(waitForOverview(view));
+
+    view.B_Play->click();
+    EXPECT_TRUE(player->playing);
+    EXPECT_EQ(player->output, QStringLiteral("Headset"));
+    EXPECT_EQ(view.B_Play->text(), QStringLiteral("Pause"));
+
+    // The marker follows the player.
+    emit player->positionChanged(500);
+    EXPECT_DOUBLE_EQ(view.W_Wave->marker(), 0.5);
+    EXPECT_EQ(view.L_RecPos->text(), QStringLiteral("0.5 s"));
+
+    // A click on the waveform moves the position there.
+    const int x = view.W_Wave->width() / 4;
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, 10), view.W_Wave->mapToGlobal(QPointF(x, 10)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.W_Wave, &press);
+    EXPECT_NEAR(player->at, 1000.0 * x / view.W_Wave->width(), 1.0);
+    EXPECT_NEAR(view.W_Wave->marker(), double(x) / view.W_Wave->width(), 0.002);
+
+    view.B_Play->click();
+    EXPECT_FALSE(player->playing);
+    EXPECT_EQ(view.B_Play->text(), QStringLiteral("Play"));
+}
+
+// Qt Multimedia's own objects behind the seam, offscreen: the file and the output reach them
+// whether or not the machine has an audio device (a machine without one plays to none).
+TEST(RecordingView, TheMediaPlayerGetsTheFileAndTheChosenOutput) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("File0.WAV"));
+    ASSERT_TRUE(writeFile(path, wavOf(4096)));
+    // The backend the window chooses (each test runs in a process of its own).
+    preferMediaBackend();
+    MediaRecordingPlayer player;
+    player.setSource(path);
+    EXPECT_EQ(player.mediaPlayer()->source(), QUrl::fromLocalFile(path));
+    EXPECT_EQ(player.mediaPlayer()->audioOutput(), player.audioOutput());
+    player.setOutput(QStringLiteral("no such output"));
+    EXPECT_EQ(player.audioOutput()->device(), QMediaDevices::defaultAudioOutput());
+    for (const QAudioDevice& device : QMediaDevices::audioOutputs()) {
+        player.setOutput(device.description());
+        EXPECT_EQ(player.audioOutput()->device().description(), device.description());
+    }
+    player.pause();
+    EXPECT_FALSE(player.isPlaying());
+    player.setSource({});
+    EXPECT_TRUE(player.mediaPlayer()->source().isEmpty());
+}
+
+}  // namespace
+}  // namespace qal
