@@ -7,18 +7,20 @@ _qal_pocket_global="--device --help --version --screenshot"
 declare -A _qal_pocket_jobs=(
     [firmware]="update"
     [recorder]="list copy"
-    [memory]="read write clear show"
+    [memory]="read write clear show import diff"
 )
 declare -A _qal_pocket_options=(
-    [info]=""
-    [firmware update]="--target --yes"
+    [info]="--json"
+    [firmware update]="--target --yes --json"
     [screen]="--area --preset --frame-colour -o --output --watch --count --interval"
-    [recorder list]=""
-    [recorder copy]="--all --raw -o --output"
-    [memory read]="-o --output"
-    [memory write]=""
-    [memory clear]="--yes"
-    [memory show]="--csv"
+    [recorder list]="--json"
+    [recorder copy]="--all --raw --flac --skip-existing -o --output --json"
+    [memory read]="-o --output --json"
+    [memory write]="--verify --json"
+    [memory clear]="--yes --json"
+    [memory show]="--csv --json"
+    [memory import]="--base -o --output --json"
+    [memory diff]="--csv --json"
 )
 
 _qal_pocket() {
@@ -31,7 +33,7 @@ _qal_pocket() {
     for ((i = 1; i < cword; i++)); do
         word=${words[i]}
         case $word in
-            --device | --screenshot | --target | --area | --preset | --frame-colour | -o | --output | --count | --interval)
+            --device | --screenshot | --target | --area | --preset | --frame-colour | -o | --output | --count | --interval | --base)
                 ((i++)) ;;
             -*) ;;
             *) args+=("$word") ;;
@@ -46,6 +48,7 @@ _qal_pocket() {
         --preset) COMPREPLY=($(compgen -W "full-vga full-wvga diagram-vga diagram-wvga" -- "$cur")); return ;;
         --area | --frame-colour) return ;;
         --screenshot) _filedir png; return ;;
+        --base) _filedir Mem; return ;;
         -o | --output)
             case $command in
                 recorder) _filedir -d ;;
@@ -79,6 +82,7 @@ _qal_pocket() {
     fi
     case $key in
         "firmware update") _filedir '@(QSW|qsw|BIN|bin)' ;;
-        "memory write" | "memory show") _filedir Mem ;;
+        "memory write" | "memory show" | "memory diff") _filedir Mem ;;
+        "memory import") _filedir csv ;;
     esac
 } && complete -F _qal_pocket qal-pocket

@@ -13,7 +13,7 @@ function __qal_pocket_args
             continue
         end
         switch $word
-            case --device --screenshot --target --area --preset --frame-colour -o --output --count --interval
+            case --device --screenshot --target --area --preset --frame-colour -o --output --count --interval --base
                 set skip 1
             case '-*'
             case '*'
@@ -61,13 +61,15 @@ complete -c qal-pocket -n '__qal_pocket_count 0' -a info -d 'Which image runs, a
 complete -c qal-pocket -n '__qal_pocket_count 0' -a firmware -d 'Update the Pocket software or the LAN driver'
 complete -c qal-pocket -n '__qal_pocket_count 0' -a screen -d "Copy the device's screen into a picture"
 complete -c qal-pocket -n '__qal_pocket_count 0' -a recorder -d 'List and copy the recordings'
-complete -c qal-pocket -n '__qal_pocket_count 0' -a memory -d 'Read, write, clear or show the memory slots'
+complete -c qal-pocket -n '__qal_pocket_count 0' -a memory -d 'Read, write, clear, show, import or compare the memory slots'
 
 # firmware update FILE --target pocket|lan [--yes]
 complete -c qal-pocket -n '__qal_pocket_is firmware; and __qal_pocket_count 1' -a update -d 'Send a firmware file'
 complete -c qal-pocket -n '__qal_pocket_is firmware update; and __qal_pocket_count 2' -a '(__qal_pocket_files QSW qsw BIN bin)'
 complete -c qal-pocket -n '__qal_pocket_is firmware update' -l target -x -a 'pocket lan' -d 'What the file is'
 complete -c qal-pocket -n '__qal_pocket_is firmware update' -l yes -d 'Answer Yes to the question about an older version'
+complete -c qal-pocket -n '__qal_pocket_is firmware update' -l json -d 'A JSON result object'
+complete -c qal-pocket -n '__qal_pocket_is info' -l json -d 'A JSON object'
 
 # screen [--area X,Y,W,H | --preset NAME] [--frame-colour #RRGGBB] [-o FILE|-] [--watch | --count N] [--interval MS]
 complete -c qal-pocket -n '__qal_pocket_is screen' -l area -x -d 'The area in device pixels, X,Y,W,H'
@@ -78,20 +80,34 @@ complete -c qal-pocket -n '__qal_pocket_is screen' -l watch -d 'Rewrite the file
 complete -c qal-pocket -n '__qal_pocket_is screen' -l count -x -d 'A numbered series of N frames'
 complete -c qal-pocket -n '__qal_pocket_is screen' -l interval -x -d 'The pause after each frame in ms'
 
-# recorder list | recorder copy ROW|--all [--raw] [-o DIR]
+# recorder list [--json] | recorder copy ROW|--all [--raw|--flac] [--skip-existing] [-o DIR] [--json]
 complete -c qal-pocket -n '__qal_pocket_is recorder; and __qal_pocket_count 1' -a list -d 'The recordings, one per line'
 complete -c qal-pocket -n '__qal_pocket_is recorder; and __qal_pocket_count 1' -a copy -d 'Copy recordings to files'
 complete -c qal-pocket -n '__qal_pocket_is recorder copy' -l all -d 'Every recording of the list'
 complete -c qal-pocket -n '__qal_pocket_is recorder copy' -l raw -d "The device's data as received (.HEX)"
+complete -c qal-pocket -n '__qal_pocket_is recorder copy' -l flac -d 'The decoded recording as FLAC'
+complete -c qal-pocket -n '__qal_pocket_is recorder copy' -l skip-existing -d 'Leave files that are already there'
+complete -c qal-pocket -n '__qal_pocket_is recorder' -l json -d 'JSON on standard output'
 complete -c qal-pocket -n '__qal_pocket_is recorder copy' -s o -l output -x -a '(__fish_complete_directories)' -d 'The folder to write into'
 
-# memory read -o FILE | memory write FILE | memory clear [--yes] | memory show FILE [--csv]
+# memory read -o FILE | memory write FILE [--verify] | memory clear [--yes] | memory show FILE [--csv|--json]
+# memory import CSV [--base FILE] -o FILE | memory diff A B [--csv|--json]
 complete -c qal-pocket -n '__qal_pocket_is memory; and __qal_pocket_count 1' -a read -d 'Read the slots into a memory file'
 complete -c qal-pocket -n '__qal_pocket_is memory; and __qal_pocket_count 1' -a write -d 'Write a memory file to the device'
 complete -c qal-pocket -n '__qal_pocket_is memory; and __qal_pocket_count 1' -a clear -d 'Clear all slots'
 complete -c qal-pocket -n '__qal_pocket_is memory; and __qal_pocket_count 1' -a show -d 'Show a memory file'
+complete -c qal-pocket -n '__qal_pocket_is memory; and __qal_pocket_count 1' -a import -d 'A memory file from CSV'
+complete -c qal-pocket -n '__qal_pocket_is memory; and __qal_pocket_count 1' -a diff -d 'Compare two memory files'
 complete -c qal-pocket -n '__qal_pocket_is memory read' -s o -l output -x -a '(__qal_pocket_files Mem)' -d 'The memory file to write'
 complete -c qal-pocket -n '__qal_pocket_is memory write; and __qal_pocket_count 2' -a '(__qal_pocket_files Mem)'
 complete -c qal-pocket -n '__qal_pocket_is memory show; and __qal_pocket_count 2' -a '(__qal_pocket_files Mem)'
 complete -c qal-pocket -n '__qal_pocket_is memory clear' -l yes -d 'Clear without asking'
 complete -c qal-pocket -n '__qal_pocket_is memory show' -l csv -d 'Comma-separated values'
+complete -c qal-pocket -n '__qal_pocket_is memory diff' -l csv -d 'Comma-separated values'
+complete -c qal-pocket -n '__qal_pocket_is memory diff; and __qal_pocket_count 2' -a '(__qal_pocket_files Mem)'
+complete -c qal-pocket -n '__qal_pocket_is memory diff; and __qal_pocket_count 3' -a '(__qal_pocket_files Mem)'
+complete -c qal-pocket -n '__qal_pocket_is memory import; and __qal_pocket_count 2' -a '(__qal_pocket_files csv)'
+complete -c qal-pocket -n '__qal_pocket_is memory import' -l base -x -a '(__qal_pocket_files Mem)' -d 'The memory file for the other bytes'
+complete -c qal-pocket -n '__qal_pocket_is memory import' -s o -l output -x -a '(__qal_pocket_files Mem)' -d 'The memory file to write'
+complete -c qal-pocket -n '__qal_pocket_is memory write' -l verify -d 'Read every slot back afterwards'
+complete -c qal-pocket -n '__qal_pocket_is memory' -l json -d 'JSON on standard output'

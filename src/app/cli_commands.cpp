@@ -6,6 +6,7 @@ const std::vector<CliCommand>& cliCommands() {
     static const std::vector<CliCommand> commands{
         kInfoCommand,         kRecorderListCommand, kRecorderCopyCommand, kFirmwareUpdateCommand,
         kMemoryReadCommand,   kMemoryWriteCommand,  kMemoryClearCommand,  kMemoryShowCommand,
+        kMemoryImportCommand, kMemoryDiffCommand,
         kScreenCommand,
     };
     return commands;

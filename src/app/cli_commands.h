@@ -15,6 +15,8 @@ extern const CliCommand kMemoryReadCommand;      // memory/memory_cli.cpp
 extern const CliCommand kMemoryWriteCommand;     // memory/memory_cli.cpp
 extern const CliCommand kMemoryClearCommand;     // memory/memory_cli.cpp
 extern const CliCommand kMemoryShowCommand;      // memory/memory_cli.cpp
+extern const CliCommand kMemoryImportCommand;    // memory/memory_cli.cpp
+extern const CliCommand kMemoryDiffCommand;      // memory/memory_cli.cpp
 extern const CliCommand kScreenCommand;          // display/display_cli.cpp
 
 const std::vector<CliCommand>& cliCommands();

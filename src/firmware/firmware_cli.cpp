@@ -1,15 +1,38 @@
 // Command-line jobs of the Update Pocket page: info and firmware update.
 
 #include "app/cli_commands.h"
+#include "app/cli_json.h"
 #include "link/text_view.h"
 #include "firmware/firmware_transfer.h"
 #include "firmware/mode_sync.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
 
 namespace qal {
 
 namespace {
+
+void addInfoOptions(QCommandLineParser& parser) {
+    addJsonOption(parser, QStringLiteral("The image, the version text and its numbers as a JSON object."));
+}
+
+// The image and the version text ("LAN V03; QAL0012 V119") with its LAN driver, device and
+// firmware numbers (null where the text does not hold them, or not as decimal digits).
+QJsonObject infoJson(const QString& image, const QString& versionText) {
+    static const QRegularExpression parts(QStringLiteral("^LAN V(\\w+); QAL(\\w+) V(\\w+)"));
+    const auto match = parts.match(versionText);
+    QJsonObject object{{QStringLiteral("image"), image}, {QStringLiteral("version_text"), versionText}};
+    const char* names[] = {"lan_driver", "device", "firmware"};
+    for (int i = 0; i < 3; ++i) {
+        const QString text = match.captured(i + 1);
+        bool ok = false;
+        const int number = text.toInt(&ok, 10);
+        object.insert(QString::fromLatin1(names[i]), match.hasMatch() ? QJsonValue(text) : QJsonValue());
+        object.insert(QString::fromLatin1(names[i]) + QStringLiteral("_number"), ok ? QJsonValue(number) : QJsonValue());
+    }
+    return object;
+}
 
 int runInfo(CliContext& context) {
     if (!context.arguments.isEmpty()) return context.usage(QStringLiteral("takes no arguments"));
@@ -24,7 +47,7 @@ int runInfo(CliContext& context) {
         if (!shownByLink(mode.text)) context.err << mode.text << Qt::endl;
         return kExitFailed;
     }
-    context.out << mode.text << Qt::endl;
+    if (!wantsJson(context.parser)) context.out << mode.text << Qt::endl;
 
     link.setOperationState(state::kWaiting);
     sendVersionQuery(link);
@@ -36,13 +59,17 @@ int runInfo(CliContext& context) {
                         << Qt::endl;
         return kExitFailed;
     }
-    context.out << link.EWLANDevice() << Qt::endl;
+    if (wantsJson(context.parser))
+        printJson(context.out, infoJson(mode.text, link.EWLANDevice()));
+    else
+        context.out << link.EWLANDevice() << Qt::endl;
     return kExitOk;
 }
 
 void addFirmwareOptions(QCommandLineParser& parser) {
     parser.addOption({QStringLiteral("target"), QStringLiteral("Update target: pocket or lan."), QStringLiteral("TARGET")});
     parser.addOption({QStringLiteral("yes"), QStringLiteral("Answer Yes to the update's questions.")});
+    addJsonOption(parser, QStringLiteral("The result of a completed update as a JSON object."));
 }
 
 // firmware update FILE --target pocket|lan [--yes]
@@ -131,6 +158,11 @@ int runFirmware(CliContext& context) {
         if (!shownByLink(result.text)) context.err << result.text << Qt::endl;
         return kExitFailed;
     }
+    if (wantsJson(context.parser)) {
+        JobResult json(context.command.name);
+        json.fields().insert(QStringLiteral("sent"), writtenFile(args.at(0), file->contents));
+        return json.print(context.out, kExitOk, result.text);
+    }
     context.out << result.text << Qt::endl
                 << QStringLiteral("SHA-256 %1  %2")
                        .arg(QString::fromLatin1(QCryptographicHash::hash(file->contents, QCryptographicHash::Sha256).toHex()),
@@ -147,7 +179,7 @@ const CliCommand kFirmwareUpdateCommand{
     "qal-pocket firmware update POCKET_119.QSW --target pocket", addFirmwareOptions, runFirmware};
 
 const CliCommand kInfoCommand{"info", "info",
-                              "probe the device, show which firmware image runs and its version text", "qal-pocket info", nullptr,
-                              runInfo};
+                              "probe the device, show which firmware image runs and its version text", "qal-pocket info",
+                              addInfoOptions, runInfo};
 
 }  // namespace qal

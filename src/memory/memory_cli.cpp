@@ -1,19 +1,30 @@
-// Command-line jobs of the memory slots: memory read, write, clear and show.
+// Command-line jobs of the memory slots: memory read, write, clear, show, import and diff.
 //
-//   memory read -o FILE     the device's 63 slots into a memory file
-//   memory write FILE       a memory file into the device's 63 slots
-//   memory clear [--yes]    clears the device's 63 slots
-//   memory show FILE [--csv] the slots of a memory file, as the grid shows them
+//   memory read -o FILE                   the device's 63 slots into a memory file
+//   memory write FILE [--verify]          a memory file into the device's 63 slots
+//   memory clear [--yes]                  clears the device's 63 slots
+//   memory show FILE [--csv|--json]       the slots of a memory file, as the grid shows them
+//   memory import CSV [--base FILE] -o F  a memory file from the CSV that show writes
+//   memory diff A B [--csv|--json]        the slots and fields in which two files differ
+//
+// With --json a job prints one JSON object on standard output (app/cli_json.h).
 
 #include "app/cli_commands.h"
+#include "app/cli_json.h"
 #include "link/text_view.h"
+#include "memory/memory_diff.h"
+#include "memory/slot_csv.h"
 #include "memory/slot_operations.h"
+
+#include <QJsonArray>
+#include <QFileInfo>
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qal {
@@ -23,17 +34,41 @@ namespace {
 const QString kOutput = QStringLiteral("o");
 const QString kYes = QStringLiteral("yes");
 const QString kCsv = QStringLiteral("csv");
+const QString kVerify = QStringLiteral("verify");
+const QString kBase = QStringLiteral("base");
+const QString kJsonResult = QStringLiteral("The result as a JSON object on standard output.");
 
 void addReadOptions(QCommandLineParser& parser) {
     parser.addOption({{kOutput, QStringLiteral("output")}, QStringLiteral("The memory file to write."), QStringLiteral("FILE")});
+    addJsonOption(parser, kJsonResult);
+}
+
+void addWriteOptions(QCommandLineParser& parser) {
+    parser.addOption({kVerify, QStringLiteral("Read every slot back afterwards and name the slots that differ.")});
+    addJsonOption(parser, kJsonResult);
 }
 
 void addClearOptions(QCommandLineParser& parser) {
     parser.addOption({kYes, QStringLiteral("Answer Yes to the question before clearing.")});
+    addJsonOption(parser, kJsonResult);
 }
 
 void addShowOptions(QCommandLineParser& parser) {
-    parser.addOption({kCsv, QStringLiteral("Comma-separated values with a header row.")});
+    parser.addOption({kCsv, QStringLiteral("Comma-separated values with a header row, numbers in the C locale "
+                                           "(memory import reads them back).")});
+    addJsonOption(parser, QStringLiteral("Every field of every slot as a number or text, with the grid's texts."));
+}
+
+void addImportOptions(QCommandLineParser& parser) {
+    parser.addOption({kBase, QStringLiteral("The memory file that gives every byte the CSV does not (default: all 0)."),
+                      QStringLiteral("FILE")});
+    parser.addOption({{kOutput, QStringLiteral("output")}, QStringLiteral("The memory file to write."), QStringLiteral("FILE")});
+    addJsonOption(parser, kJsonResult);
+}
+
+void addDiffOptions(QCommandLineParser& parser) {
+    parser.addOption({kCsv, QStringLiteral("Comma-separated values: Slot,Field,A,B.")});
+    addJsonOption(parser, QStringLiteral("The differences as a JSON object."));
 }
 
 QString native(const QString& path) {
@@ -74,7 +109,34 @@ QString refusalDetail(DeviceLink& link, int answer, int slot) {
     return QStringLiteral("Slot %1 was not taken (the device answered %2).").arg(slot).arg(answer);
 }
 
+// Writes a whole file through QSaveFile; false (with the message printed) when it fails.
+bool saveWholeFile(const CliContext& context, const QString& path, const QByteArray& content) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+        context.err << QStringLiteral("Cannot create file \"%1\". %2").arg(native(path), file.errorString()) << Qt::endl;
+        return false;
+    }
+    return true;
+}
+
+QString slotList(const QList<int>& numbersOf) {
+    QStringList numbers;
+    for (int slot : numbersOf) numbers << QString::number(slot);
+    return numbers.join(QStringLiteral(", "));
+}
+
+QJsonArray slotArray(const QList<int>& numbersOf) {
+    QJsonArray array;
+    for (int slot : numbersOf) array.append(slot);
+    return array;
+}
+
 int runRead(CliContext& context) {
+    JobResult json(context.command.name);
+    const bool asJson = wantsJson(context.parser);
+    auto done = [&](int code, const QString& message = {}) {
+        return asJson ? json.print(context.out, code, message) : code;
+    };
     if (!context.arguments.isEmpty()) return context.usage(QStringLiteral("takes no arguments"));
     const QString path = context.parser.value(kOutput);
     if (path.isEmpty()) return context.usage(QStringLiteral("needs -o FILE"));
@@ -83,10 +145,10 @@ int runRead(CliContext& context) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         context.err << QStringLiteral("Cannot create file \"%1\". %2").arg(native(path), file.errorString()) << Qt::endl;
-        return kExitFailed;
+        return done(kExitFailed);
     }
     CliSession session(context.address, context.err);
-    if (!session.open()) return kExitFailed;
+    if (!session.open()) return done(kExitFailed);
     QByteArray image;
     SlotTransfer transfer(session.link(), image);
     bindToTerminal(transfer, context);
@@ -99,48 +161,98 @@ int runRead(CliContext& context) {
                            .arg(transfer.timedOutSlot())
                            .arg(result.text, native(path))
                     << Qt::endl;
-        return kExitFailed;
+        return done(kExitFailed);
     }
-    if (!result.ok) return kExitFailed;  // the connection's message is out
+    if (!result.ok) return done(kExitFailed);  // the connection's message is out
 
     const QList<int> missing = transfer.missingSlots();
     if (!missing.isEmpty()) {
-        QStringList numbers;
-        for (int slot : missing) numbers << QString::number(slot);
         context.err << QStringLiteral("No valid reply for slot(s) %1; \"%2\" was not written.")
-                           .arg(numbers.join(QStringLiteral(", ")), native(path))
+                           .arg(slotList(missing), native(path))
                     << Qt::endl;
-        return kExitFailed;
+        json.fields().insert(QStringLiteral("missing_slots"), slotArray(missing));
+        return done(kExitFailed);
     }
     if (file.write(image) != image.size() || !file.commit()) {
         context.err << QStringLiteral("Cannot create file \"%1\". %2").arg(native(path), file.errorString()) << Qt::endl;
-        return kExitFailed;
+        return done(kExitFailed);
     }
-    context.out << "Read from QAL71!" << Qt::endl;
+    const QString message = QStringLiteral("Read from QAL71!");
+    if (!asJson) {
+        context.out << message << Qt::endl;
+        return kExitOk;
+    }
+    json.addFile(writtenFile(path, image));
+    return done(kExitOk, message);
+}
+
+// Reads every slot back after a write and compares it with what was written; the slots that
+// differ (or that gave no valid reply) are named. A short reply verifies the bytes it carries.
+int verifySlots(CliContext& context, DeviceLink& link, const QByteArray& written, JobResult& json) {
+    QByteArray readBack = written;
+    SlotTransfer transfer(link, readBack);
+    bindToTerminal(transfer, context);
+    transfer.attach();
+    const OperationOutcome result = transfer.readAll(1);
+    context.endProgress();
+    if (!result.ok && result.endState != state::kTimeout) return kExitFailed;  // the connection's message is out
+    const QList<int> missing = transfer.missingSlots();
+    QList<int> differing;
+    for (int slot = 1; slot <= int(kSlotCount); ++slot) {
+        const auto at = static_cast<qsizetype>(slotRecordOffset(static_cast<std::size_t>(slot)));
+        if (!missing.contains(slot) && readBack.mid(at, kSlotRecordSize) != written.mid(at, kSlotRecordSize))
+            differing << slot;
+    }
+    json.fields().insert(QStringLiteral("verified"), differing.isEmpty() && missing.isEmpty());
+    json.fields().insert(QStringLiteral("differing_slots"), slotArray(differing));
+    json.fields().insert(QStringLiteral("unread_slots"), slotArray(missing));
+    if (!differing.isEmpty())
+        context.err << QStringLiteral("Verify: slot(s) %1 differ from what was written.").arg(slotList(differing)) << Qt::endl;
+    if (!missing.isEmpty())
+        context.err << QStringLiteral("Verify: no valid reply for slot(s) %1.").arg(slotList(missing)) << Qt::endl;
+    if (!differing.isEmpty() || !missing.isEmpty()) return kExitFailed;
+    context.err << QStringLiteral("Verify: all %1 slots read back as written.").arg(kSlotCount) << Qt::endl;
     return kExitOk;
 }
 
 // Writes or clears all 63 slots; names the first slot the device does not take.
-int sendSlots(CliContext& context, QByteArray& image, OperationOutcome (SlotTransfer::*job)()) {
+int sendSlots(CliContext& context, QByteArray& image, OperationOutcome (SlotTransfer::*job)(), JobResult& json,
+              bool verify) {
+    const bool asJson = wantsJson(context.parser);
+    auto done = [&](int code, const QString& message = {}) {
+        return asJson ? json.print(context.out, code, message) : code;
+    };
     CliSession session(context.address, context.err);
-    if (!session.open()) return kExitFailed;
-    SlotTransfer transfer(session.link(), image);
-    bindToTerminal(transfer, context);
-    transfer.attach();
-    const OperationOutcome result = (transfer.*job)();
-    context.endProgress();
-    if (result.endState == state::kRefused)
-        context.err << refusalDetail(session.link(), transfer.refusedState(), transfer.lastSlotDone() + 1) << Qt::endl;
-    if (!result.ok) return kExitFailed;
-    context.out << toQString(kSlotsCompleteText) << Qt::endl;
-    return kExitOk;
+    if (!session.open()) return done(kExitFailed);
+    {
+        SlotTransfer transfer(session.link(), image);
+        bindToTerminal(transfer, context);
+        transfer.attach();
+        const OperationOutcome result = (transfer.*job)();
+        context.endProgress();
+        if (result.endState == state::kRefused) {
+            const int slot = transfer.lastSlotDone() + 1;
+            context.err << refusalDetail(session.link(), transfer.refusedState(), slot) << Qt::endl;
+            json.fields().insert(QStringLiteral("refused_slot"), slot);
+        }
+        if (!result.ok) return done(kExitFailed);
+    }
+    const QString message = toQString(kSlotsCompleteText);
+    if (!asJson) context.out << message << Qt::endl;
+    if (verify) {
+        const int verified = verifySlots(context, session.link(), image, json);
+        if (verified != kExitOk) return done(verified, message);
+    }
+    return done(kExitOk, message);
 }
 
 int runWrite(CliContext& context) {
+    JobResult json(context.command.name);
     if (context.arguments.size() != 1) return context.usage(QStringLiteral("needs one FILE"));
     const QString path = context.arguments.at(0);
+    auto done = [&](int code) { return wantsJson(context.parser) ? json.print(context.out, code) : code; };
     auto image = readWholeFile(context, path);
-    if (!image) return kExitFailed;
+    if (!image) return done(kExitFailed);
     // Only a whole memory image goes to the device: a short file would clear the slots it
     // does not reach, a longer one is something else.
     if (image->size() != qsizetype(kMemoryImageSize)) {
@@ -149,37 +261,77 @@ int runWrite(CliContext& context) {
                            .arg(image->size())
                            .arg(kMemoryImageSize)
                     << Qt::endl;
-        return kExitFailed;
+        return done(kExitFailed);
     }
-    return sendSlots(context, *image, &SlotTransfer::writeAll);
+    QJsonObject source = writtenFile(path, *image);
+    json.fields().insert(QStringLiteral("source"), source);
+    return sendSlots(context, *image, &SlotTransfer::writeAll, json, context.parser.isSet(kVerify));
 }
 
 int runClear(CliContext& context) {
+    JobResult json(context.command.name);
     if (!context.arguments.isEmpty()) return context.usage(QStringLiteral("takes no arguments"));
     if (!context.parser.isSet(kYes) && !context.askYesNo(toQString(kSlotClearQuestion))) {
         context.err << "Nothing cleared." << Qt::endl;
-        return kExitFailed;
+        return wantsJson(context.parser) ? json.print(context.out, kExitFailed) : kExitFailed;
     }
     QByteArray image;
-    return sendSlots(context, image, &SlotTransfer::clearAll);
+    return sendSlots(context, image, &SlotTransfer::clearAll, json, false);
 }
 
-QString csvField(const QString& text) {
-    static const QString kQuoted = QStringLiteral(",\"\r\n");
-    bool quote = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
-    for (QChar c : text) quote = quote || kQuoted.contains(c);
-    if (!quote) return text;
-    QString escaped = text;
-    escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + escaped + QLatin1Char('"');
+// One slot of a memory file as JSON: every field's value, and the grid's texts.
+QJsonObject slotJson(int slot, std::span<const std::uint8_t> record, const SlotRowTexts& texts) {
+    const MemorySlotRecord r = *MemorySlotRecord::fromBytes(record);
+    const auto nameEnd = std::find(r.m_name.begin(), r.m_name.end(), std::uint8_t{0});
+    QJsonObject shown;
+    for (std::size_t column = 1; column < kSlotColumnCount; ++column) {
+        const auto& text = texts[column - 1];
+        shown.insert(toQString(kSlotColumns[column].m_caption),
+                     text ? QJsonValue(QString::fromStdString(*text)) : QJsonValue(QJsonValue::Null));
+    }
+    return {{QStringLiteral("slot"), slot},
+            {QStringLiteral("name"),
+             QString::fromStdString(windows1252ToUtf8(std::span<const std::uint8_t>(r.m_name.begin(), nameEnd)))},
+            {QStringLiteral("frequency_tenths_hz"), r.m_frequency_tenths},
+            {QStringLiteral("frequency_hz"), r.m_frequency_tenths / 10.0},
+            {QStringLiteral("mode"), r.m_mode},
+            {QStringLiteral("unsigned"), r.m_unsignedValue},
+            {QStringLiteral("signed"), r.m_signedValue},
+            {QStringLiteral("khz_switch"), r.m_khzSwitch},
+            {QStringLiteral("ohm_switch"), r.m_ohmSwitch},
+            {QStringLiteral("db_switch"), r.m_dbSwitch},
+            {QStringLiteral("band_a"), r.m_bandSelectA},
+            {QStringLiteral("band_b"), r.m_bandSelectB},
+            {QStringLiteral("digit_byte"), r.m_digitByte},
+            {QStringLiteral("digit"), r.m_digitByte & 0x0F},
+            {QStringLiteral("texts"), shown}};
 }
 
 int runShow(CliContext& context) {
     if (context.arguments.size() != 1) return context.usage(QStringLiteral("needs one FILE"));
+    if (context.parser.isSet(kCsv) && wantsJson(context.parser)) return context.usage(QStringLiteral("--csv or --json, not both"));
     const QString path = context.arguments.at(0);
     const auto content = readWholeFile(context, path);
     if (!content) return kExitFailed;
+
+    if (context.parser.isSet(kCsv)) {
+        context.out << memoryCsv(imageBytes(*content));
+        context.out.flush();
+        return kExitOk;
+    }
     const auto rows = memoryFileRows(imageBytes(*content), numberSeparators(QLocale()));
+    if (wantsJson(context.parser)) {
+        QJsonArray slotItems;
+        for (int n = 1; n <= int(kSlotCount); ++n) {
+            const auto record = memoryFileRecord(imageBytes(*content), n);
+            if (!record) break;
+            slotItems.append(slotJson(n, *record, rows[std::size_t(n - 1)]));
+        }
+        printJson(context.out, QJsonObject{{QStringLiteral("file"), QFileInfo(path).absoluteFilePath()},
+                                           {QStringLiteral("bytes"), static_cast<qint64>(content->size())},
+                                           {QStringLiteral("slots"), slotItems}});
+        return kExitOk;
+    }
 
     QList<QStringList> table;
     QStringList header{QStringLiteral("Slot")};
@@ -189,16 +341,6 @@ int runShow(CliContext& context) {
         QStringList line{QString::number(n)};
         for (const auto& cell : rows[n - 1]) line << (cell ? QString::fromStdString(*cell) : QString());
         table << line;
-    }
-
-    if (context.parser.isSet(kCsv)) {
-        for (const QStringList& line : table) {
-            QStringList fields;
-            for (const QString& field : line) fields << csvField(field);
-            context.out << fields.join(QLatin1Char(',')) << '\n';
-        }
-        context.out.flush();
-        return kExitOk;
     }
     QList<qsizetype> widths(header.size(), 0);
     for (const QStringList& line : table)
@@ -215,21 +357,125 @@ int runShow(CliContext& context) {
     return kExitOk;
 }
 
+int runImport(CliContext& context) {
+    JobResult json(context.command.name);
+    auto done = [&](int code, const QString& message = {}) {
+        return wantsJson(context.parser) ? json.print(context.out, code, message) : code;
+    };
+    if (context.arguments.size() != 1) return context.usage(QStringLiteral("needs one CSV file"));
+    const QString output = context.parser.value(kOutput);
+    if (output.isEmpty()) return context.usage(QStringLiteral("needs -o FILE"));
+    const QString csvPath = context.arguments.at(0);
+    const auto csv = readWholeFile(context, csvPath);
+    if (!csv) return done(kExitFailed);
+    QByteArray base;
+    if (context.parser.isSet(kBase)) {
+        const auto baseFile = readWholeFile(context, context.parser.value(kBase));
+        if (!baseFile) return done(kExitFailed);
+        base = *baseFile;
+    }
+    const CsvImport imported = importMemoryCsv(QString::fromUtf8(*csv), base);
+    if (!imported.problems.isEmpty()) {
+        QJsonArray problems;
+        for (const CsvProblem& problem : imported.problems) {
+            context.err << QStringLiteral("%1:%2: %3").arg(native(csvPath)).arg(problem.line).arg(problem.text) << Qt::endl;
+            problems.append(QJsonObject{{QStringLiteral("line"), problem.line}, {QStringLiteral("problem"), problem.text}});
+        }
+        context.err << QStringLiteral("\"%1\" was not written.").arg(native(output)) << Qt::endl;
+        json.fields().insert(QStringLiteral("problems"), problems);
+        return done(kExitFailed);
+    }
+    if (!saveWholeFile(context, output, imported.image)) return done(kExitFailed);
+    const QString message = QStringLiteral("Wrote \"%1\" (%2 bytes).").arg(native(output)).arg(imported.image.size());
+    if (!wantsJson(context.parser)) {
+        context.out << message << Qt::endl;
+        return kExitOk;
+    }
+    json.addFile(writtenFile(output, imported.image));
+    return done(kExitOk, message);
+}
+
+int runDiff(CliContext& context) {
+    if (context.arguments.size() != 2) return context.usage(QStringLiteral("needs two memory files"));
+    const bool csv = context.parser.isSet(kCsv);
+    const bool asJson = wantsJson(context.parser);
+    if (csv && asJson) return context.usage(QStringLiteral("--csv or --json, not both"));
+    const QString pathA = context.arguments.at(0);
+    const QString pathB = context.arguments.at(1);
+    // A file that cannot be read is trouble, not a difference: exit 2 as for a usage error.
+    const auto a = readWholeFile(context, pathA);
+    if (!a) return kExitUsage;
+    const auto b = readWholeFile(context, pathB);
+    if (!b) return kExitUsage;
+    // Machine output in the C locale; a person reads the grid's texts in their own.
+    const auto differences =
+        diffMemoryImages(imageBytes(*a), imageBytes(*b), numberSeparators(csv || asJson ? QLocale::c() : QLocale()));
+    const int code = differences.empty() ? kExitOk : kExitFailed;
+    auto text = [](const std::string& s) { return QString::fromStdString(s); };
+
+    if (asJson) {
+        QJsonArray list;
+        for (const SlotFieldDifference& d : differences) {
+            QJsonObject item{{QStringLiteral("slot"), d.m_slot},
+                             {QStringLiteral("field"), text(d.m_caption)},
+                             {QStringLiteral("a"), text(d.m_textA)},
+                             {QStringLiteral("b"), text(d.m_textB)}};
+            if (d.m_column == SlotColumn::Fixed) {
+                QJsonArray offsets;
+                for (std::size_t offset : d.m_offsets) offsets.append(static_cast<qint64>(offset));
+                item.insert(QStringLiteral("offsets"), offsets);
+            }
+            list.append(item);
+        }
+        printJson(context.out, QJsonObject{{QStringLiteral("a"), QFileInfo(pathA).absoluteFilePath()},
+                                           {QStringLiteral("b"), QFileInfo(pathB).absoluteFilePath()},
+                                           {QStringLiteral("equal"), differences.empty()},
+                                           {QStringLiteral("differences"), list}});
+        return code;
+    }
+    if (csv) {
+        context.out << "Slot,Field,A,B\n";
+        for (const SlotFieldDifference& d : differences)
+            context.out << d.m_slot << ',' << csvField(text(d.m_caption)) << ',' << csvField(text(d.m_textA)) << ','
+                        << csvField(text(d.m_textB)) << '\n';
+        context.out.flush();
+        return code;
+    }
+    if (differences.empty()) {
+        context.out << QStringLiteral("The memory files hold the same %1 slots.").arg(kSlotCount) << Qt::endl;
+        return code;
+    }
+    for (const SlotFieldDifference& d : differences)
+        context.out << QStringLiteral("Slot %1  %2: %3 | %4").arg(d.m_slot).arg(text(d.m_caption), text(d.m_textA), text(d.m_textB))
+                    << '\n';
+    context.out.flush();
+    return code;
+}
+
 }  // namespace
 
-const CliCommand kMemoryReadCommand{"memory read", "memory read -o FILE",
+const CliCommand kMemoryReadCommand{"memory read", "memory read -o FILE [--json]",
                                     "back up the device's 63 memory slots into a memory file",
                                     "qal-pocket memory read -o backup.Mem", addReadOptions, runRead};
 
-const CliCommand kMemoryWriteCommand{"memory write", "memory write FILE",
+const CliCommand kMemoryWriteCommand{"memory write", "memory write FILE [--verify] [--json]",
                                      "write a memory file into the device's 63 memory slots",
-                                     "qal-pocket memory write backup.Mem", nullptr, runWrite};
+                                     "qal-pocket memory write backup.Mem --verify", addWriteOptions, runWrite};
 
-const CliCommand kMemoryClearCommand{"memory clear", "memory clear [--yes]", "clear the device's 63 memory slots",
+const CliCommand kMemoryClearCommand{"memory clear", "memory clear [--yes] [--json]", "clear the device's 63 memory slots",
                                      "qal-pocket memory clear --yes", addClearOptions, runClear};
 
-const CliCommand kMemoryShowCommand{"memory show", "memory show FILE [--csv]",
+const CliCommand kMemoryShowCommand{"memory show", "memory show FILE [--csv] [--json]",
                                     "list the slots of a memory file as the grid shows them",
-                                    "qal-pocket memory show backup.Mem --csv", addShowOptions, runShow};
+                                    "qal-pocket memory show backup.Mem --csv > slots.csv", addShowOptions, runShow};
+
+const CliCommand kMemoryImportCommand{"memory import", "memory import CSV [--base FILE] -o FILE [--json]",
+                                      "build a memory file from the CSV of memory show (other bytes from --base)",
+                                      "qal-pocket memory import slots.csv --base backup.Mem -o edited.Mem",
+                                      addImportOptions, runImport};
+
+const CliCommand kMemoryDiffCommand{"memory diff", "memory diff A B [--csv] [--json]",
+                                    "list the slots and fields in which two memory files differ (exit 1 when they do)",
+                                    "qal-pocket memory diff before.Mem after.Mem", addDiffOptions, runDiff};
 
 }  // namespace qal

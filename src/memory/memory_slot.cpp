@@ -156,6 +156,10 @@ std::optional<MemorySlotRecord> MemorySlotRecord::fromBytes(std::span<const std:
     return record;
 }
 
+std::span<const std::string_view> slotModeTexts() { return kModeTexts; }
+std::span<const std::string_view> slotBandATexts() { return kBandATexts; }
+std::span<const std::string_view> slotBandBTexts() { return kBandBTexts; }
+
 std::string windows1252ToUtf8(std::span<const std::uint8_t> bytes)
 {
     std::string out;

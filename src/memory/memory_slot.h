@@ -157,6 +157,12 @@ SlotRowTexts ShowMemorySlot(std::span<const std::uint8_t> record, NumberSeparato
 // Puts the rendered texts into the cells shown so far; cells without a value keep theirs.
 void applySlotRow(SlotRowCells& cells, const SlotRowTexts& texts);
 
+// The value tables of Mode (0-5), BandSelectA and BandSelectB (0-7): the text of value v is
+// entry v.
+std::span<const std::string_view> slotModeTexts();
+std::span<const std::string_view> slotBandATexts();
+std::span<const std::string_view> slotBandBTexts();
+
 // Number texts as the grid shows them.
 std::string formatFrequencyText(std::int32_t frequency_tenths, NumberSeparators separators);
 std::string formatGroupedInteger(std::int64_t value, NumberSeparators separators);

@@ -12,4 +12,5 @@ list(APPEND QAL_GUI_SOURCES
 )
 list(APPEND QAL_CLI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/memory_cli.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/slot_csv.cpp
 )

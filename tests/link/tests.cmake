@@ -5,4 +5,5 @@ qal_add_tests(qal_link_tests
   link/test_tcp_device_socket.cpp
   link/test_device_address.cpp
   e2e/test_info.cpp
+  e2e/test_info_json.cpp
 )

@@ -17,6 +17,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -463,11 +466,19 @@ TEST(MemoryCommand, ShowListsTheSlotsAsTheGridDoes) {
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 64);
-    EXPECT_EQ(lines[0], QStringLiteral("Slot,Name,Frequency,Mode,Unsigned,Signed,kHz,Ohm,dB,Band A,Band B,Digit"));
+    EXPECT_EQ(lines[0], QStringLiteral("Slot,Name,Frequency (Hz),Mode,Unsigned,Signed,kHz switch,Ohm switch,dB switch,"
+                                       "Band A,Band B,Digit byte"));
     EXPECT_TRUE(lines[5].startsWith(QStringLiteral("5,Weather Fax 13882,"))) << lines[5].toStdString();
     EXPECT_TRUE(lines[8].contains(QStringLiteral(",CW,"))) << lines[8].toStdString();
-    EXPECT_TRUE(lines[8].contains(QStringLiteral("\" 1 kHz\""))) << lines[8].toStdString();
-    EXPECT_TRUE(lines[8].endsWith(QStringLiteral(",15"))) << lines[8].toStdString();
+
+    // The grid's texts of the same slot, through JSON.
+    result = runCli({QStringLiteral("memory"), QStringLiteral("show"), file, QStringLiteral("--json")});
+    ASSERT_EQ(result.exitCode, 0);
+    const QJsonObject slot8 =
+        QJsonDocument::fromJson(result.out.toUtf8()).object()[QStringLiteral("slots")].toArray().at(7).toObject();
+    EXPECT_EQ(slot8[QStringLiteral("texts")].toObject()[QStringLiteral("kHz")].toString(), QStringLiteral(" 1 kHz"));
+    EXPECT_EQ(slot8[QStringLiteral("texts")].toObject()[QStringLiteral("Digit")].toString(), QStringLiteral("15"));
+    EXPECT_EQ(slot8[QStringLiteral("digit")].toInt(), 15);
 
     result = runCli({QStringLiteral("memory"), QStringLiteral("show"), file});
     ASSERT_EQ(result.exitCode, 0);

@@ -4,5 +4,6 @@ qal_add_tests(qal_memory_tests
   memory/test_slot_transfer.cpp
   memory/test_memory_page.cpp
   memory/test_memory_device.cpp
+  memory/test_memory_cli.cpp
 )
 target_link_libraries(qal_memory_tests PRIVATE Qt6::Test)

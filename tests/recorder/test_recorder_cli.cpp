@@ -1,12 +1,19 @@
 // `qal-pocket recorder list|copy` against pocket-sim on loopback: the list in row order,
 // raw copies byte-identical to the device's data, decoded copies sample-identical to the
-// recorded source (read back by sox), and no file from a failed copy.
+// recorded source (read back by sox), FLAC copies that the reference tools verify and decode
+// to the WAV's samples, JSON results, and no file from a failed copy.
 
 #include "recorder/sox_reader.h"
 #include "support/processes.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -59,7 +66,14 @@ TEST(RecorderCommand, ListsNamesInRowOrder) {
     ASSERT_TRUE(sim.started());
     const auto result = recorder(sim, {QStringLiteral("list")});
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-    EXPECT_EQ(result.out, QStringLiteral("A\nB\nABCDEFGHIJKLMNOPQRSTUVWXYZ01\n"));
+    EXPECT_EQ(result.out, QStringLiteral("ROW  NAME\n0    A\n1    B\n2    ABCDEFGHIJKLMNOPQRSTUVWXYZ01\n"));
+
+    const auto json = recorder(sim, {QStringLiteral("list"), QStringLiteral("--json")});
+    EXPECT_EQ(json.exitCode, 0) << json.err.toStdString();
+    const QJsonArray rows = QJsonDocument::fromJson(json.out.toUtf8()).object()[QStringLiteral("recordings")].toArray();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(2).toObject()[QStringLiteral("row")].toInt(), 2);
+    EXPECT_EQ(rows.at(2).toObject()[QStringLiteral("name")].toString(), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ01"));
 }
 
 TEST(RecorderCommand, ListWithoutRecordings) {
@@ -67,7 +81,7 @@ TEST(RecorderCommand, ListWithoutRecordings) {
     ASSERT_TRUE(sim.started());
     const auto result = recorder(sim, {QStringLiteral("list")});
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-    EXPECT_TRUE(result.out.isEmpty());
+    EXPECT_EQ(result.out, QStringLiteral("ROW  NAME\n"));
 }
 
 TEST(RecorderCommand, RawCopiesAreTheDeviceDataByteForByte) {
@@ -121,7 +135,7 @@ TEST(RecorderCommand, DecodedCopiesHoldTheRecordedSamples) {
         if (c.wholeBlocks) args << QStringLiteral("--recording-whole-blocks");
         SimProcess sim(args);
         ASSERT_TRUE(sim.started());
-        EXPECT_EQ(recorder(sim, {QStringLiteral("list")}).out, QStringLiteral("Song\n"));
+        EXPECT_EQ(recorder(sim, {QStringLiteral("list")}).out, QStringLiteral("ROW  NAME\n0    Song\n"));
         const auto result = recorder(sim, {QStringLiteral("copy"), QStringLiteral("0"), QStringLiteral("-o"), dir.path()});
         ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
         const QString copy = dir.filePath(QStringLiteral("File0.WAV"));
@@ -144,7 +158,9 @@ TEST(RecorderCommand, CopiesEveryBuiltInRecording) {
     SimProcess sim({});
     ASSERT_TRUE(sim.started());
     const auto list = recorder(sim, {QStringLiteral("list")});
-    const QStringList names = list.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList names = list.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(names.isEmpty());
+    names.removeFirst();  // the header
     ASSERT_EQ(names.size(), 17);
     const auto result = recorder(sim, {QStringLiteral("copy"), QStringLiteral("--all"), QStringLiteral("-o"), dir.path()});
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
@@ -199,12 +215,138 @@ TEST(RecorderCommand, UsageErrors) {
     for (const QStringList& args : {QStringList{}, QStringList{QStringLiteral("copy")},
                                     QStringList{QStringLiteral("copy"), QStringLiteral("x")},
                                     QStringList{QStringLiteral("copy"), QStringLiteral("1"), QStringLiteral("--all")},
+                                    QStringList{QStringLiteral("copy"), QStringLiteral("1"), QStringLiteral("--raw"), QStringLiteral("--flac")},
                                     QStringList{QStringLiteral("list"), QStringLiteral("more")}}) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
         const auto result = runCli(QStringList{QStringLiteral("--device"), QStringLiteral("127.0.0.1:%1").arg(unusedPort()),
                                                QStringLiteral("recorder")} +
                                    args);
         EXPECT_EQ(result.exitCode, 2);
+    }
+}
+
+QJsonObject jsonOf(const CliResult& result) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(result.out.toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << result.out.toStdString();
+    return document.object();
+}
+
+TEST(RecorderCommand, SkipExistingLeavesFilesThatAreThere) {
+    QTemporaryDir dir;
+    SimProcess sim(added({QStringLiteral("A,units=20,blocks=2"), QStringLiteral("B,units=20,blocks=2")}));
+    ASSERT_TRUE(sim.started());
+    const QString first = dir.filePath(QStringLiteral("File0.WAV"));
+    ASSERT_TRUE(writeFile(first, "earlier copy"));
+    const auto result = recorder(sim, {QStringLiteral("copy"), QStringLiteral("--all"), QStringLiteral("--skip-existing"),
+                                       QStringLiteral("-o"), dir.path()});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, QStringLiteral("File0.WAV: already there; not copied.\nFile1.WAV: File loaded successfully!\n"));
+    EXPECT_EQ(readFile(first), QByteArray("earlier copy"));
+    const QByteArray second = readFile(dir.filePath(QStringLiteral("File1.WAV")));
+    EXPECT_TRUE(second.startsWith("RIFF"));
+
+    // The same as JSON, now that both are there: both skipped.
+    const auto json = recorder(sim, {QStringLiteral("copy"), QStringLiteral("--all"), QStringLiteral("--skip-existing"),
+                                     QStringLiteral("-o"), dir.path(), QStringLiteral("--json")});
+    EXPECT_EQ(json.exitCode, 0);
+    const QJsonArray files = jsonOf(json)[QStringLiteral("files")].toArray();
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_TRUE(files.at(0).toObject()[QStringLiteral("skipped")].toBool());
+    EXPECT_TRUE(files.at(1).toObject()[QStringLiteral("skipped")].toBool());
+}
+
+TEST(RecorderCommand, JsonResultNamesTheFileItsSizeAndHash) {
+    QTemporaryDir dir;
+    SimProcess sim(added({QStringLiteral("Twenty,units=20,blocks=2")}));
+    ASSERT_TRUE(sim.started());
+    const auto result = recorder(sim, {QStringLiteral("copy"), QStringLiteral("0"), QStringLiteral("--raw"), QStringLiteral("-o"),
+                                       dir.path(), QStringLiteral("--json")});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const QJsonObject json = jsonOf(result);
+    EXPECT_EQ(json[QStringLiteral("command")].toString(), QStringLiteral("recorder copy"));
+    EXPECT_TRUE(json[QStringLiteral("ok")].toBool());
+    const QJsonObject file = json[QStringLiteral("files")].toArray().at(0).toObject();
+    const QString path = dir.filePath(QStringLiteral("File0.HEX"));
+    const QByteArray bytes = readFile(path);
+    EXPECT_EQ(file[QStringLiteral("file")].toString(), path);
+    EXPECT_EQ(file[QStringLiteral("name")].toString(), QStringLiteral("Twenty"));
+    EXPECT_EQ(file[QStringLiteral("bytes")].toInteger(), 8192);
+    EXPECT_EQ(file[QStringLiteral("sha256")].toString(),
+              QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+
+    // A failed copy is a JSON result as well, with the reason.
+    const auto failed = recorder(sim, {QStringLiteral("copy"), QStringLiteral("7"), QStringLiteral("-o"), dir.path(),
+                                       QStringLiteral("--json")});
+    EXPECT_EQ(failed.exitCode, 1);
+    const QJsonObject failure = jsonOf(failed);
+    EXPECT_FALSE(failure[QStringLiteral("ok")].toBool());
+    EXPECT_EQ(failure[QStringLiteral("files")].toArray().at(0).toObject()[QStringLiteral("error")].toString(),
+              QStringLiteral("No file to receive!"));
+}
+
+struct ToolRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+ToolRun runTool(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    ToolRun run;
+    if (!process.waitForFinished(60000)) return run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+TEST(RecorderCommand, FlacCopiesVerifyAndDecodeToTheWavSamples) {
+    const QString flac = QStandardPaths::findExecutable(QStringLiteral("flac"));
+    const QString metaflac = QStandardPaths::findExecutable(QStringLiteral("metaflac"));
+    if (flac.isEmpty() || metaflac.isEmpty()) GTEST_SKIP() << "flac is not installed";
+    std::mt19937 rng(23);
+    struct Case {
+        std::uint32_t rate;
+        int bits;
+    };
+    for (const Case c : {Case{40960, 24}, Case{122880, 32}}) {
+        SCOPED_TRACE(c.bits);
+        QTemporaryDir dir;
+        std::vector<std::int32_t> samples;
+        for (int i = 0; i < 30000; ++i) {
+            const auto s = static_cast<std::int32_t>(2000000 * std::sin(i * 0.003)) + static_cast<std::int32_t>(rng() % 9000);
+            samples.push_back(c.bits == 24 ? (s & ~63) : s * 300);
+            samples.push_back(c.bits == 24 ? (-s & ~63) : -s * 300);
+        }
+        const QString source = dir.filePath(QStringLiteral("Grüße.wav"));
+        ASSERT_TRUE(writeFile(source, wavFile(c.rate, c.bits, samples)));
+        SimProcess sim({kNoBuiltins, QStringLiteral("--recording"), source});
+        ASSERT_TRUE(sim.started());
+        const auto wav = recorder(sim, {QStringLiteral("copy"), QStringLiteral("0"), QStringLiteral("-o"), dir.path()});
+        ASSERT_EQ(wav.exitCode, 0) << wav.err.toStdString();
+        const auto copied = recorder(sim, {QStringLiteral("copy"), QStringLiteral("0"), QStringLiteral("--flac"), QStringLiteral("-o"), dir.path()});
+        ASSERT_EQ(copied.exitCode, 0) << copied.err.toStdString();
+        EXPECT_EQ(copied.out, QStringLiteral("File loaded successfully!\n"));
+        EXPECT_EQ(copied.err.contains(QStringLiteral("outside FLAC's streamable subset")), c.bits == 32) << copied.err.toStdString();
+        const QString file = dir.filePath(QStringLiteral("File0.FLAC"));
+
+        const ToolRun test = runTool(flac, {QStringLiteral("-t"), QStringLiteral("-s"), file});
+        EXPECT_EQ(test.exitCode, 0) << test.err.toStdString();
+        const QString raw = dir.filePath(QStringLiteral("decoded.raw"));
+        const ToolRun decode = runTool(flac, {QStringLiteral("-d"), QStringLiteral("-s"), QStringLiteral("-f"),
+                                              QStringLiteral("--force-raw-format"), QStringLiteral("--endian=little"),
+                                              QStringLiteral("--sign=signed"), QStringLiteral("-o"), raw, file});
+        ASSERT_EQ(decode.exitCode, 0) << decode.err.toStdString();
+        const QByteArray wavBytes = readFile(dir.filePath(QStringLiteral("File0.WAV")));
+        EXPECT_EQ(readFile(raw), wavBytes.mid(44));
+        const ToolRun tags = runTool(metaflac, {QStringLiteral("--no-utf8-convert"), QStringLiteral("--show-tag=TITLE"),
+                                                QStringLiteral("--show-sample-rate"), QStringLiteral("--show-bps"), file});
+        const QStringList lines = QString::fromUtf8(tags.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_TRUE(lines.contains(QStringLiteral("TITLE=Grüße"))) << tags.out.toStdString();
+        EXPECT_TRUE(lines.contains(QString::number(c.rate))) << tags.out.toStdString();
+        EXPECT_TRUE(lines.contains(QString::number(c.bits))) << tags.out.toStdString();
     }
 }
 
