@@ -59,7 +59,10 @@ bool copyOne(CliContext& context, RecorderOperations& recorder, std::uint32_t ro
         context.progress(QStringLiteral("%1: %2 %").arg(file).arg(percent, 3) +
                          (rate.isEmpty() ? QString() : QStringLiteral("  ") + rate));
     };
+    bool started = false;  // before the request goes out the bar is full: that is no copy's progress
+    const auto busy = QObject::connect(&recorder, &Operation::busyChanged, [&](bool on) { started = started || on; });
     const auto progress = QObject::connect(&recorder, &Operation::progressChanged, [&](int value, int) {
+        if (!started) return;
         percent = value;
         show();
     });
@@ -68,6 +71,7 @@ bool copyOne(CliContext& context, RecorderOperations& recorder, std::uint32_t ro
         show();
     });
     const OperationOutcome outcome = recorder.copyRecording(row, folder);
+    QObject::disconnect(busy);
     QObject::disconnect(progress);
     QObject::disconnect(caption);
     context.endProgress();
@@ -110,7 +114,11 @@ int runCopy(CliContext& context) {
     if (const int listed = listRows(context, recorder, false); listed != kExitOk) return listed;
     bool everyOne = true;
     const auto rows = static_cast<std::uint32_t>(recorder.names.size());
-    for (std::uint32_t r = 0; r < rows; ++r) everyOne = copyOne(context, recorder, r, folder, true) && everyOne;
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        context.setProgressStage(QStringLiteral("recording %1 of %2").arg(r + 1).arg(rows));
+        everyOne = copyOne(context, recorder, r, folder, true) && everyOne;
+    }
+    context.setProgressStage({});
     return everyOne ? kExitOk : kExitFailed;
 }
 
