@@ -273,16 +273,7 @@ int runFirmware(CliContext& context) {
     const OperationOutcome result = transfer.run(outcome.m_target, file.contents, file.bareName);
     context.endProgress();
     if (!result.ok || result.text != toQString(kTransferSuccessText)) {
-        if (!shownByLink(result.text)) {
-            context.err << result.text << Qt::endl;
-            // Where and why; a time-out and a lost connection say it themselves.
-            if (result.endState != state::kTimeout && result.endState != state::kConnectionLost &&
-                result.endState != state::kWaiting && result.endState != state::kDone)
-                context.err << QStringLiteral("%1: the transfer ended in state %2")
-                                   .arg(context.address.toString())
-                                   .arg(result.endState)
-                            << Qt::endl;
-        }
+        if (!shownByLink(result.text)) context.err << result.text << Qt::endl;
         return kExitFailed;
     }
     context.out << result.text << Qt::endl
