@@ -3,15 +3,16 @@
 # To add a command or an option: extend the tables at the top.
 
 _qal_pocket_commands="info firmware screen recorder memory"
-_qal_pocket_global="--device --help --version --screenshot"
+_qal_pocket_global="--device --timeout --verbose --trace --help --version --screenshot"
 declare -A _qal_pocket_jobs=(
-    [firmware]="update"
+    [firmware]="check update"
     [recorder]="list copy"
     [memory]="read write clear show import diff"
 )
 declare -A _qal_pocket_options=(
     [info]="--json"
-    [firmware update]="--target --yes --json"
+    [firmware check]="--target"
+    [firmware update]="--target --yes --verify --verify-wait --json"
     [screen]="--area --preset --frame-colour -o --output --watch --count --interval"
     [recorder list]="--json"
     [recorder copy]="--all --raw --flac --skip-existing -o --output --json"
@@ -33,7 +34,7 @@ _qal_pocket() {
     for ((i = 1; i < cword; i++)); do
         word=${words[i]}
         case $word in
-            --device | --screenshot | --target | --area | --preset | --frame-colour | -o | --output | --count | --interval | --base)
+            --device | --timeout | --verify-wait | --screenshot | --target | --area | --preset | --frame-colour | -o | --output | --count | --interval | --base)
                 ((i++)) ;;
             -*) ;;
             *) args+=("$word") ;;
@@ -44,6 +45,7 @@ _qal_pocket() {
 
     case $prev in
         --device) return ;;  # HOST[:PORT]
+        --timeout | --verify-wait) return ;;  # MS
         --target) COMPREPLY=($(compgen -W "pocket lan" -- "$cur")); return ;;
         --preset) COMPREPLY=($(compgen -W "full-vga full-wvga diagram-vga diagram-wvga" -- "$cur")); return ;;
         --area | --frame-colour) return ;;
@@ -77,11 +79,11 @@ _qal_pocket() {
     fi
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "${_qal_pocket_options[$key]:-} --device --help" -- "$cur"))
+        COMPREPLY=($(compgen -W "${_qal_pocket_options[$key]:-} --device --timeout --verbose --trace --help" -- "$cur"))
         return
     fi
     case $key in
-        "firmware update") _filedir '@(QSW|qsw|BIN|bin)' ;;
+        "firmware update" | "firmware check") _filedir '@(QSW|qsw|BIN|bin)' ;;
         "memory write" | "memory show" | "memory diff") _filedir Mem ;;
         "memory import") _filedir csv ;;
     esac

@@ -13,7 +13,7 @@ function __qal_pocket_args
             continue
         end
         switch $word
-            case --device --screenshot --target --area --preset --frame-colour -o --output --count --interval --base
+            case --device --timeout --verify-wait --screenshot --target --area --preset --frame-colour -o --output --count --interval --base
                 set skip 1
             case '-*'
             case '*'
@@ -52,6 +52,9 @@ end
 
 complete -c qal-pocket -f
 complete -c qal-pocket -l device -x -d "The device's address, HOST[:PORT]"
+complete -c qal-pocket -l timeout -x -d 'How long the device may stay silent, MS (default 3000)'
+complete -c qal-pocket -l verbose -d "Each step of the job on standard error"
+complete -c qal-pocket -l trace -d 'Every frame sent and received, in hex, on standard error'
 complete -c qal-pocket -s h -l help -d 'Usage, commands and options'
 complete -c qal-pocket -s v -l version -d "The program's version"
 complete -c qal-pocket -n '__qal_pocket_count 0' -l screenshot -r -d 'Window only: save a picture of the window'
@@ -63,13 +66,20 @@ complete -c qal-pocket -n '__qal_pocket_count 0' -a screen -d "Copy the device's
 complete -c qal-pocket -n '__qal_pocket_count 0' -a recorder -d 'List and copy the recordings'
 complete -c qal-pocket -n '__qal_pocket_count 0' -a memory -d 'Read, write, clear, show, import or compare the memory slots'
 
-# firmware update FILE --target pocket|lan [--yes]
+# firmware update FILE --target pocket|lan [--yes] [--verify [--verify-wait MS]]
 complete -c qal-pocket -n '__qal_pocket_is firmware; and __qal_pocket_count 1' -a update -d 'Send a firmware file'
 complete -c qal-pocket -n '__qal_pocket_is firmware update; and __qal_pocket_count 2' -a '(__qal_pocket_files QSW qsw BIN bin)'
 complete -c qal-pocket -n '__qal_pocket_is firmware update' -l target -x -a 'pocket lan' -d 'What the file is'
 complete -c qal-pocket -n '__qal_pocket_is firmware update' -l yes -d 'Answer Yes to the question about an older version'
 complete -c qal-pocket -n '__qal_pocket_is firmware update' -l json -d 'A JSON result object'
 complete -c qal-pocket -n '__qal_pocket_is info' -l json -d 'A JSON object'
+complete -c qal-pocket -n '__qal_pocket_is firmware update' -l verify -d 'Ask the device for its mode and version afterwards'
+complete -c qal-pocket -n '__qal_pocket_is firmware update' -l verify-wait -x -d 'How long --verify waits for the device, MS'
+
+# firmware check FILE --target pocket|lan
+complete -c qal-pocket -n '__qal_pocket_is firmware; and __qal_pocket_count 1' -a check -d 'What Start would do with a firmware file'
+complete -c qal-pocket -n '__qal_pocket_is firmware check; and __qal_pocket_count 2' -a '(__qal_pocket_files QSW qsw BIN bin)'
+complete -c qal-pocket -n '__qal_pocket_is firmware check' -l target -x -a 'pocket lan' -d 'What the file is'
 
 # screen [--area X,Y,W,H | --preset NAME] [--frame-colour #RRGGBB] [-o FILE|-] [--watch | --count N] [--interval MS]
 complete -c qal-pocket -n '__qal_pocket_is screen' -l area -x -d 'The area in device pixels, X,Y,W,H'

@@ -2,13 +2,19 @@
 
 #include "app/cli_commands.h"
 #include "app/platform.h"
+#include "link/link_trace.h"
 #include "link/tcp_device_socket.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLocale>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 namespace qal {
 
@@ -39,6 +45,14 @@ QString usageText() {
         "                        port 55555; the environment variable QAL_POCKET_DEVICE\n"
         "                        overrides the default); an empty or malformed address is\n"
         "                        a usage error\n"
+        "  --timeout MS          how long the device may stay silent before a job gives up\n"
+        "                        (1000 to 600000, default 3000); the waits that follow from\n"
+        "                        it scale with it, the wait while the device clears its\n"
+        "                        memory included\n"
+        "  --verbose             each step of the job on standard error\n"
+        "  --trace               every frame sent and received (time, direction, length, hex)\n"
+        "                        on standard error, as the log category qal.link (also\n"
+        "                        QT_LOGGING_RULES=\"qal.link.debug=true\")\n"
         "  -h, --help            this text\n"
         "  -v, --version         the program's version\n"
         "\n"
@@ -48,15 +62,69 @@ QString usageText() {
 
 const QString kDevice = QStringLiteral("device");
 const QString kHelp = QStringLiteral("help");
+const QString kTimeout = QStringLiteral("timeout");
+const QString kVerbose = QStringLiteral("verbose");
+const QString kTrace = QStringLiteral("trace");
+// The shortest time-out outlasts the 500 ms tick that restarts it while the device clears
+// its memory for an update.
+constexpr int kShortestTimeout_ms = 1000;
+constexpr int kLongestTimeout_ms = 600000;
 
 QCommandLineOption deviceOption() {
     return {kDevice, QStringLiteral("The device's address (default: QAL_POCKET_DEVICE, else the access point's)."),
             QStringLiteral("HOST[:PORT]")};
 }
 
+// The options every command takes besides --device.
+QList<QCommandLineOption> sessionOptions() {
+    return {
+        {kTimeout,
+         QStringLiteral("How long the device may stay silent, in ms (1000 to 600000, default 3000); the other "
+                        "waits scale with it."),
+         QStringLiteral("MS")},
+        {kVerbose, QStringLiteral("Each step of the job on standard error.")},
+        {kTrace, QStringLiteral("Every frame sent and received on standard error (log category qal.link).")},
+    };
+}
+
 // The value of an option that takes one, as "--device=X" or "--device X".
 bool takesValue(const QString& arg) {
-    return arg == QLatin1String("--device");
+    return arg == QLatin1String("--device") || arg == QLatin1String("--timeout");
+}
+
+// --timeout: a whole number of milliseconds, 1000 to 600000.
+std::optional<int> chooseTimeout(const QCommandLineParser& parser, QString* problem) {
+    if (!parser.isSet(kTimeout)) return DeviceLink::kTimeout_ms;
+    const QString text = parser.value(kTimeout);
+    bool ok = false;
+    const int value = QLocale::c().toInt(text, &ok);
+    if (!ok || value < kShortestTimeout_ms || value > kLongestTimeout_ms) {
+        *problem = QStringLiteral("--timeout: not a time in milliseconds: \"%1\" (expected %2 to %3)")
+                       .arg(text)
+                       .arg(kShortestTimeout_ms)
+                       .arg(kLongestTimeout_ms);
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The job that runs now (one per process): its sessions take its options and clear its
+// progress line before a message.
+const CliContext* g_context = nullptr;
+// A failure whose message the job prints itself (the time-out): where and why, printed
+// after the job's own lines when it fails.
+QString g_pendingDetail;
+
+// The frame log goes to standard error whatever the system's logging would do with it, on a
+// line of its own beside the progress line.
+QtMessageHandler g_nextHandler = nullptr;
+void frameLogHandler(QtMsgType type, const QMessageLogContext& where, const QString& text) {
+    if (where.category && qstrcmp(where.category, "qal.link") == 0) {
+        if (g_context) g_context->clearProgress();
+        err() << qFormatLogMessage(type, where, text) << Qt::endl;
+        return;
+    }
+    if (g_nextHandler) g_nextHandler(type, where, text);
 }
 
 // The command's help: usage line, summary, options and an example.
@@ -101,10 +169,82 @@ std::optional<DeviceAddress> chooseAddress(const QCommandLineParser& parser, QSt
 
 }  // namespace
 
-CliSession::CliSession(const DeviceAddress& address, QTextStream& errors)
-    : m_link(std::make_unique<DeviceLink>(std::make_unique<TcpDeviceSocket>(address),
-                                          std::make_unique<TcpDeviceProbe>(address))) {
-    m_link->setInformer([&errors](const QString& text) { errors << text << Qt::endl; });
+namespace {
+
+QString stateName(int value) {
+    switch (value) {
+    case state::kWaiting: return QStringLiteral("waiting");
+    case state::kDone: return QStringLiteral("done / ready");
+    case state::kTimeout: return QStringLiteral("time-out");
+    case state::kBusy: return QStringLiteral("Pocket software runs / busy");
+    case state::kClearing: return QStringLiteral("factory image runs / clearing memory");
+    case state::kConnectionLost: return QStringLiteral("connection lost");
+    default: break;
+    }
+    return QStringLiteral("code %1").arg(value);
+}
+
+}  // namespace
+
+CliSession::CliSession(const DeviceAddress& address, QTextStream& errors) {
+    const int timeout_ms = g_context ? g_context->timeout_ms : DeviceLink::kTimeout_ms;
+    auto socket = std::make_unique<TcpDeviceSocket>(address, timeout_ms);
+    auto probe = std::make_unique<TcpDeviceProbe>(address);
+    m_socket = socket.get();
+    m_probe = probe.get();
+    m_link = std::make_unique<DeviceLink>(std::move(socket), std::move(probe));
+    m_link->setTimeout_ms(timeout_ms);
+    const QString where = address.toString();
+    // The system's text, then where and why.
+    m_link->setInformer([this, &errors, where](const QString& text) {
+        if (m_quiet) return;
+        if (g_context) g_context->clearProgress();
+        errors << text << Qt::endl;
+        QString why;
+        if (text == QLatin1String("Access Point QAL Pocket not found!") && !m_probe->errorString().isEmpty())
+            why = m_probe->errorString();
+        else if (m_socket->error() != QAbstractSocket::UnknownSocketError)
+            why = m_socket->errorString();
+        if (!why.isEmpty()) errors << where << QStringLiteral(": ") << why << Qt::endl;
+        g_pendingDetail.clear();
+    });
+    m_link->setDetailInformer([this, &errors, where](const QString& text, const QString&) {
+        if (m_quiet) return;
+        if (g_context) g_context->clearProgress();
+        errors << text << Qt::endl
+               << where << QStringLiteral(": the device closed or reset the connection")
+               << (m_lostReason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m_lostReason)) << Qt::endl;
+        g_pendingDetail.clear();
+    });
+    QObject::connect(m_link.get(), &DeviceLink::connectionLost, m_link.get(),
+                     [this](const QString& reason) { m_lostReason = reason; });
+    QObject::connect(m_link.get(), &DeviceLink::operationChanged, m_link.get(), [this, where, timeout_ms] {
+        if (!m_link->OperationActive() && m_link->OperationState() == state::kTimeout)
+            g_pendingDetail = QStringLiteral("%1: no answer within %2 ms").arg(where).arg(timeout_ms);
+    });
+    if (g_context && g_context->verbose) {
+        g_context->step(QStringLiteral("device %1, time-out %2 ms").arg(where).arg(timeout_ms));
+        auto active = std::make_shared<bool>(false);
+        QObject::connect(m_link.get(), &DeviceLink::operationChanged, m_link.get(), [this, active] {
+            const bool now = m_link->OperationActive();
+            if (now == *active) return;
+            *active = now;
+            if (!now) g_context->step(QStringLiteral("exchange ended: %1").arg(stateName(m_link->OperationState())));
+        });
+        QObject::connect(m_link.get(), &DeviceLink::connectionChanged, m_link.get(), [](bool connected) {
+            g_context->step(connected ? QStringLiteral("connection open") : QStringLiteral("connection closed"));
+        });
+        QObject::connect(m_link.get(), &DeviceLink::versionTextChanged, m_link.get(), [](const QString& text) {
+            if (!text.isEmpty()) g_context->step(QStringLiteral("version text: %1").arg(text));
+        });
+    }
+}
+
+bool CliSession::open() {
+    if (g_context) g_context->step(QStringLiteral("probing the device (at most %1 ms), then opening the connection")
+                                       .arg(qMax<qint64>(1, qint64(DeviceLink::kProbeTimeout_ms) *
+                                                                m_link->timeout_ms() / DeviceLink::kTimeout_ms)));
+    return m_link->OpenConnection();
 }
 
 CliSession::~CliSession() {
@@ -126,24 +266,97 @@ qint64 nowMs() {
 }
 
 constexpr qint64 kRedrawInterval_ms = 100;
+constexpr qint64 kRateAfter_ms = 300;  // a rate is shown once it has been measured this long
+
+QString withPrefix(const QString& prefix, const QString& line) {
+    return prefix.isEmpty() ? line : prefix + QStringLiteral(", ") + line;
+}
+
+QString durationText(qint64 seconds) {
+    if (seconds >= 3600)
+        return QStringLiteral("%1:%2:%3")
+            .arg(seconds / 3600)
+            .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+            .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+// "Bytes sent: 1048576 of 4194304 (25 %)  512.0 kB/s  0:06 left"
+QString bytesLine(const CliContext::ProgressLine& p, qint64 now_ms) {
+    const qint64 percent = p.total > 0 ? p.done * 100 / p.total : 100;
+    QString line = QStringLiteral("%1 %2 of %3 (%4 %)").arg(p.caption).arg(p.done).arg(p.total).arg(percent);
+    const qint64 span_ms = now_ms - p.rateFrom_ms;
+    const qint64 moved = p.done - p.rateFromBytes;
+    if (p.rateFrom_ms >= 0 && span_ms >= kRateAfter_ms && moved > 0) {
+        const double perSecond = double(moved) * 1000.0 / double(span_ms);
+        line += QStringLiteral("  %1 kB/s").arg(QString::number(perSecond / 1000.0, 'f', 1));
+        if (p.done < p.total)
+            line += QStringLiteral("  %1 left").arg(durationText(qint64(double(p.total - p.done) / perSecond + 0.5)));
+    }
+    return line;
+}
+
+// The stage of a line for a terminal without escape codes: the text before its first digit.
+QString stageOf(const QString& line) {
+    static const QRegularExpression digit(QStringLiteral("\\d"));
+    const qsizetype at = line.indexOf(digit);
+    return at < 0 ? line : line.left(at);
+}
 
 }  // namespace
+
+void CliContext::step(const QString& text) const {
+    if (!verbose) return;
+    clearProgress();
+    err << QStringLiteral("qal-pocket: ") << text << Qt::endl;
+}
+
+void CliContext::setProgressStage(const QString& stage) const {
+    progressLine.prefix = stage;
+}
 
 void CliContext::progress(const QString& line) const {
     if (!terminal) return;
     ProgressLine& p = progressLine;
+    p.done = -1;  // the text is given: no numbers pending
     if (plainTerminal()) {
-        static const QRegularExpression digit(QStringLiteral("\\d"));
-        const qsizetype at = line.indexOf(digit);
-        const QString stage = at < 0 ? line : line.left(at);
+        const QString stage = p.prefix + QLatin1Char('|') + stageOf(line);
         if (stage == p.stage) return;
         p.stage = stage;
-        err << line << Qt::endl;
+        err << withPrefix(p.prefix, line) << Qt::endl;
         return;
     }
-    p.pending = line;
+    p.pending = withPrefix(p.prefix, line);
     const qint64 now = nowMs();
-    if (line == p.shown || now - p.drawn_ms < kRedrawInterval_ms) return;
+    if (p.pending == p.shown || now - p.drawn_ms < kRedrawInterval_ms) return;
+    err << '\r' << p.pending << "\x1b[K" << Qt::flush;
+    p.shown = p.pending;
+    p.drawn_ms = now;
+}
+
+void CliContext::progressBytes(const QString& caption, qint64 done, qint64 total) const {
+    if (!terminal) return;
+    ProgressLine& p = progressLine;
+    const qint64 now = nowMs();
+    done = std::clamp<qint64>(done, 0, std::max<qint64>(total, 0));  // the last block is padded
+    if (caption != p.caption || p.rateFrom_ms < 0) {
+        p.caption = caption;
+        p.rateFrom_ms = now;
+        p.rateFromBytes = done;
+    }
+    p.done = done;
+    p.total = total;
+    if (plainTerminal()) {
+        const QString stage = p.prefix + QLatin1Char('|') + caption;
+        if (stage == p.stage) return;
+        p.stage = stage;
+        err << withPrefix(p.prefix, bytesLine(p, now)) << Qt::endl;
+        return;
+    }
+    if (now - p.drawn_ms < kRedrawInterval_ms) return;  // the text is built only when it may be drawn
+    const QString line = withPrefix(p.prefix, bytesLine(p, now));
+    p.pending = line;
+    if (line == p.shown) return;
     err << '\r' << line << "\x1b[K" << Qt::flush;
     p.shown = line;
     p.drawn_ms = now;
@@ -159,10 +372,13 @@ void CliContext::endProgress() const {
     if (!terminal) return;
     ProgressLine& p = progressLine;
     if (!plainTerminal()) {
+        if (p.done >= 0) p.pending = withPrefix(p.prefix, bytesLine(p, nowMs()));
         if (!p.pending.isEmpty() && p.pending != p.shown) err << '\r' << p.pending << "\x1b[K";
         if (!p.pending.isEmpty()) err << Qt::endl;
     }
+    const QString prefix = p.prefix;
     p = ProgressLine{};
+    p.prefix = prefix;
 }
 
 int CliContext::usage(const QString& text) const {
@@ -180,7 +396,7 @@ bool CliContext::askYesNo(const QString& question) const {
 bool wantsCommandLine(const QStringList& arguments) {
     for (int i = 1; i < arguments.size(); ++i) {
         const QString& arg = arguments.at(i);
-        if (arg == QLatin1String("--device") || arg == QLatin1String("--screenshot")) {
+        if (arg == QLatin1String("--device") || arg == QLatin1String("--timeout") || arg == QLatin1String("--screenshot")) {
             ++i;
             continue;
         }
@@ -232,6 +448,7 @@ int runCommandLine(const QStringList& arguments) {
         const QCommandLineOption helpOption({QStringLiteral("h"), kHelp}, QStringLiteral("Help."));
         const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Version."));
         parser.addOptions({deviceOption(), helpOption, versionOption});
+        parser.addOptions(sessionOptions());
         if (first.isEmpty() && parser.parse(arguments)) {
             if (parser.isSet(helpOption)) {
                 out() << usageText();
@@ -263,7 +480,10 @@ int runCommandLine(const QStringList& arguments) {
         if (i == positions.value(0) || (twoWords && i == positions.value(1))) continue;
         const QString& arg = arguments.at(i);
         static const QRegularExpression negative(QStringLiteral("^-\\d"));
-        if (negative.match(arg).hasMatch())
+        // ... unless it is the value of an option that takes a number (to be refused there).
+        const QString& before = arguments.at(i - 1);
+        const bool numberValue = before == QLatin1String("--timeout") || before == QLatin1String("--verify-wait");
+        if (negative.match(arg).hasMatch() && !numberValue)
             numbers << arg;
         else
             rest << arg;
@@ -274,6 +494,7 @@ int runCommandLine(const QStringList& arguments) {
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     const QCommandLineOption helpOption({QStringLiteral("h"), kHelp}, QStringLiteral("This command's help."));
     parser.addOptions({deviceOption(), helpOption});
+    parser.addOptions(sessionOptions());
     if (chosen->addOptions) chosen->addOptions(parser);
     if (!parser.parse(rest)) return commandUsage(*chosen, parser.errorText());
     if (parser.isSet(helpOption)) {
@@ -283,9 +504,21 @@ int runCommandLine(const QStringList& arguments) {
     QString addressError;
     const auto address = chooseAddress(parser, &addressError);
     if (!address) return commandUsage(*chosen, addressError);
+    QString timeoutError;
+    const auto timeout_ms = chooseTimeout(parser, &timeoutError);
+    if (!timeout_ms) return commandUsage(*chosen, timeoutError);
+    if (parser.isSet(kTrace)) QLoggingCategory::setFilterRules(QStringLiteral("qal.link.debug=true"));
+    if (qalLinkLog().isDebugEnabled()) g_nextHandler = qInstallMessageHandler(frameLogHandler);
     CliContext context{parser, parser.positionalArguments(), *chosen, *address, out(), err(),
-                       isTerminal(StandardStream::Error)};
-    return chosen->run(context);
+                       isTerminal(StandardStream::Error), *timeout_ms, parser.isSet(kVerbose)};
+    g_context = &context;
+    g_pendingDetail.clear();
+    const int exitCode = chosen->run(context);
+    // A failure the job reported in the system's words: where and why.
+    if (exitCode == kExitFailed && !g_pendingDetail.isEmpty()) err() << g_pendingDetail << Qt::endl;
+    g_pendingDetail.clear();
+    g_context = nullptr;
+    return exitCode;
 }
 
 }  // namespace qal

@@ -4,7 +4,7 @@ namespace qal {
 
 const std::vector<CliCommand>& cliCommands() {
     static const std::vector<CliCommand> commands{
-        kInfoCommand,         kRecorderListCommand, kRecorderCopyCommand, kFirmwareUpdateCommand,
+        kInfoCommand,         kRecorderListCommand, kRecorderCopyCommand, kFirmwareCheckCommand, kFirmwareUpdateCommand,
         kMemoryReadCommand,   kMemoryWriteCommand,  kMemoryClearCommand,  kMemoryShowCommand,
         kMemoryImportCommand, kMemoryDiffCommand,
         kScreenCommand,

@@ -9,6 +9,7 @@ namespace qal {
 
 extern const CliCommand kInfoCommand;            // firmware/firmware_cli.cpp
 extern const CliCommand kFirmwareUpdateCommand;  // firmware/firmware_cli.cpp
+extern const CliCommand kFirmwareCheckCommand;   // firmware/firmware_cli.cpp
 extern const CliCommand kRecorderListCommand;    // recorder/recorder_cli.cpp
 extern const CliCommand kRecorderCopyCommand;    // recorder/recorder_cli.cpp
 extern const CliCommand kMemoryReadCommand;      // memory/memory_cli.cpp

@@ -15,21 +15,35 @@
 
 namespace qal {
 
+class TcpDeviceSocket;
+class TcpDeviceProbe;
+
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
 // One connection to the device for a job: the link over TCP, its messages on the terminal.
+// A connection or device failure is shown in the system's words on one line and, on the
+// next, where and why: the address and the reason (refused, unreachable, timed out, closed
+// or reset by the device, no answer within the time-out). The options of the command line
+// (--timeout, --verbose) apply to every session.
 class CliSession {
 public:
     CliSession(const DeviceAddress& address, QTextStream& err);
     ~CliSession();  // drains and closes the connection
     DeviceLink& link() { return *m_link; }
     // Probes and opens; false (its message printed) when the device is not there.
-    bool open() { return m_link->OpenConnection(); }
+    bool open();
+    // Quiet: the link's messages are not shown (a job that asks again until the device is
+    // back reports the outcome itself).
+    void setQuiet(bool quiet) { m_quiet = quiet; }
 
 private:
     std::unique_ptr<DeviceLink> m_link;
+    TcpDeviceSocket* m_socket = nullptr;  // owned by the link
+    TcpDeviceProbe* m_probe = nullptr;    // owned by the link
+    QString m_lostReason;
+    bool m_quiet = false;
 };
 
 struct CliContext {
@@ -40,11 +54,22 @@ struct CliContext {
     QTextStream& out;
     QTextStream& err;
     bool terminal;  // standard error is a terminal: show progress lines
+    int timeout_ms = DeviceLink::kTimeout_ms;  // --timeout: the device's time-out
+    bool verbose = false;                      // --verbose: each step of the job on stderr
+
+    // A step of the job, on standard error with --verbose (nothing otherwise).
+    void step(const QString& text) const;
 
     // A progress line on a terminal (nothing otherwise). It rewrites itself at most ten
     // times a second and only when its text changes; with TERM=dumb or NO_COLOR it uses no
     // escape codes and prints one line per stage (the text before its first digit).
     void progress(const QString& line) const;
+    // A transfer's progress line: the caption, bytes done of the total (never past it; the
+    // last block is padded), percent, rate and time left. Cheap on the hot path: nothing is
+    // built without a terminal, nor before the next redraw is due.
+    void progressBytes(const QString& caption, qint64 done, qint64 total) const;
+    // A text that goes before every progress line ("recording 2 of 5"); empty for none.
+    void setProgressStage(const QString& stage) const;
     // Shows the last progress text and ends the line.
     void endProgress() const;
     // Clears a progress line so that a message gets a line of its own.
@@ -55,6 +80,14 @@ struct CliContext {
         QString pending;  // the newest text, not drawn yet
         QString stage;
         qint64 drawn_ms = -1000;
+        // progressBytes: the newest numbers (their text is built when it is drawn) and
+        // where the rate is measured from.
+        QString caption;
+        qint64 done = -1;
+        qint64 total = 0;
+        qint64 rateFrom_ms = -1;
+        qint64 rateFromBytes = 0;
+        QString prefix;  // setProgressStage
     };
     mutable ProgressLine progressLine{};
     // Prints `text` on one line and the command's usage line to standard error; returns

@@ -1,17 +1,67 @@
-// Command-line jobs of the Update Pocket page: info and firmware update.
+// Command-line jobs of the Update Pocket page: info, firmware check and firmware update.
 
 #include "app/cli_commands.h"
 #include "app/cli_json.h"
 #include "link/text_view.h"
 #include "firmware/firmware_transfer.h"
 #include "firmware/mode_sync.h"
+#include "link/event_wait.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QLocale>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace qal {
 
 namespace {
+
+const QString kTarget = QStringLiteral("target");
+const QString kYes = QStringLiteral("yes");
+const QString kVerify = QStringLiteral("verify");
+const QString kVerifyWait = QStringLiteral("verify-wait");
+constexpr int kDefaultVerifyWait_ms = 30000;
+constexpr int kLongestVerifyWait_ms = 600000;
+constexpr int kVerifyRetry_ms = 500;
+
+// The device's mode and version text, as "info" shows them. Ok when both came; otherwise
+// the failure is out (the link's message with why, or the job's text here).
+struct DeviceIdentity {
+    bool ok = false;
+    QString mode;
+    QString version;
+};
+
+// The mode query, then the version query. `quiet`: a failure is not printed (the verify
+// after an update asks again until the device is back).
+DeviceIdentity askIdentity(CliContext& context, DeviceLink& link, bool quiet = false) {
+    DeviceIdentity identity;
+    context.step(QStringLiteral("mode query (85)"));
+    ModeSyncOperation sync(link);
+    const OperationOutcome mode = sync.run();
+    if (!link.CB_WLAN()) return identity;  // the connection failed; its message is out
+    if (!mode.ok) {
+        if (!quiet && !shownByLink(mode.text)) context.err << mode.text << Qt::endl;
+        return identity;
+    }
+    identity.mode = mode.text;
+    context.step(QStringLiteral("version query (18)"));
+    link.setOperationState(state::kWaiting);
+    sendVersionQuery(link);
+    link.endOperation();
+    if (link.EWLANDevice().isEmpty()) {
+        if (!quiet && link.CB_WLAN() && link.OperationState() != state::kConnectionLost)  // else the link said why
+            context.err << (link.OperationState() == state::kTimeout ? link.ResultText()
+                                                                      : QStringLiteral("No version text received!"))
+                        << Qt::endl;
+        return identity;
+    }
+    identity.version = link.EWLANDevice();
+    identity.ok = true;
+    return identity;
+}
 
 void addInfoOptions(QCommandLineParser& parser) {
     addJsonOption(parser, QStringLiteral("The image, the version text and its numbers as a JSON object."));
@@ -39,83 +89,187 @@ int runInfo(CliContext& context) {
     CliSession session(context.address, context.err);
     DeviceLink& link = session.link();
     if (!session.open()) return kExitFailed;
-
-    ModeSyncOperation sync(link);
-    const OperationOutcome mode = sync.run();
-    if (!link.CB_WLAN()) return kExitFailed;  // the connection failed; its message is out
-    if (!mode.ok) {
-        if (!shownByLink(mode.text)) context.err << mode.text << Qt::endl;
-        return kExitFailed;
-    }
-    if (!wantsJson(context.parser)) context.out << mode.text << Qt::endl;
-
-    link.setOperationState(state::kWaiting);
-    sendVersionQuery(link);
-    link.endOperation();
-    if (link.EWLANDevice().isEmpty()) {
-        if (link.CB_WLAN() && link.OperationState() != state::kConnectionLost)  // else the link said why
-            context.err << (link.OperationState() == state::kTimeout ? link.ResultText()
-                                                                      : QStringLiteral("No version text received!"))
-                        << Qt::endl;
-        return kExitFailed;
-    }
-    if (wantsJson(context.parser))
-        printJson(context.out, infoJson(mode.text, link.EWLANDevice()));
+    const DeviceIdentity identity = askIdentity(context, link);
+    const bool json = wantsJson(context.parser);
+    if (!identity.mode.isEmpty() && !json) context.out << identity.mode << Qt::endl;
+    if (!identity.ok) return kExitFailed;
+    if (json)
+        printJson(context.out, infoJson(identity.mode, identity.version));
     else
-        context.out << link.EWLANDevice() << Qt::endl;
+        context.out << identity.version << Qt::endl;
     return kExitOk;
 }
 
+void addTargetOption(QCommandLineParser& parser) {
+    parser.addOption({kTarget, QStringLiteral("Update target: pocket or lan."), QStringLiteral("TARGET")});
+}
+
 void addFirmwareOptions(QCommandLineParser& parser) {
-    parser.addOption({QStringLiteral("target"), QStringLiteral("Update target: pocket or lan."), QStringLiteral("TARGET")});
-    parser.addOption({QStringLiteral("yes"), QStringLiteral("Answer Yes to the update's questions.")});
+    addTargetOption(parser);
+    parser.addOption({kYes, QStringLiteral("Answer Yes to the update's questions.")});
+    parser.addOption({kVerify, QStringLiteral("After the transfer, ask the device for its mode and version again.")});
+    parser.addOption({kVerifyWait,
+                      QStringLiteral("How long --verify waits for the device to come back, in ms (default 30000)."),
+                      QStringLiteral("MS")});
     addJsonOption(parser, QStringLiteral("The result of a completed update as a JSON object."));
 }
 
-// firmware update FILE --target pocket|lan [--yes]
-int runFirmware(CliContext& context) {
-    const QStringList& args = context.arguments;
-    if (args.size() != 1) return context.usage(QStringLiteral("takes one FILE"));
-    const QString targetName = context.parser.value(QStringLiteral("target"));
+// FILE and --target: the file read and the target, or the exit code of a refusal.
+struct FirmwareRequest {
+    std::optional<FirmwareFile> file;
     FirmwareTarget target = FirmwareTarget::None;
+    int exitCode = kExitOk;
+};
+
+FirmwareRequest firmwareRequest(CliContext& context) {
+    FirmwareRequest request;
+    const QStringList& args = context.arguments;
+    if (args.size() != 1) {
+        request.exitCode = context.usage(QStringLiteral("takes one FILE"));
+        return request;
+    }
+    const QString targetName = context.parser.value(kTarget);
     if (targetName == QLatin1String("pocket"))
-        target = FirmwareTarget::PocketSoftware;
+        request.target = FirmwareTarget::PocketSoftware;
     else if (targetName == QLatin1String("lan"))
-        target = FirmwareTarget::LanDriver;
+        request.target = FirmwareTarget::LanDriver;
     else if (targetName.isEmpty())
-        return context.usage(toQString(kNoTargetText) + QStringLiteral(" (--target pocket|lan)"));
+        request.exitCode = context.usage(toQString(kNoTargetText) + QStringLiteral(" (--target pocket|lan)"));
     else
-        return context.usage(QStringLiteral("--target is pocket or lan"));
+        request.exitCode = context.usage(QStringLiteral("--target is pocket or lan"));
+    if (request.exitCode != kExitOk) return request;
 
     // The file first: nothing is asked of the device for a file that is not there.
     QString readError;
-    auto file = readFirmwareFile(args.at(0), &readError);
-    if (!file) {
+    request.file = readFirmwareFile(args.at(0), &readError);
+    if (!request.file) {
         context.err << readError << Qt::endl;
+        request.exitCode = kExitFailed;
+    }
+    return request;
+}
+
+// As in the window: the mode must be recognised, and the rules read the version text.
+// Returns the checks' input, or nothing when the device did not answer (its message is out).
+std::optional<FirmwareStartInput> startInput(CliContext& context, DeviceLink& link, const FirmwareRequest& request,
+                                             QByteArray* versionText) {
+    ModeSyncOperation sync(link);
+    context.step(QStringLiteral("mode query (85)"));
+    const OperationOutcome mode = sync.run();
+    if (!link.CB_WLAN()) return std::nullopt;
+    if (!mode.ok) {
+        if (!shownByLink(mode.text)) context.err << mode.text << Qt::endl;
+        return std::nullopt;
+    }
+    context.step(QStringLiteral("device: %1; version query (18)").arg(mode.text));
+    link.setOperationState(state::kWaiting);
+    sendVersionQuery(link);
+    link.endOperation();
+    *versionText = link.EWLANDevice().toLatin1();
+    return firmwareStartInput(*request.file, request.target, link.CB_WLAN(),
+                              std::string_view(versionText->constData(), static_cast<std::size_t>(versionText->size())));
+}
+
+QString targetText(FirmwareTarget target) {
+    return target == FirmwareTarget::LanDriver ? QStringLiteral("LAN driver") : QStringLiteral("Pocket software");
+}
+
+// firmware check FILE --target pocket|lan: what Start would do, sending no firmware.
+int runCheck(CliContext& context) {
+    const FirmwareRequest request = firmwareRequest(context);
+    if (request.exitCode != kExitOk) return request.exitCode;
+    CliSession session(context.address, context.err);
+    DeviceLink& link = session.link();
+    if (!session.open()) return kExitFailed;
+    QByteArray versionText;
+    const auto input = startInput(context, link, request, &versionText);
+    if (!input) return kExitFailed;
+    context.out << QStringLiteral("Version text: %1").arg(QString::fromLatin1(versionText)) << Qt::endl;
+
+    const QString name = QString::fromLatin1(request.file->bareName);
+    const auto sendText = [&] {
+        return QStringLiteral("Start would send %1 (%2 bytes) to the %3.")
+            .arg(name)
+            .arg(request.file->contents.size())
+            .arg(targetText(request.target));
+    };
+    FirmwareStartOutcome outcome = checkFirmwareStart(*input);
+    if (outcome.m_verdict == StartVerdict::Ask) {
+        context.out << QStringLiteral("Start would ask: %1").arg(toQString(outcome.m_text)) << Qt::endl;
+        outcome = answerFirmwareQuestion(*input, true);
+        if (outcome.m_verdict == StartVerdict::Go) {
+            context.out << QStringLiteral("After Yes: %1").arg(sendText()) << Qt::endl;
+            return kExitOk;
+        }
+        context.out << QStringLiteral("After Yes, Start would refuse: %1").arg(toQString(outcome.m_text)) << Qt::endl;
         return kExitFailed;
     }
+    if (outcome.m_verdict == StartVerdict::Go) {
+        context.out << sendText() << Qt::endl;
+        return kExitOk;
+    }
+    context.out << QStringLiteral("Start would refuse: %1").arg(toQString(outcome.m_text)) << Qt::endl;
+    return kExitFailed;
+}
+
+// After an update: the mode and the version again, waiting up to `wait_ms` for the device to
+// come back (it may restart and close the connection meanwhile).
+// With `json`, the answer goes into it instead of onto standard output.
+int verifyAfterUpdate(CliContext& context, CliSession& session, int wait_ms, QJsonObject* json = nullptr) {
+    DeviceLink& link = session.link();
+    context.step(QStringLiteral("verify: asking for the mode and the version again (up to %1 ms)").arg(wait_ms));
+    const QDeadlineTimer deadline(wait_ms);
+    session.setQuiet(true);
+    DeviceIdentity identity;
+    for (;;) {
+        if (!link.CB_WLAN() || !identity.mode.isEmpty()) {
+            context.step(QStringLiteral("verify: finding the device again"));
+            link.MI_WLANClick();
+        }
+        if (link.CB_WLAN()) identity = askIdentity(context, link, true);
+        if (identity.ok || deadline.hasExpired()) break;
+        waitOnEvents(static_cast<int>(std::min<qint64>(kVerifyRetry_ms, deadline.remainingTime())), [] { return false; });
+    }
+    session.setQuiet(false);
+    if (!identity.ok) {
+        context.err << QStringLiteral("Verify: the device did not answer with its mode and version within %1 ms.")
+                           .arg(wait_ms)
+                    << Qt::endl;
+        return kExitFailed;
+    }
+    if (json)
+        *json = QJsonObject{{QStringLiteral("image"), identity.mode}, {QStringLiteral("version_text"), identity.version}};
+    else
+        context.out << QStringLiteral("Verify: %1, %2").arg(identity.mode, identity.version) << Qt::endl;
+    return kExitOk;
+}
+
+// firmware update FILE --target pocket|lan [--yes] [--verify [--verify-wait MS]]
+int runFirmware(CliContext& context) {
+    int verifyWait_ms = kDefaultVerifyWait_ms;
+    if (context.parser.isSet(kVerifyWait)) {
+        bool ok = false;
+        verifyWait_ms = QLocale::c().toInt(context.parser.value(kVerifyWait), &ok);
+        if (!ok || verifyWait_ms < 0 || verifyWait_ms > kLongestVerifyWait_ms)
+            return context.usage(QStringLiteral("--verify-wait: not a time in milliseconds: \"%1\" (expected 0 to %2)")
+                                     .arg(context.parser.value(kVerifyWait))
+                                     .arg(kLongestVerifyWait_ms));
+        if (!context.parser.isSet(kVerify)) return context.usage(QStringLiteral("--verify-wait goes with --verify"));
+    }
+    const FirmwareRequest request = firmwareRequest(context);
+    if (request.exitCode != kExitOk) return request.exitCode;
+    const FirmwareFile& file = *request.file;
 
     CliSession session(context.address, context.err);
     DeviceLink& link = session.link();
     if (!session.open()) return kExitFailed;
-    // As in the window: the mode must be recognised, and the rules read the version text.
-    ModeSyncOperation sync(link);
-    const OperationOutcome mode = sync.run();
-    if (!link.CB_WLAN()) return kExitFailed;
-    if (!mode.ok) {
-        if (!shownByLink(mode.text)) context.err << mode.text << Qt::endl;
-        return kExitFailed;
-    }
-    link.setOperationState(state::kWaiting);
-    sendVersionQuery(link);
-    link.endOperation();
+    QByteArray versionText;
+    const auto input = startInput(context, link, request, &versionText);
+    if (!input) return kExitFailed;
 
-    const QByteArray versionText = link.EWLANDevice().toLatin1();
-    const FirmwareStartInput input =
-        firmwareStartInput(*file, target, link.CB_WLAN(),
-                           std::string_view(versionText.constData(), static_cast<std::size_t>(versionText.size())));
-    const bool yes = context.parser.isSet(QStringLiteral("yes"));
-    const FirmwareStartOutcome outcome = decideFirmwareStart(input, [&](const QString& question) {
+    const bool yes = context.parser.isSet(kYes);
+    context.step(QStringLiteral("checking the file against the version text \"%1\"").arg(QString::fromLatin1(versionText)));
+    const FirmwareStartOutcome outcome = decideFirmwareStart(*input, [&](const QString& question) {
         if (yes) return true;
         if (context.askYesNo(question)) return true;
         context.err << question << Qt::endl << QStringLiteral("Not confirmed (--yes answers Yes); nothing was sent.")
@@ -127,32 +281,28 @@ int runFirmware(CliContext& context) {
         return kExitFailed;
     }
 
-    const qint64 size = file->contents.size();
-    QString caption = toQString(kBytesSentCaption);
-    qint64 shown = 0;
-    int percent = 0;
-    auto showProgress = [&] {
-        shown = std::min(shown, size);  // the last block is padded past the file's end
-        if (caption == toQString(kClearingMemoryCaption) && percent == 0)
-            context.progress(QStringLiteral("%1 %2").arg(caption).arg(shown));
-        else
-            context.progress(QStringLiteral("%1 %2 of %3 (%4 %)").arg(caption).arg(shown).arg(size).arg(percent));
-    };
+    // The progress line: the half-seconds while the device clears its memory, then the bytes
+    // the device took of the file's size. Nothing is built without a terminal.
+    const qint64 size = file.contents.size();
+    const QString bytesCaption = toQString(kBytesSentCaption);
+    bool blockPhase = false;
     FirmwareTransferOperation transfer(link);
     transfer.setProgressMaximum(100);
-    QObject::connect(&transfer, &Operation::captionChanged, [&](const QString& text) {
-        caption = text;
-        showProgress();
+    QObject::connect(&transfer, &Operation::captionChanged,
+                     [&](const QString& text) { context.step(QStringLiteral("stage: %1").arg(text)); });
+    QObject::connect(&transfer, &Operation::progressChanged, [&](int, int) {
+        if (!blockPhase) context.step(QStringLiteral("sending the blocks"));
+        blockPhase = true;
     });
     QObject::connect(&transfer, &FirmwareTransferOperation::bytesShownChanged, [&](qint64 number) {
-        shown = number;
-        showProgress();
+        if (!context.terminal) return;
+        if (blockPhase)
+            context.progressBytes(bytesCaption, number, size);
+        else if (number > 0)
+            context.progress(QStringLiteral("%1 %2").arg(toQString(kClearingMemoryCaption)).arg(number));
     });
-    QObject::connect(&transfer, &Operation::progressChanged, [&](int position, int) {
-        percent = position;
-        showProgress();
-    });
-    const OperationOutcome result = transfer.run(outcome.m_target, file->contents, file->bareName);
+    context.step(QStringLiteral("sending the header: %1, %2 bytes").arg(targetText(outcome.m_target)).arg(size));
+    const OperationOutcome result = transfer.run(outcome.m_target, file.contents, file.bareName);
     context.endProgress();
     if (!result.ok || result.text != toQString(kTransferSuccessText)) {
         if (!shownByLink(result.text)) context.err << result.text << Qt::endl;
@@ -160,23 +310,36 @@ int runFirmware(CliContext& context) {
     }
     if (wantsJson(context.parser)) {
         JobResult json(context.command.name);
-        json.fields().insert(QStringLiteral("sent"), writtenFile(args.at(0), file->contents));
-        return json.print(context.out, kExitOk, result.text);
+        json.fields().insert(QStringLiteral("sent"), writtenFile(context.arguments.at(0), file.contents));
+        int exitCode = kExitOk;
+        if (context.parser.isSet(kVerify)) {
+            QJsonObject verified;
+            exitCode = verifyAfterUpdate(context, session, verifyWait_ms, &verified);
+            json.fields().insert(QStringLiteral("verify"), exitCode == kExitOk ? QJsonValue(verified) : QJsonValue());
+        }
+        return json.print(context.out, exitCode, result.text);
     }
     context.out << result.text << Qt::endl
                 << QStringLiteral("SHA-256 %1  %2")
-                       .arg(QString::fromLatin1(QCryptographicHash::hash(file->contents, QCryptographicHash::Sha256).toHex()),
-                            QString::fromLatin1(file->bareName))
+                       .arg(QString::fromLatin1(QCryptographicHash::hash(file.contents, QCryptographicHash::Sha256).toHex()),
+                            QString::fromLatin1(file.bareName))
                 << Qt::endl;
+    if (context.parser.isSet(kVerify)) return verifyAfterUpdate(context, session, verifyWait_ms);
     return kExitOk;
 }
 
 }  // namespace
 
 const CliCommand kFirmwareUpdateCommand{
-    "firmware update", "firmware update FILE --target pocket|lan [--yes]",
-    "check a firmware file against the device's version and send it to the device",
-    "qal-pocket firmware update POCKET_119.QSW --target pocket", addFirmwareOptions, runFirmware};
+    "firmware update", "firmware update FILE --target pocket|lan [--yes] [--verify [--verify-wait MS]]",
+    "check a firmware file against the device's version and send it to the device; --verify asks the device "
+    "for its mode and version afterwards",
+    "qal-pocket firmware update POCKET_119.QSW --target pocket --verify", addFirmwareOptions, runFirmware};
+
+const CliCommand kFirmwareCheckCommand{
+    "firmware check", "firmware check FILE --target pocket|lan",
+    "say what Start would do with a firmware file on this device (asks only its mode and version; sends no firmware)",
+    "qal-pocket firmware check POCKET_119.QSW --target pocket", addTargetOption, runCheck};
 
 const CliCommand kInfoCommand{"info", "info",
                               "probe the device, show which firmware image runs and its version text", "qal-pocket info",

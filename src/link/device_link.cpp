@@ -1,6 +1,7 @@
 #include "link/device_link.h"
 
 #include "link/event_wait.h"
+#include "link/link_trace.h"
 #include "link/operation.h"
 
 #include <QCoreApplication>
@@ -90,9 +91,17 @@ void DeviceLink::inform(const QString& text, const QString& detail) {
         inform(text + QLatin1Char('\n') + detail);
 }
 
+void DeviceLink::setTimeout_ms(int timeout_ms) {
+    m_timeout_ms = std::max(1, timeout_ms);
+}
+
+int DeviceLink::scaledWait_ms(int wait_ms) const {
+    return static_cast<int>(std::max<qint64>(1, qint64(wait_ms) * m_timeout_ms / kTimeout_ms));
+}
+
 void DeviceLink::restartTimeout() {
     Timer.stop();
-    Timer.setInterval(kTimeout_ms);
+    Timer.setInterval(m_timeout_ms);
     Timer.start();
 }
 
@@ -144,6 +153,7 @@ void DeviceLink::postReply(const std::uint8_t* payload, int length) {
     // the frame's bytes are in place. It is delivered at once rather than queued, which spares
     // the dispatcher a wake-up for every frame.
     QCoreApplication::sendPostedEvents();
+    if (payload) logFrame(FrameDirection::Received, payload - kFrameHeadSize, length + kFrameHeadSize);
     DeviceReplyEvent reply(payload, length, ++m_postSerial);
     QCoreApplication::sendEvent(this, &reply);
 }
@@ -179,9 +189,9 @@ void DeviceLink::SendCommand(const std::uint8_t* bytes, int count) {
         if (count > 0) m_socket->send(bytes, count);
         restartTimeout();
         Timer1.stop();
-        Timer1.setInterval(kKeepAliveAfterCommand_ms);
+        Timer1.setInterval(scaledWait_ms(kKeepAliveAfterCommand_ms));
         Timer1.start();
-        readFrames({kTimeout_ms, kFrameLimit, false, true, 0});
+        readFrames({m_timeout_ms, kFrameLimit, false, true, 0});
     } catch (const std::exception&) {
         inform(QStringLiteral("Access Point QAL7x not found!"));
     }
@@ -347,7 +357,7 @@ void DeviceLink::gripMovement(std::uint32_t codeWord) {
 
 bool DeviceLink::OpenConnection() {
     try {
-        if (!m_probe->reachable(kProbeTimeout_ms)) throw std::runtime_error("probe");
+        if (!m_probe->reachable(scaledWait_ms(kProbeTimeout_ms))) throw std::runtime_error("probe");
         setWlan(true);
         pumpOnce();
         m_socket->open();
@@ -363,7 +373,7 @@ void DeviceLink::MI_WLANClick() {
     m_socket->close();
     pumpOnce();
     try {
-        if (!m_probe->reachable(kProbeTimeout_ms)) throw std::runtime_error("probe");
+        if (!m_probe->reachable(scaledWait_ms(kProbeTimeout_ms))) throw std::runtime_error("probe");
         m_socket->open();
         waitForData(kOpenWait_ms, false);
         if (!m_socket->isConnected()) return;

@@ -98,7 +98,12 @@ public:
     const QString& EWLANDevice() const { return m_versionText; }
 
     // ---- the time-out and the progress tick ----------------------------------------------
-    void restartTimeout();  // stop `Timer`, 3000 ms, start
+    // The time-out (3000 ms unless set) for slow links. The waits that follow from it scale
+    // with it: the probe's connect limit and the keep-alive interval after a command (which
+    // bounds the wait while the device clears its memory for an update).
+    void setTimeout_ms(int timeout_ms);
+    int timeout_ms() const { return m_timeout_ms; }
+    void restartTimeout();  // stop `Timer`, the time-out, start
     void stopTimeout();     // stop `Timer`
     // `Timer2`: emits progressTick() every `interval_ms` until stopped (the time-out, the
     // keep-alive and a lost connection stop it too).
@@ -197,6 +202,7 @@ private:
     // while its bytes are in place. The caller pumps events afterwards.
     void postReply(const std::uint8_t* payload, int length);
     void onConnectionClosed(const QString& reason);
+    int scaledWait_ms(int wait_ms) const;  // a wait in proportion to the time-out
 
     void HandleDeviceReply(const std::uint8_t* payload, int length);
     void setWlan(bool connected);
@@ -235,6 +241,7 @@ private:
     bool m_wlan = false;
     QString m_versionText;
     QTimer m_wake;  // ends a wait for data at its deadline
+    int m_timeout_ms = kTimeout_ms;
     quint64 m_framesDecoded = 0;
     quint64 m_postSerial = 0;
 };

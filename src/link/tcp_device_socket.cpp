@@ -1,6 +1,7 @@
 #include "link/tcp_device_socket.h"
 
 #include "link/event_wait.h"
+#include "link/link_trace.h"
 
 namespace qal {
 
@@ -88,6 +89,7 @@ qint64 TcpDeviceSocket::send(const std::uint8_t* bytes, qint64 count) {
         return -1;
     }
     m_socket.flush();
+    logFrame(FrameDirection::Sent, bytes, written);
     return written;
 }
 

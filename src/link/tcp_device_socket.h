@@ -25,6 +25,7 @@ public:
     void setAddress(DeviceAddress address);
     // The system's text for the connection's last failure.
     QString errorString() const { return m_socket.errorString(); }
+    QAbstractSocket::SocketError error() const { return m_socket.error(); }
 
 private:
     void onSocketError(QAbstractSocket::SocketError error);

@@ -190,7 +190,10 @@ bool copyOne(CopyJob& job, std::uint32_t row) {
         context.progress(QStringLiteral("%1: %2 %").arg(file).arg(percent, 3) +
                          (rate.isEmpty() ? QString() : QStringLiteral("  ") + rate));
     };
+    bool started = false;  // before the request goes out the bar is full: that is no copy's progress
+    const auto busy = QObject::connect(&recorder, &Operation::busyChanged, [&](bool on) { started = started || on; });
     const auto progress = QObject::connect(&recorder, &Operation::progressChanged, [&](int value, int) {
+        if (!started) return;
         percent = value;
         show();
     });
@@ -199,6 +202,7 @@ bool copyOne(CopyJob& job, std::uint32_t row) {
         show();
     });
     OperationOutcome outcome = recorder.copyRecording(row, scratch ? scratch->path() : job.folder);
+    QObject::disconnect(busy);
     QObject::disconnect(progress);
     QObject::disconnect(caption);
     context.endProgress();
@@ -269,7 +273,11 @@ int runCopy(CliContext& context) {
 
     bool everyOne = true;
     const auto rows = static_cast<std::uint32_t>(recorder.names.size());
-    for (std::uint32_t r = 0; r < rows; ++r) everyOne = copyOne(job, r) && everyOne;
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        context.setProgressStage(QStringLiteral("recording %1 of %2").arg(r + 1).arg(rows));
+        everyOne = copyOne(job, r) && everyOne;
+    }
+    context.setProgressStage({});
     return done(everyOne ? kExitOk : kExitFailed);
 }
 

@@ -3,6 +3,8 @@ qal_add_tests(qal_app_tests
   app/test_window_layout.cpp
   app/test_close_during_job.cpp
   app/test_cli_usage.cpp
+  app/test_cli_diagnosis.cpp
+  app/test_cli_progress.cpp
 )
 target_compile_definitions(qal_app_tests PRIVATE QAL_POCKET_BIN="$<TARGET_FILE:qal-pocket>")
 # The texts of every page once more at twice the scale.

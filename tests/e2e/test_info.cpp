@@ -77,7 +77,11 @@ TEST(InfoCommand, NoDevice) {
     const auto result = runCli({QStringLiteral("--device"), QStringLiteral("127.0.0.1:%1").arg(unusedPort()),
                                 QStringLiteral("info")});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err.trimmed(), QStringLiteral("Access Point QAL Pocket not found!"));
+    // The system's text, then where and why.
+    const QStringList lines = result.err.trimmed().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << result.err.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Access Point QAL Pocket not found!"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("127.0.0.1:"))) << lines[1].toStdString();
     EXPECT_TRUE(result.out.isEmpty());
 }
 

@@ -130,11 +130,11 @@ TEST(FirmwareUpdate, FailuresLeaveNothingBehind) {
          QStringLiteral("NACK_RX_Queue: Configuration can not be saved!")},
         {"silent device", {QStringLiteral("--nack"), QStringLiteral("silent@5")},
          QStringLiteral("Timeout: Device doesn't respond!")},
-        // A dropped connection: "QAL doesn't respond to WLAN!", then why, at once.
+        // A dropped connection: "QAL doesn't respond to WLAN!", then where and why, at once.
         {"connection dropped mid-transfer", {QStringLiteral("--fault"), QStringLiteral("close-after=6")},
-         QStringLiteral("The device closed or reset the connection.")},
+         QStringLiteral("QAL doesn't respond to WLAN!")},
         {"connection reset while the device clears", {QStringLiteral("--fault"), QStringLiteral("reset-after-clearing")},
-         QStringLiteral("The device closed or reset the connection.")},
+         QStringLiteral("QAL doesn't respond to WLAN!")},
     };
     // The device's failure causes are reply codes the link does not list (2: consumed
     // without effect, so the time-out ends the transfer); a 90 is the driver's exception.
@@ -158,11 +158,22 @@ TEST(FirmwareUpdate, FailuresLeaveNothingBehind) {
         const QString path = rig.write(QStringLiteral("POCKET_119.QSW"), contents);
         const auto result = rig.update(path, QStringLiteral("pocket"));
         EXPECT_EQ(result.exitCode, 1);
-        EXPECT_EQ(result.err.trimmed().split(QLatin1Char('\n')).last(), c.text) << result.err.toStdString();
-        if (c.text.startsWith(QLatin1String("The device closed"))) {
-            EXPECT_TRUE(result.err.contains(QStringLiteral("QAL doesn't respond to WLAN!\n") + c.text))
+        // The system's text, and on the next line the address (and why, for the link's failures).
+        const QStringList lines = result.err.trimmed().split(QLatin1Char('\n'));
+        const auto at = lines.indexOf(c.text);
+        ASSERT_GE(at, 0) << result.err.toStdString();
+        if (at + 1 < lines.size()) {
+            EXPECT_TRUE(lines[at + 1].startsWith(rig.sim.device() + QStringLiteral(": ")));
+        }
+        if (c.text == QLatin1String("QAL doesn't respond to WLAN!")) {
+            ASSERT_LT(at + 1, lines.size());
+            EXPECT_TRUE(lines[at + 1].contains(QStringLiteral("the device closed or reset the connection")))
                 << result.err.toStdString();
             EXPECT_LT(result.elapsed_ms, 10000);  // not waited out while the device clears
+        }
+        if (c.text == QLatin1String("Timeout: Device doesn't respond!")) {
+            ASSERT_LT(at + 1, lines.size());
+            EXPECT_EQ(lines[at + 1], rig.sim.device() + QStringLiteral(": no answer within 3000 ms"));
         }
         EXPECT_TRUE(result.out.isEmpty());
         EXPECT_EQ(readAll(path), contents);

@@ -154,6 +154,19 @@ TEST_F(LinkFixture, InactiveOperationSendsRestartsTimersAndDoesNotRead) {
     timeoutOf(*link).stop();
 }
 
+// A slow link: the time-out set longer, and the waits that follow from it in proportion (the
+// probe's connect limit, and the keep-alive interval that bounds the memory clearing).
+TEST_F(LinkFixture, ALongerTimeOutScalesTheWaitsThatFollowFromIt) {
+    link->setTimeout_ms(6000);
+    connect();
+    EXPECT_EQ(probe().lastTimeout_ms, 1000);
+    link->setOperationActive(false);
+    link->SendCommand({10});
+    EXPECT_EQ(timeoutOf(*link).interval(), 6000);
+    EXPECT_EQ(keepAliveOf(*link).interval(), 100000);
+    timeoutOf(*link).stop();
+}
+
 TEST_F(LinkFixture, CountZeroSendsNothingButReadsReplies) {
     connect();
     socket().pushReads({frame(word(90))});

@@ -22,6 +22,7 @@
 #include <QJsonObject>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -412,7 +413,9 @@ TEST(MemoryCommand, SlotRecordInPlaceOfTheAcknowledgementFails) {
 
 TEST(MemoryCommand, DroppedConnectionEndsTheJobAtOnceAndSaysWhy) {
     QTemporaryDir dir;
-    const QString lost = QStringLiteral("QAL doesn't respond to WLAN!\nThe device closed or reset the connection.\n");
+    // The utility's text, then where and why.
+    const QRegularExpression lost(
+        QStringLiteral("QAL doesn't respond to WLAN!\n127\\.0\\.0\\.1:\\d+: the device closed or reset the connection"));
     {
         SimProcess sim(simArgs({QStringLiteral("--fault"), QStringLiteral("reset-at=6")}));
         ASSERT_TRUE(sim.started());

@@ -205,7 +205,7 @@ TEST(RecorderCommand, FailedCopiesWriteNoFileAndKeepTheOldOne) {
         ASSERT_TRUE(sim.started());
         const auto result = recorder(sim, {QStringLiteral("copy"), row, QStringLiteral("-o"), dir.path()});
         EXPECT_EQ(result.exitCode, 1);
-        EXPECT_EQ(result.err.trimmed().split(QLatin1Char('\n')).last(), c.text);  // the last line
+        EXPECT_TRUE(result.err.trimmed().split(QLatin1Char('\n')).contains(c.text)) << result.err.toStdString();
         EXPECT_EQ(readFile(existing), QByteArray("earlier copy"));
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }

@@ -41,8 +41,10 @@ class ScriptedProbe final : public DeviceProbe {
 public:
     bool answer = true;
     int calls = 0;
-    bool reachable(int) override {
+    int lastTimeout_ms = 0;
+    bool reachable(int timeout_ms) override {
         ++calls;
+        lastTimeout_ms = timeout_ms;
         return answer;
     }
 };

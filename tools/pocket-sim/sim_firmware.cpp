@@ -17,6 +17,9 @@
 //   --clear-in-one-write   the clearing answer 90 and the ready answer 0 go in one write
 //   --unknown-reply-at K   message K is answered with an item of the unknown code 0x77
 //   --fault reset-after-clearing  the connection is reset just after the clearing answer
+//   --restart-ms MS     after the last block is answered the device restarts: it closes the
+//                       connection and, for MS ms, takes every byte on any connection and
+//                       answers nothing
 
 #include "sim_feature.h"
 
@@ -24,6 +27,7 @@
 
 #include <QCommandLineParser>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QMap>
 #include <QSaveFile>
@@ -51,6 +55,7 @@ struct FirmwareOptions {
     bool clearInOneWrite = false;
     int unknownReplyAt = -1;
     bool resetAfterClearing = false;
+    int restart_ms = -1;  // < 0: no restart after an update
 };
 
 class FirmwareFeature final : public SimFeature {
@@ -58,6 +63,7 @@ public:
     explicit FirmwareFeature(FirmwareOptions options) : m_options(std::move(options)) {}
 
     int commandLength(const QByteArray& pending, SimConnection&) override {
+        if (restarting()) return 1;  // every byte is the restarting device's, unanswered
         const auto code = byteAt(pending, 0);
         if (code == kPocketSoftwareCode || code == kLanDriverCode) return kUpdateHeaderBytes;
         if (!(code & 0x80) || !m_update.running()) return -1;
@@ -68,6 +74,10 @@ public:
     void handle(const QByteArray& command, SimConnection& connection) override {
         const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(command.constData()),
                                                   static_cast<std::size_t>(command.size()));
+        if (restarting()) {
+            connection.log(QStringLiteral("restarting: request %1 left unanswered").arg(byteAt(command, 0)));
+            return;
+        }
         const auto code = byteAt(command, 0);
         if (code == kPocketSoftwareCode || code == kLanDriverCode)
             header(bytes, connection);
@@ -76,6 +86,15 @@ public:
     }
 
 private:
+    bool restarting() const { return m_restarting && !m_restartEnd.hasExpired(); }
+
+    void restart(SimConnection& connection) {
+        connection.log(QStringLiteral("restarting for %1 ms after the update").arg(m_options.restart_ms));
+        m_restarting = true;
+        m_restartEnd = QDeadlineTimer(m_options.restart_ms);
+        connection.after(kResetDelay_ms, [&connection] { connection.close(); });
+    }
+
     void header(std::span<const std::uint8_t> bytes, SimConnection& connection) {
         m_message = 0;
         if (m_options.nacks.contains(0)) {
@@ -143,6 +162,7 @@ private:
             return;
         }
         connection.send(frame(statusItem(kReady)));
+        if (check == UpdateCheck::Complete && m_options.restart_ms >= 0) restart(connection);
     }
 
     void nack(int number, SimConnection& connection) {
@@ -210,6 +230,8 @@ private:
     UpdateReceiver m_update;
     int m_message = 0;
     quint64 m_updates = 0;
+    bool m_restarting = false;
+    QDeadlineTimer m_restartEnd;
 };
 
 void addOptions(QCommandLineParser& parser) {
@@ -237,6 +259,9 @@ void addOptions(QCommandLineParser& parser) {
          QStringLiteral("Update: answer message K (0 the header, 1 the first block) with an item of the unknown "
                         "code 0x77."),
          QStringLiteral("K")},
+        {QStringLiteral("restart-ms"),
+         QStringLiteral("Update: after the last block the device closes the connection and answers nothing for MS ms."),
+         QStringLiteral("MS")},
     });
 }
 
@@ -282,6 +307,13 @@ std::unique_ptr<SimFeature> create(const QCommandLineParser& parser, QString* er
             return nullptr;
         }
         options.unknownReplyAt = static_cast<int>(value);
+    }
+    if (parser.isSet(QStringLiteral("restart-ms"))) {
+        if (!parseNumber(parser.value(QStringLiteral("restart-ms")), 31, &value)) {
+            *error = QStringLiteral("bad --restart-ms");
+            return nullptr;
+        }
+        options.restart_ms = static_cast<int>(value);
     }
     options.resetAfterClearing = parser.values(QStringLiteral("fault")).contains(QStringLiteral("reset-after-clearing"));
     options.receivedDir = parser.value(QStringLiteral("received-dir"));
