@@ -81,7 +81,7 @@ complete -c qal-pocket -n '__qal_pocket_is firmware; and __qal_pocket_count 1' -
 complete -c qal-pocket -n '__qal_pocket_is firmware check; and __qal_pocket_count 2' -a '(__qal_pocket_files QSW qsw BIN bin)'
 complete -c qal-pocket -n '__qal_pocket_is firmware check' -l target -x -a 'pocket lan' -d 'What the file is'
 
-# screen [--area X,Y,W,H | --preset NAME] [--frame-colour #RRGGBB] [-o FILE|-] [--watch | --count N] [--interval MS]
+# screen [--area X,Y,W,H | --preset NAME] [--frame-colour #RRGGBB] [-o FILE|-] [--watch | --count N] [--interval MS] [--json]
 complete -c qal-pocket -n '__qal_pocket_is screen' -l area -x -d 'The area in device pixels, X,Y,W,H'
 complete -c qal-pocket -n '__qal_pocket_is screen' -l preset -x -a 'full-vga full-wvga diagram-vga diagram-wvga' -d 'A named area'
 complete -c qal-pocket -n '__qal_pocket_is screen' -l frame-colour -x -d 'The colour of the frame, #RRGGBB'
@@ -89,6 +89,7 @@ complete -c qal-pocket -n '__qal_pocket_is screen' -s o -l output -x -a '(__qal_
 complete -c qal-pocket -n '__qal_pocket_is screen' -l watch -d 'Rewrite the file after each complete frame until interrupted'
 complete -c qal-pocket -n '__qal_pocket_is screen' -l count -x -d 'A numbered series of N frames'
 complete -c qal-pocket -n '__qal_pocket_is screen' -l interval -x -d 'The pause after each frame in ms'
+complete -c qal-pocket -n '__qal_pocket_is screen' -l json -d 'The files written as a JSON object'
 
 # recorder list [--json] | recorder copy ROW|--all [--raw|--flac] [--skip-existing] [-o DIR] [--json]
 complete -c qal-pocket -n '__qal_pocket_is recorder; and __qal_pocket_count 1' -a list -d 'The recordings, one per line'

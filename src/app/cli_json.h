@@ -38,6 +38,7 @@ public:
     explicit JobResult(const char* command);
     QJsonObject& fields() { return m_fields; }
     void addFile(const QJsonObject& file) { m_files.append(file); }
+    void clearFiles() { m_files = QJsonArray(); }
     // Prints the object with `exitCode` and returns it.
     int print(QTextStream& out, int exitCode, const QString& message = {});
 

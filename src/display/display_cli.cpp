@@ -17,6 +17,7 @@
 // the pause after each frame of a series (default 500 ms).
 
 #include "app/cli_commands.h"
+#include "app/cli_json.h"
 #include "display/picture_file.h"
 #include "display/pixel_codec.h"
 #include "display/scan_area.h"
@@ -69,6 +70,7 @@ void addScreenOptions(QCommandLineParser& parser) {
          QStringLiteral("With --watch or --count: the pause after each frame in ms (default 500)."),
          QStringLiteral("MS")},
     });
+    addJsonOption(parser, QStringLiteral("The files written (path, bytes, SHA-256) as a JSON object on standard output."));
 }
 
 std::optional<ScanPreset> presetNamed(const QString& name) {
@@ -207,6 +209,7 @@ std::variant<ScreenJob, int> readScreenJob(CliContext& context) {
     if (job.output == kStandardOutput) {
         if (job.watch || job.count > 0)
             return context.usage(QStringLiteral("-o - writes one picture; --watch and --count need files"));
+        if (wantsJson(parser)) return context.usage(QStringLiteral("-o - writes the PNG to standard output; --json needs a file"));
         return job;
     }
     QString nameToCheck = job.output;
@@ -241,10 +244,13 @@ int runScreen(CliContext& context) {
     const ScanArea area = job.area;
     const bool toStandardOutput = job.output == kStandardOutput;
     const bool series = job.watch || job.count > 0;
+    const bool json = wantsJson(context.parser);
+    JobResult jsonResult(context.command.name);
+    auto failed = [&] { return json ? jsonResult.print(context.out, kExitFailed) : kExitFailed; };
 
     CliSession session(context.address, context.err);
     DeviceLink& link = session.link();
-    if (!session.open()) return kExitFailed;
+    if (!session.open()) return failed();
 
     std::optional<InterruptGuard> interrupts;
     if (job.watch) interrupts.emplace();
@@ -267,6 +273,7 @@ int runScreen(CliContext& context) {
         fillPictureFrame(picture.view(), framed, job.frameColour);
         ScanOperation scan(link, [area] { return area; }, [&picture] { return picture.view(); });
         QObject::connect(&scan, &Operation::progressChanged, [&](int percent, int) {
+            if (!context.terminal) return;  // no text is built that nobody sees
             const QString columns = QStringLiteral("Column: %1 of %2 (%3 %)").arg(scan.columnLabel()).arg(area.m_width).arg(percent);
             context.progress(series ? QStringLiteral("Frame %1: %2").arg(frame + 1).arg(columns) : columns);
         });
@@ -278,7 +285,7 @@ int runScreen(CliContext& context) {
         if (!result.ok) {
             if ((link.CB_WLAN() || result.endState == state::kTimeout) && !shownByLink(result.text))
                 context.err << result.text << Qt::endl;
-            return kExitFailed;
+            return failed();
         }
 
         ++frame;
@@ -293,13 +300,19 @@ int runScreen(CliContext& context) {
         if (!savePictureFile(path, *pictureFormatFor(path), view, static_cast<std::size_t>(framed.m_width),
                              static_cast<std::size_t>(framed.m_height), &error)) {
             context.err << error << Qt::endl;
-            return kExitFailed;
+            return failed();
+        }
+        if (json) {
+            QFile written(path);
+            if (job.watch) jsonResult.clearFiles();  // the file holds the last frame only
+            jsonResult.addFile(writtenFile(path, written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray()));
         }
         if (!series) {
+            if (json) return jsonResult.print(context.out, kExitOk, result.text);
             context.out << result.text << Qt::endl << path << Qt::endl;
             return kExitOk;
         }
-        if (job.count > 0) context.out << path << Qt::endl;
+        if (job.count > 0 && !json) context.out << path << Qt::endl;
         if (frames != 0 && frame >= frames) break;
         // The pause before the next frame; an interrupt ends it at once.
         waitOnEvents(job.interval_ms, [] { return g_interrupted.load(); });
@@ -309,10 +322,15 @@ int runScreen(CliContext& context) {
         if (frame == 0) {
             context.err << QStringLiteral("Interrupted before the first complete frame: %1 was not written").arg(job.output)
                         << Qt::endl;
-            return kExitFailed;
+            return failed();
         }
-        context.out << QStringLiteral("%1 frames written, the last one kept in").arg(frame) << Qt::endl
-                    << job.output << Qt::endl;
+        if (!json)
+            context.out << QStringLiteral("%1 frames written, the last one kept in").arg(frame) << Qt::endl
+                        << job.output << Qt::endl;
+    }
+    if (json) {
+        jsonResult.fields().insert(QStringLiteral("frames"), frame);
+        return jsonResult.print(context.out, kExitOk);
     }
     return kExitOk;
 }
@@ -322,7 +340,7 @@ int runScreen(CliContext& context) {
 const CliCommand kScreenCommand{
     "screen",
     "screen [--area X,Y,W,H | --preset full-vga|full-wvga|diagram-vga|diagram-wvga] [--frame-colour #RRGGBB] "
-    "[-o FILE|- | --watch -o FILE | --count N -o PATTERN] [--interval MS]",
+    "[-o FILE|- | --watch -o FILE | --count N -o PATTERN] [--interval MS] [--json]",
     "copy the device's screen into a PNG or BMP file (default qal-screen-<date>-<time>.png), to standard output, "
     "again and again (--watch) or as a numbered series (--count)",
     "qal-pocket screen --preset diagram-wvga -o diagram.png", addScreenOptions,

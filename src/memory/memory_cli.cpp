@@ -91,7 +91,9 @@ std::optional<QByteArray> readWholeFile(const CliContext& context, const QString
 // lines.
 void bindToTerminal(SlotTransfer& transfer, const CliContext& context) {
     QObject::connect(&transfer, &Operation::captionChanged,
-                     [&context](const QString& text) { context.progress(QStringLiteral("Bytes: %1").arg(text)); });
+                     [&context](const QString& text) {
+                         if (context.terminal) context.progress(QStringLiteral("Bytes: %1").arg(text));
+                     });
     QObject::connect(&transfer, &Operation::notice, [&context](const QString& text) {
         context.clearProgress();
         context.err << text << Qt::endl;

@@ -187,6 +187,7 @@ bool copyOne(CopyJob& job, std::uint32_t row) {
     int percent = 0;  // a copy starts at nothing copied
     QString rate;
     auto show = [&] {
+        if (!context.terminal) return;  // no text is built that nobody sees
         context.progress(QStringLiteral("%1: %2 %").arg(file).arg(percent, 3) +
                          (rate.isEmpty() ? QString() : QStringLiteral("  ") + rate));
     };

@@ -11,7 +11,12 @@
 #include "support/processes.h"
 #include "support/scripted_dialogs.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QDir>
 #include <QProcess>
 #include <QElapsedTimer>
@@ -249,6 +254,7 @@ TEST(ScreenCommand, NoDeviceAndUsageErrors) {
         {"--count", "3", "-o", "s-%d.jpg"},
         {"--interval", "100", "-o", "s.png"},
         {"--watch", "--interval", "-5", "-o", "s.png"},
+        {"-o", "-", "--json"},
     };
     for (const QStringList& args : usage) {
         const CliResult result = runCli(QStringList{QStringLiteral("--device"), nowhere, QStringLiteral("screen")} + args);
@@ -307,6 +313,37 @@ TEST(ScreenCommand, CountWritesANumberedSeries) {
     // 150 ms apart at 10 steps a second: the bar has moved between any two of them.
     EXPECT_NE(images[0], images[1]);
     EXPECT_NE(images[1], images[2]);
+}
+
+// --json: one object on standard output naming every file written with its size and SHA-256.
+TEST(ScreenCommand, JsonResultNamesEachFileWritten) {
+    QTemporaryDir dir;
+    SimProcess sim({QStringLiteral("--scan-window"), QStringLiteral("8")});
+    ASSERT_TRUE(sim.started());
+    const QString pattern = dir.filePath(QStringLiteral("s-%d.png"));
+    const CliResult result = runCli(screenArgs(sim, {QStringLiteral("--preset"), QStringLiteral("diagram-vga"),
+                                                     QStringLiteral("--count"), QStringLiteral("2"),
+                                                     QStringLiteral("--interval"), QStringLiteral("0"),
+                                                     QStringLiteral("--json"), QStringLiteral("-o"), pattern}));
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    QJsonParseError error;
+    const QJsonObject object = QJsonDocument::fromJson(result.out.toUtf8(), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << result.out.toStdString();
+    EXPECT_EQ(object.value(QStringLiteral("command")).toString(), QStringLiteral("screen"));
+    EXPECT_TRUE(object.value(QStringLiteral("ok")).toBool());
+    const QJsonArray files = object.value(QStringLiteral("files")).toArray();
+    ASSERT_EQ(files.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QString path = dir.filePath(QStringLiteral("s-%1.png").arg(i + 1));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const QJsonObject entry = files.at(i).toObject();
+        EXPECT_EQ(entry.value(QStringLiteral("file")).toString(), QFileInfo(path).absoluteFilePath());
+        EXPECT_EQ(entry.value(QStringLiteral("bytes")).toInteger(), bytes.size());
+        EXPECT_EQ(entry.value(QStringLiteral("sha256")).toString(),
+                  QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+    }
 }
 
 // --watch: the file is rewritten frame after frame; SIGINT cancels the scan under way and
