@@ -1,12 +1,15 @@
 // A long run: one device link drives a thousand mixed jobs against pocket-sim on 127.0.0.1
 // (mode and version queries, small scans, recording lists and copies, slot reads,
 // keep-alives), finds the device again every hundred jobs, and meets a connection reset
-// about every fifty (pocket-sim resets each connection just after a chosen reply). Resident
-// memory and open file descriptors are reported at the start (after a first round of every
-// job, so that one-time allocations are behind) and at the end. Goal: growth under 5 MB and
-// no descriptor left over.
+// about every fifty (pocket-sim resets the connection in place of every Nth request, counted
+// over all its connections). After a job that failed with the connection down ("QAL doesn't
+// respond to WLAN!" clears it), the run searches for the device again, as a user does.
+// Resident memory and open file descriptors are reported at the start (after a first round
+// of every job, so that one-time allocations are behind) and at the end. Goal: growth under
+// 5 MB and no descriptor left over; every failed job is one that met a reset.
 //
-//   bench_soak [JOBS]        (default 1000)
+//   bench_soak [JOBS [FAULT]]   (default 1000 jobs; FAULT: pocket-sim's --fault, default
+//                               reset-every=1000)
 
 #include "display/scan_core.h"
 #include "display/scan_operation.h"
@@ -28,8 +31,9 @@
 
 namespace {
 
-// The replies after which pocket-sim resets a connection: about fifty jobs of this mix.
-constexpr int kResetAfterReplies = 600;
+// pocket-sim resets the connection in place of every this many requests: about every fifty
+// jobs of this mix.
+constexpr int kResetEveryRequests = 1000;
 
 long residentKiB() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -43,10 +47,10 @@ int openDescriptors() {
     return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
 }
 
-quint16 startSim(QProcess& sim) {
+quint16 startSim(QProcess& sim, const QString& fault) {
     sim.start(QStringLiteral(POCKET_SIM_BIN),
               {QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QStringLiteral("0"),
-               QStringLiteral("--fault"), QStringLiteral("reset-after=%1").arg(kResetAfterReplies)});
+               QStringLiteral("--fault"), fault});
     if (!sim.waitForStarted(10000)) return 0;
     QByteArray out;
     while (!out.contains('\n') && sim.waitForReadyRead(20000)) out += sim.readAllStandardOutput();
@@ -60,6 +64,7 @@ struct Counts {
     int failed = 0;
     int lost = 0;
     int reconnects = 0;
+    int recoveries = 0;  // searches after a job that left the connection down
     int failedByKind[10] = {};
 };
 
@@ -69,8 +74,10 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int jobs = argc > 1 ? std::atoi(argv[1]) : 1000;
 
+    const QString fault =
+        argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("reset-every=%1").arg(kResetEveryRequests);
     QProcess sim;
-    const quint16 port = startSim(sim);
+    const quint16 port = startSim(sim, fault);
     if (port == 0) {
         std::fprintf(stderr, "pocket-sim did not start\n");
         return 1;
@@ -138,6 +145,10 @@ int main(int argc, char** argv) {
         if (!ok) {
             ++counts.failed;
             ++counts.failedByKind[n % 10];
+            if (!link.CB_WLAN()) {
+                link.MI_WLANClick();  // the user finds the device again
+                ++counts.recoveries;
+            }
         }
     };
 
@@ -160,8 +171,9 @@ int main(int argc, char** argv) {
     const long rssEnd = residentKiB();
     const int fdEnd = openDescriptors();
 
-    std::printf("jobs %d (failed %d), connections lost %d, searches %d\n", counts.jobs - warm.jobs,
-                counts.failed - warm.failed, counts.lost - warm.lost, counts.reconnects);
+    std::printf("jobs %d (failed %d), connections reset %d, searches %d (every hundred jobs) + %d (after a failed job)\n",
+                counts.jobs - warm.jobs, counts.failed - warm.failed, counts.lost - warm.lost, counts.reconnects,
+                counts.recoveries - warm.recoveries);
     std::printf("failed by kind (job number mod 10):");
     for (int kind = 0; kind < 10; ++kind) std::printf(" %d", counts.failedByKind[kind]);
     std::printf("\n");

@@ -25,6 +25,8 @@ constexpr int kDrainWait_ms = 100;
 constexpr int kDrainRead = 7172;
 constexpr int kBusyReplyRound_ms = 1000;  // receiveOneFrame's wait for data
 constexpr int kBusyReplyRead = 1024;      // and its largest read
+constexpr int kDirectWait_ms = 2;         // the wait on the connection alone, before the event loop's
+constexpr qint64 kWindowTurn_ms = 10;     // the longest stretch of direct waits without the window's turn
 }  // namespace
 
 DeviceLink::DeviceLink(std::unique_ptr<DeviceSocket> socket, std::unique_ptr<DeviceProbe> probe, QObject* parent)
@@ -135,6 +137,20 @@ bool DeviceLink::waitForData(int timeout_ms, bool endWhenInactive) {
 
 bool DeviceLink::waitForMoreData(int timeout_ms, bool endWhenInactive) {
     if (endWhenInactive && !m_operationActive) return false;
+    // A reply mostly comes within a moment of its request: wait for it on the connection
+    // alone first, which spares the event loop's pass (and its system calls) for every
+    // exchange. The window still gets its turn at least every `kWindowTurn_ms`, and a reply
+    // that takes longer is waited for on the event loop as before.
+    if (m_windowTurn.isValid() && !m_windowTurn.hasExpired(kWindowTurn_ms)) {
+        if (m_socket->waitReadable(std::min(timeout_ms, kDirectWait_ms))) return true;
+        if (timeout_ms <= kDirectWait_ms) {
+            // Waited in full on the connection: one pass of the event loop still reports
+            // what only it can (the end of the stream, a failure).
+            pumpOnce();
+            return m_socket->hasData();
+        }
+        timeout_ms -= kDirectWait_ms;
+    }
     // One timer for every wait: it wakes the event loop at the deadline. The socket is asked
     // once per wake-up, since every question is a system call.
     QDeadlineTimer deadline(timeout_ms);
@@ -145,10 +161,12 @@ bool DeviceLink::waitForMoreData(int timeout_ms, bool endWhenInactive) {
         ready = m_socket->hasData();
     } while (!ready && !(endWhenInactive && !m_operationActive) && !deadline.hasExpired());
     m_wake.stop();
+    m_windowTurn.start();
     return ready;
 }
 
 void DeviceLink::postReply(const std::uint8_t* payload, int length) {
+    m_replyOwed = false;
     // The reply message takes its turn behind what was posted before it, and is decoded while
     // the frame's bytes are in place. It is delivered at once rather than queued, which spares
     // the dispatcher a wake-up for every frame.
@@ -186,7 +204,7 @@ void DeviceLink::SendCommand(const std::uint8_t* bytes, int count) {
             waitForData(kOpenWait_ms, false);
         }
         m_receive.reset();
-        if (count > 0) m_socket->send(bytes, count);
+        if (count > 0 && m_socket->send(bytes, count) > 0) m_replyOwed = true;
         restartTimeout();
         Timer1.stop();
         Timer1.setInterval(scaledWait_ms(kKeepAliveAfterCommand_ms));
@@ -371,6 +389,7 @@ void DeviceLink::MI_WLANClick() {
     setWlan(false);
     setVersionText(QString());
     m_socket->close();
+    m_replyOwed = false;
     pumpOnce();
     try {
         if (!m_probe->reachable(scaledWait_ms(kProbeTimeout_ms))) throw std::runtime_error("probe");
@@ -379,7 +398,7 @@ void DeviceLink::MI_WLANClick() {
         if (!m_socket->isConnected()) return;
         setWlan(true);
         const std::uint8_t query = command::kVersionQuery;
-        m_socket->send(&query, 1);
+        if (m_socket->send(&query, 1) > 0) m_replyOwed = true;
         Timer1.stop();
         Timer1.setInterval(kKeepAliveAfterSearch_ms);
         Timer1.start();
@@ -393,11 +412,12 @@ void DeviceLink::MI_WLANClick() {
 void DeviceLink::Timer1Timer() {
     if (m_wlan && m_socket->isConnected()) {
         const std::uint8_t keepAlive = command::kKeepAlive;
-        m_socket->send(&keepAlive, 1);
+        if (m_socket->send(&keepAlive, 1) > 0) m_replyOwed = true;
         pumpOnce();
         if (waitForData(kKeepAliveWait_ms, false)) {
             std::array<std::uint8_t, kKeepAliveRead> dropped{};
-            m_socket->receive(dropped.data(), kKeepAliveRead);
+            // Its answer is one 8-byte frame: read whole, nothing more is owed.
+            if (m_socket->receive(dropped.data(), kKeepAliveRead) == kKeepAliveRead) m_replyOwed = false;
         }
     }
     Timer2.stop();
@@ -407,6 +427,7 @@ void DeviceLink::TCP_ClientError() {
     setOperationActive(false);
     setWlan(false);
     m_socket->close();
+    m_replyOwed = false;
     Timer1.stop();
     setVersionText(QString());
     inform(QStringLiteral("QAL doesn't respond to WLAN!"));
@@ -425,10 +446,13 @@ void DeviceLink::onConnectionClosed(const QString& reason) {
 }
 
 void DeviceLink::DrainAndClose() {
-    while (waitForData(kDrainWait_ms, false)) {
+    // Nothing owed and nothing waiting: no reason to wait for the drain's silence.
+    const bool drain = m_replyOwed || m_receive.receivedLength() > 0 || m_socket->waitReadable(0);
+    while (drain && waitForData(kDrainWait_ms, false)) {
         if (m_socket->receive(m_receive.data(), kDrainRead) <= 0) break;
     }
     m_socket->close();
+    m_replyOwed = false;
     // Closed for good: nothing may open it again behind the user's back.
     setWlan(false);
 }

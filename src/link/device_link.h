@@ -31,6 +31,7 @@
 #include "link/reply_dispatch.h"
 
 #include <QEvent>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -153,7 +154,8 @@ public:
     void Timer1Timer();
     void TCP_ClientError();
     // Reads and drops what the device still sends, then closes the connection and clears
-    // `CB_WLAN` (a later search opens it again).
+    // `CB_WLAN` (a later search opens it again). When every request has had its reply and
+    // nothing waits to be read, it closes at once.
     void DrainAndClose();
 
     // ---- routing and decoders -------------------------------------------------------------
@@ -242,6 +244,10 @@ private:
     QString m_versionText;
     QTimer m_wake;  // ends a wait for data at its deadline
     int m_timeout_ms = kTimeout_ms;
+    QElapsedTimer m_windowTurn;  // since the last wait on the event loop
+    // A request went out after the last reply frame came (or a keep-alive's answer is still
+    // unread): closing drains what may still come.
+    bool m_replyOwed = false;
     quint64 m_framesDecoded = 0;
     quint64 m_postSerial = 0;
 };

@@ -33,6 +33,14 @@ public:
     // may answer false for bytes the event loop has not reported yet: a caller that finds
     // no data waits on the event loop before it concludes that none came.
     virtual bool hasData() const = 0;
+    // Waits on the connection alone (no event loop) up to `timeout_ms` for bytes to read.
+    // True when bytes can be read now; false when none came in time or when what waits needs
+    // the event loop (the end of the stream, a failure): the caller then waits on the event
+    // loop, which reports it. A connection without a descriptor of its own answers hasData().
+    virtual bool waitReadable(int timeout_ms) {
+        (void)timeout_ms;
+        return hasData();
+    }
 
     void setErrorHandler(std::function<void()> handler) { m_errorHandler = std::move(handler); }
     void setClosedHandler(std::function<void(const QString& reason)> handler) { m_closedHandler = std::move(handler); }

@@ -3,6 +3,11 @@
 #include "link/event_wait.h"
 #include "link/link_trace.h"
 
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+
 namespace qal {
 
 TcpDeviceSocket::TcpDeviceSocket(DeviceAddress address, int openTimeout_ms)
@@ -26,7 +31,7 @@ void TcpDeviceSocket::onSocketError(QAbstractSocket::SocketError error) {
     // The device closing or resetting its end is not a failing call: no more bytes will
     // come, and the link ends a waiting job at once.
     if (error == QAbstractSocket::RemoteHostClosedError) {
-        if (!m_reporting) reportClosed(m_socket.errorString());
+        reportClosedOnce();
         return;
     }
     if (m_reporting) return;
@@ -40,7 +45,27 @@ void TcpDeviceSocket::probeEndOfStream() {
     m_socket.peek(&next, 1);  // a byte that came meanwhile stays to be read
     if (m_socket.state() == QAbstractSocket::ConnectedState) return;
     m_readReported = false;
-    if (!m_reporting) reportClosed(m_socket.errorString());
+    reportClosedOnce();
+}
+
+void TcpDeviceSocket::reportClosedOnce() {
+    if (m_reporting || m_closedReported) return;
+    m_closedReported = true;
+    reportClosed(m_socket.errorString());
+}
+
+void TcpDeviceSocket::reportFailedCall() {
+    // A read or write that fails because the device reset or closed its end meets that
+    // closing, which is reported as such (once), not as a failing call.
+    if (m_socket.error() == QAbstractSocket::RemoteHostClosedError) {
+        // The system's socket is gone already; the connection is left closed, and the next
+        // command opens a new one.
+        m_socket.abort();
+        m_readReported = false;
+        reportClosedOnce();
+        return;
+    }
+    reportError();
 }
 
 void TcpDeviceSocket::setAddress(DeviceAddress address) {
@@ -57,6 +82,7 @@ void TcpDeviceSocket::open() {
     if (isConnected()) return;
     m_socket.abort();
     m_readReported = false;
+    m_closedReported = false;
     // Unbuffered: a command goes to the socket as it is sent, without a queued flush.
     m_socket.connectToHost(m_address.host, m_address.port, QIODevice::ReadWrite | QIODevice::Unbuffered);
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -85,7 +111,7 @@ qint64 TcpDeviceSocket::send(const std::uint8_t* bytes, qint64 count) {
     }
     const qint64 written = m_socket.write(reinterpret_cast<const char*>(bytes), count);
     if (written < 0) {
-        reportError();
+        reportFailedCall();
         return -1;
     }
     m_socket.flush();
@@ -99,7 +125,7 @@ qint64 TcpDeviceSocket::receive(std::uint8_t* into, qint64 room) {
     // The socket reports again when bytes are left or new ones come.
     m_readReported = false;
     if (got < 0) {
-        reportError();
+        reportFailedCall();
         return -1;
     }
     return got;
@@ -107,6 +133,20 @@ qint64 TcpDeviceSocket::receive(std::uint8_t* into, qint64 room) {
 
 bool TcpDeviceSocket::hasData() const {
     return m_readReported && m_socket.bytesAvailable() > 0;
+}
+
+bool TcpDeviceSocket::waitReadable(int timeout_ms) {
+    if (m_readReported) return hasData();
+    const qintptr descriptor = m_socket.socketDescriptor();
+    if (descriptor < 0 || !isConnected()) return false;
+    // The device's end closing shows as a hang-up beside the readable bytes: that one (and a
+    // failure) is left to the event loop, which reports it as it always does.
+    pollfd watched{static_cast<int>(descriptor), POLLIN | POLLRDHUP, 0};
+    int ready = 0;
+    do {
+        ready = ::poll(&watched, 1, std::max(0, timeout_ms));
+    } while (ready < 0 && errno == EINTR);
+    return ready == 1 && watched.revents == POLLIN;
 }
 
 bool TcpDeviceProbe::reachable(int timeout_ms) {

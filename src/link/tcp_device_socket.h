@@ -19,6 +19,7 @@ public:
     qint64 send(const std::uint8_t* bytes, qint64 count) override;
     qint64 receive(std::uint8_t* into, qint64 room) override;
     bool hasData() const override;
+    bool waitReadable(int timeout_ms) override;
 
     // The address of the next opening; a new one closes the connection first.
     const DeviceAddress& address() const { return m_address; }
@@ -30,11 +31,14 @@ public:
 private:
     void onSocketError(QAbstractSocket::SocketError error);
     void probeEndOfStream();
+    void reportClosedOnce();
+    void reportFailedCall();
 
     DeviceAddress m_address;
     int m_openTimeout_ms;
     QTcpSocket m_socket;
     bool m_reporting = false;
+    bool m_closedReported = false;  // the device's closing of this connection went out
     // The event loop has reported bytes since the last read; until it does, asking the
     // system how many are waiting would only cost a call.
     bool m_readReported = false;

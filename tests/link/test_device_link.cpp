@@ -2,6 +2,7 @@
 // exchange's ways of ending, the time-out and connection management.
 
 #include "link/device_link.h"
+#include "link/event_wait.h"
 #include "support/scripted_socket.h"
 
 #include <QCoreApplication>
@@ -362,6 +363,25 @@ TEST_F(LinkFixture, DrainAtCloseReadsEverythingThatArrives) {
     connect();
     socket().pushReads({QByteArray(5000, 'x'), QByteArray(9000, 'y')});
     socket().pushReadsLater(40, {QByteArray(10, 'z')});
+    link->DrainAndClose();
+    EXPECT_EQ(socket().pendingReads(), 0u);
+    EXPECT_FALSE(socket().isConnected());
+}
+
+TEST_F(LinkFixture, DrainAtCloseWaitsOnlyWhenAReplyIsOwed) {
+    // Every request answered and nothing waiting: closed at once, a later arrival unread.
+    connect();
+    exchange({frame(word(85))});
+    link->endOperation();
+    socket().pushReadsLater(40, {QByteArray(10, 'z')});
+    link->DrainAndClose();
+    EXPECT_FALSE(socket().isConnected());
+    EXPECT_TRUE(waitOnEvents(2000, [&] { return socket().pendingReads() == 1u; }));  // came, never read
+
+    // A keep-alive whose answer did not come in time: what still comes is read before closing.
+    connect();
+    link->Timer1Timer();
+    socket().pushReadsLater(40, {frame(word(85))});
     link->DrainAndClose();
     EXPECT_EQ(socket().pendingReads(), 0u);
     EXPECT_FALSE(socket().isConnected());

@@ -1,6 +1,7 @@
 // The device link over a real loopback connection to an in-process peer: replies that are
 // already waiting before the exchange looks, and more bytes than one read takes, are all
-// decoded by the exchange rather than left to its time-out.
+// decoded by the exchange rather than left to its time-out; a reset that a write meets ends
+// the job as the device's closing, and the next job opens a new connection.
 
 #include "link/device_link.h"
 #include "link/event_wait.h"
@@ -11,6 +12,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
 
 #include <memory>
 
@@ -43,6 +46,24 @@ protected:
             return accepted.size() == 2;
         }));
         m_peer = accepted.last();
+    }
+
+    // Answers every command on the next connection the link opens with `bytes`.
+    void answerNextConnectionWith(const QByteArray& bytes) {
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this, bytes] {
+            QTcpSocket* peer = m_server.nextPendingConnection();
+            QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer, bytes] {
+                peer->readAll();
+                peer->write(bytes);
+                peer->flush();
+            });
+        });
+    }
+
+    // The next connection the link opens.
+    QTcpSocket* nextPeer() {
+        waitOnEvents(3000, [this] { return m_server.hasPendingConnections(); });
+        return m_server.nextPendingConnection();
     }
 
     // Sends command 85 and runs the exchange up to its end.
@@ -124,6 +145,50 @@ TEST_F(LoopbackLink, PeerClosingTheConnectionEndsTheExchangeAtOnce) {
     // The message goes out once, with why as its second line.
     EXPECT_EQ(messages,
               QStringList{QStringLiteral("QAL doesn't respond to WLAN!\nThe device closed or reset the connection.")});
+}
+
+TEST_F(LoopbackLink, AResetMetByAWriteIsTheDevicesClosingAndTheNextJobReconnects) {
+    QStringList reasons;
+    QObject::connect(link.get(), &DeviceLink::connectionLost, [&](const QString& reason) { reasons << reason; });
+    // The device resets the connection while nothing is processed: the next request's write
+    // is the first to meet it.
+    const linger now{1, 0};
+    ::setsockopt(static_cast<int>(m_peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    m_peer->abort();
+    EXPECT_EQ(link->runExchange({85}), state::kConnectionLost);
+    link->endOperation();
+    EXPECT_EQ(reasons.size(), 1);
+    EXPECT_EQ(messages,
+              QStringList{QStringLiteral("QAL doesn't respond to WLAN!\nThe device closed or reset the connection.")});
+    // Not a failed connection: the window's flag stays, and the next job opens a new one.
+    EXPECT_TRUE(link->CB_WLAN());
+    answerNextConnectionWith(frame(word(85)));
+    EXPECT_EQ(link->runExchange({85}), 85);
+    link->endOperation();
+    EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(LoopbackLink, WaitingOnTheConnectionAlone) {
+    TcpDeviceSocket socket({QStringLiteral("127.0.0.1"), m_peer->localPort()});
+    socket.open();
+    ASSERT_TRUE(socket.isConnected());
+    QTcpSocket* peer = nextPeer();
+    ASSERT_NE(peer, nullptr);
+    QStringList closed;
+    socket.setClosedHandler([&](const QString& reason) { closed << reason; });
+    // Nothing sent: the wait ends empty.
+    EXPECT_FALSE(socket.waitReadable(20));
+    // Bytes on their way: they are there to read without the event loop.
+    peer->write(frame(word(85)));
+    peer->flush();
+    ASSERT_TRUE(socket.waitReadable(2000));
+    std::uint8_t bytes[64] = {};
+    EXPECT_EQ(socket.receive(bytes, sizeof bytes), 8);
+    // The device closes its end: the wait leaves that to the event loop, which reports it.
+    peer->disconnectFromHost();
+    EXPECT_FALSE(socket.waitReadable(200));
+    EXPECT_TRUE(waitOnEvents(2000, [&] { return !closed.isEmpty(); }));
+    EXPECT_FALSE(socket.isConnected());
 }
 
 }  // namespace

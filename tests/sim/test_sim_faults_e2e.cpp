@@ -422,6 +422,25 @@ TEST(SimFaults, ResetAtAChosenReply) {
     EXPECT_TRUE(result.out.isEmpty() || !result.out.contains(QStringLiteral("QAL0012"))) << result.out.toStdString();
 }
 
+TEST(SimFaults, ResetEveryNthRequestOverAllConnections) {
+    SimProcess sim({QStringLiteral("--fault"), QStringLiteral("reset-every=3")});
+    ASSERT_TRUE(sim.started());
+    // Requests 1 and 2 are answered, the 3rd meets the reset; counting goes on over the next
+    // connection, whose 3rd request (the 6th) meets it again.
+    for (int connection = 1; connection <= 2; ++connection) {
+        SCOPED_TRACE(connection);
+        Peer peer(sim.port());
+        ASSERT_TRUE(peer.connected());
+        for (int request = 1; request <= 2; ++request) {
+            peer.send(bytes({85}));
+            EXPECT_EQ(peer.readFor(300), statusFrame(85));
+        }
+        peer.send(bytes({85}));
+        EXPECT_TRUE(peer.readFor(500).isEmpty());
+        EXPECT_TRUE(peer.gone());
+    }
+}
+
 TEST(SimFaults, RequestLogShowsWhatWasSent) {
     QTemporaryDir dir;
     SimProcess sim({QStringLiteral("--log-requests")});

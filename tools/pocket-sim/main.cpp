@@ -30,9 +30,11 @@ int main(int argc, char** argv) {
         {QStringLiteral("coalesce"), QStringLiteral("Write a no-op status frame and each reply together in one write.")},
         {QStringLiteral("fault"),
          QStringLiteral("silent | close-after=N | overlong-frame | unknown-code | reset-at=N | reset-after=N | "
-                        "reset-after-clearing (may be given more than once). reset-at=N resets the connection in "
-                        "place of its Nth reply, reset-after=N just after it (replies counted from 1 on each "
-                        "connection); reset-after-clearing resets it just after an update's clearing answer (90)."),
+                        "reset-every=N | reset-after-clearing (may be given more than once). reset-at=N resets the "
+                        "connection in place of its Nth reply, reset-after=N just after it (replies counted from 1 "
+                        "on each connection); reset-every=N resets the connection that brings the server's Nth, "
+                        "2Nth, ... request, in place of its answer (requests counted over all connections); "
+                        "reset-after-clearing resets it just after an update's clearing answer (90)."),
          QStringLiteral("FAULT")},
         {QStringLiteral("log"), QStringLiteral("Log received and sent bytes in hex.")},
         {QStringLiteral("log-requests"),
@@ -72,6 +74,9 @@ int main(int argc, char** argv) {
         else if (fault.startsWith(QLatin1String("reset-after=")) &&
                  parseNumber(fault.mid(fault.indexOf(QLatin1Char('=')) + 1), 31, &value) && value > 0)
             options.resetAfter = static_cast<int>(value);
+        else if (fault.startsWith(QLatin1String("reset-every=")) &&
+                 parseNumber(fault.mid(fault.indexOf(QLatin1Char('=')) + 1), 31, &value) && value > 0)
+            options.resetEvery = static_cast<int>(value);
         else if (fault != QLatin1String("unknown-code") && fault != QLatin1String("reset-after-clearing"))
             return usage(QStringLiteral("unknown --fault: %1").arg(fault));
     }

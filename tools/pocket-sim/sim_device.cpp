@@ -54,8 +54,9 @@ bool parseNumber(const QString& text, int bits, quint32* value) {
 }
 
 SimDevice::SimDevice(QTcpSocket* socket, const std::vector<SimFeature*>& features, ConnectionOptions options,
-                     quint64 id)
-    : QObject(socket), m_socket(socket), m_features(features), m_options(options), m_id(id) {
+                     quint64 id, quint64* serverRequests)
+    : QObject(socket), m_socket(socket), m_features(features), m_options(options), m_id(id),
+      m_serverRequests(serverRequests) {
     connect(m_socket, &QTcpSocket::readyRead, this, &SimDevice::receive);
 }
 
@@ -93,6 +94,14 @@ void SimDevice::receive() {
         if (m_options.closeAfter >= 0 && m_handled >= m_options.closeAfter) {
             log(QStringLiteral("closing the connection (fault close-after=%1)").arg(m_options.closeAfter));
             close();
+            return;
+        }
+        if (m_options.resetEvery > 0 && m_serverRequests &&
+            ++*m_serverRequests % static_cast<quint64>(m_options.resetEvery) == 0) {
+            log(QStringLiteral("resetting the connection in place of request %1 (fault reset-every=%2)")
+                    .arg(*m_serverRequests)
+                    .arg(m_options.resetEvery));
+            reset();
             return;
         }
         ++m_handled;

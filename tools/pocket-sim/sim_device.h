@@ -20,12 +20,16 @@ struct ConnectionOptions {
     bool logRequests = false;     // log every whole command received
     int resetAt = 0;              // reset the connection in place of its reply number N (from 1; 0: never)
     int resetAfter = 0;           // reset the connection just after its reply number N (0: never)
+    int resetEvery = 0;           // reset the connection in place of every Nth request of the server (0: never)
 };
 
 class SimDevice final : public QObject, public SimConnection {
     Q_OBJECT
 public:
-    SimDevice(QTcpSocket* socket, const std::vector<SimFeature*>& features, ConnectionOptions options, quint64 id);
+    // `serverRequests` counts the whole commands of all connections (for `resetEvery`); it
+    // outlives the connection.
+    SimDevice(QTcpSocket* socket, const std::vector<SimFeature*>& features, ConnectionOptions options, quint64 id,
+              quint64* serverRequests = nullptr);
     ~SimDevice() override;
 
     void send(const QByteArray& frames) override;
@@ -46,6 +50,7 @@ private:
     std::vector<SimFeature*> m_features;
     ConnectionOptions m_options;
     quint64 m_id;
+    quint64* m_serverRequests;
     QByteArray m_pending;
     int m_handled = 0;
     int m_replies = 0;

@@ -29,7 +29,7 @@ void SimServer::accept() {
     for (const auto& feature : m_features) features.push_back(feature.get());
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        new SimDevice(socket, features, m_options, ++m_connections);  // owned by the socket
+        new SimDevice(socket, features, m_options, ++m_connections, &m_requests);  // owned by the socket
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
 }

@@ -26,6 +26,7 @@ private:
     std::vector<std::unique_ptr<SimFeature>> m_features;
     QTcpServer m_server;
     quint64 m_connections = 0;
+    quint64 m_requests = 0;  // whole commands of all connections
 };
 
 }  // namespace qal::sim
