@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qal {
 
@@ -142,13 +143,18 @@ void WaveformWidget::paintEvent(QPaintEvent*) {
                 break;
             }
         const int decimals = step >= 1 ? 0 : step >= 0.1 ? 1 : step >= 0.01 ? 2 : 3;
+        int lastRight = std::numeric_limits<int>::min() / 2;  // the previous label's right edge
         for (double t = 0; t <= m_seconds + step / 1000; t += step) {
             const int x = static_cast<int>(std::lround(t * perSecond));
             painter.drawLine(x, axisTop, x, axisTop + 4);
             const QString label = secondsText(t, decimals);
             const int w = fontMetrics().horizontalAdvance(label);
+            // The first and last labels are kept inside the widget; a label that would then
+            // touch its neighbour is left out (its tick stays).
             const int left = std::clamp(x - w / 2, 0, std::max(0, width - w));
+            if (left < lastRight + 8) continue;
             painter.drawText(QRect(left, axisTop + 4, w, height() - axisTop - 4), Qt::AlignLeft | Qt::AlignTop, label);
+            lastRight = left + w;
         }
     }
 
