@@ -2,6 +2,7 @@
 
 #include "recorder/delta_codec.h"
 #include "recorder/flac_encoder.h"
+#include "recorder/wav_header.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -27,6 +28,14 @@ QString writeFlacFile(const QString& path, std::span<const std::uint8_t> pcm, st
     FlacEncoder encoder(std::move(sink));
     const std::uint64_t frames = pcm.size() / (2 * sampleBytes(format));
     FlacStatus status = encoder.begin(format, title.toStdString(), frames);
+    if (status == FlacStatus::EncoderFailed) {
+        file.cancelWriting();
+        const WavRate rate = wavRateFor(format);
+        return QStringLiteral("This recording's format (%1 bit, %2 Hz) does not fit FLAC: %3")
+            .arg(rate.bits_per_sample)
+            .arg(rate.samples_per_second)
+            .arg(QString::fromStdString(encoder.error()));
+    }
     // In pieces, so the library's sample buffer stays small.
     constexpr std::size_t kPiece = std::size_t{1} << 20;
     for (std::size_t at = 0; status == FlacStatus::Ok && at < pcm.size(); at += kPiece)

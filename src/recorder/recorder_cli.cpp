@@ -9,14 +9,13 @@
 #include "app/cli_commands.h"
 #include "app/cli_json.h"
 #include "recorder/delta_codec.h"
-#include "recorder/flac_encoder.h"
+#include "recorder/flac_file.h"
 #include "recorder/recorder_items.h"
 #include "recorder/recorder_operations.h"
 #include "recorder/wav_header.h"
 
 #include <QDir>
 #include <QJsonArray>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -110,39 +109,11 @@ bool writeFlac(const CopyJob& job, const QString& path, const QString& title, QS
                         << Qt::endl;
         pcm = pcm.first(pcm.size() - rest);
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    if (QString reason = writeFlacFile(path, pcm, format, title); !reason.isEmpty()) {
+        *error = reason;
         return false;
     }
-    FlacSink sink;
-    sink.write = [&file](std::span<const std::uint8_t> bytes) {
-        return file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) ==
-               static_cast<qint64>(bytes.size());
-    };
-    sink.seek = [&file](std::uint64_t offset) { return file.seek(static_cast<qint64>(offset)); };
-    sink.tell = [&file](std::uint64_t& offset) {
-        offset = static_cast<std::uint64_t>(file.pos());
-        return true;
-    };
-    FlacEncoder encoder(std::move(sink));
     const WavRate rate = wavRateFor(format);
-    FlacStatus status = encoder.begin(format, title.toStdString(), pcm.size() / frameBytes);
-    if (status == FlacStatus::EncoderFailed) {
-        *error = QStringLiteral("This recording's format (%1 bit, %2 Hz) does not fit FLAC: %3")
-                     .arg(rate.bits_per_sample)
-                     .arg(rate.samples_per_second)
-                     .arg(QString::fromStdString(encoder.error()));
-        return false;
-    }
-    if (status == FlacStatus::Ok) status = encoder.addPcm(pcm);
-    if (status == FlacStatus::Ok) status = encoder.finish();
-    if (status != FlacStatus::Ok || !file.commit()) {
-        *error = QStringLiteral("Cannot create file \"%1\". %2")
-                     .arg(QDir::toNativeSeparators(path),
-                          status != FlacStatus::Ok ? QString::fromStdString(encoder.error()) : file.errorString());
-        return false;
-    }
     if (rate.bits_per_sample > 24)
         job.context.err << QStringLiteral("%1: %2-bit samples lie outside FLAC's streamable subset; players that "
                                           "take only that subset may refuse the file.")
