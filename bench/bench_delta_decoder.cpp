@@ -26,8 +26,7 @@ struct Case {
     std::size_t output_bytes_per_pass = 0;  // all blocks of the pool
 };
 
-std::vector<Bytes> randomBlocks(std::mt19937& rng)
-{
+std::vector<Bytes> randomBlocks(std::mt19937& rng) {
     std::vector<Bytes> blocks(kPoolBlocks, Bytes(qal::kDataBlockBytes));
     for (auto& block : blocks) {
         for (auto& b : block) {
@@ -40,8 +39,7 @@ std::vector<Bytes> randomBlocks(std::mt19937& rng)
 // Two channels of music-like signal: a few sines and some noise, at the level the rate code
 // carries (18 significant bits for 3-byte samples, 24 for 4-byte ones), encoded as the
 // device would.
-std::vector<Bytes> realisticBlocks(std::uint8_t format, std::mt19937& rng)
-{
+std::vector<Bytes> realisticBlocks(std::uint8_t format, std::mt19937& rng) {
     const bool three_byte = qal::sampleBytes(format) == 3;
     const double full_scale = three_byte ? (1 << 23) - 64 : (1 << 23);
     std::normal_distribution<double> noise(0.0, full_scale / 2000.0);
@@ -70,8 +68,7 @@ std::vector<Bytes> realisticBlocks(std::uint8_t format, std::mt19937& rng)
     return blocks;
 }
 
-std::size_t outputBytes(const Case& c)
-{
+std::size_t outputBytes(const Case& c) {
     Bytes buffer(qal::kDecodeBufferBytes);
     std::size_t total = 0;
     for (const auto& block : c.blocks) {
@@ -80,8 +77,7 @@ std::size_t outputBytes(const Case& c)
     return total;
 }
 
-void decodeIntoBuffer(benchmark::State& state, const Case* c)
-{
+void decodeIntoBuffer(benchmark::State& state, const Case* c) {
     Bytes buffer(qal::kDecodeBufferBytes);
     for (auto _ : state) {
         for (const auto& block : c->blocks) {
@@ -96,8 +92,7 @@ void decodeIntoBuffer(benchmark::State& state, const Case* c)
 
 // Appending to a growing stream, as the copy does; the stream is cleared (capacity kept)
 // once per pass over the pool.
-void decodeAppend(benchmark::State& state, const Case* c)
-{
+void decodeAppend(benchmark::State& state, const Case* c) {
     Bytes stream;
     stream.reserve(c->output_bytes_per_pass + qal::kDecodeBufferBytes);
     for (auto _ : state) {
@@ -113,8 +108,7 @@ void decodeAppend(benchmark::State& state, const Case* c)
 }
 
 // memcpy of the same output size, block by block (each block's decoded size).
-void memcpyBaseline(benchmark::State& state, const Case* c)
-{
+void memcpyBaseline(benchmark::State& state, const Case* c) {
     std::vector<std::size_t> sizes;
     Bytes scratch(qal::kDecodeBufferBytes);
     for (const auto& block : c->blocks) {
@@ -134,8 +128,7 @@ void memcpyBaseline(benchmark::State& state, const Case* c)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::mt19937 rng(2024);
     static std::vector<Case> cases;
     for (const std::uint8_t format : {std::uint8_t{0x00}, std::uint8_t{0x04}, std::uint8_t{0x01}, std::uint8_t{0x05}}) {

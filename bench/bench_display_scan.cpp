@@ -75,7 +75,8 @@ void BM_ScanFloor(benchmark::State& state) {
 
 void BM_ScanOperation(benchmark::State& state) {
     const qal::DeviceAddress address{QStringLiteral("127.0.0.1"), g_port};
-    qal::DeviceLink link(std::make_unique<qal::TcpDeviceSocket>(address), std::make_unique<qal::TcpDeviceProbe>(address));
+    qal::DeviceLink link(std::make_unique<qal::TcpDeviceSocket>(address),
+                         std::make_unique<qal::TcpDeviceProbe>(address));
     link.setInformer([](const QString&) {});
     if (!link.OpenConnection()) {
         state.SkipWithError("no connection to pocket-sim");
@@ -86,7 +87,8 @@ void BM_ScanOperation(benchmark::State& state) {
     bool complete = true;
     const double cpuStart = processCpuSeconds();
     for (auto _ : state) {
-        qal::ScanOperation scan(link, [] { return qal::ScanArea{}; }, [&picture] { return picture.view(); });
+        qal::ScanOperation scan(
+            link, [] { return qal::ScanArea{}; }, [&picture] { return picture.view(); });
         const qal::OperationOutcome result = scan.run();
         complete = complete && result.ok;
         columns += static_cast<int>(scan.columnLabel());
@@ -106,8 +108,8 @@ BENCHMARK(BM_ScanOperation)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTi
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QProcess sim;
-    sim.start(QStringLiteral(POCKET_SIM_BIN), {QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
-                                                 QStringLiteral("--port"), QStringLiteral("0")});
+    sim.start(QStringLiteral(POCKET_SIM_BIN),
+              {QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QStringLiteral("0")});
     if (!sim.waitForStarted(5000)) return 1;
     static const QRegularExpression ready(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
     QByteArray out;

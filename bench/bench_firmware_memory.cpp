@@ -40,8 +40,8 @@ bool writeFile(const std::string& path, std::size_t size) {
 // Peak resident set of the update in KiB, or -1 when it failed.
 long peakKiB(const std::string& address, const std::string& file, double* seconds) {
     const char* cli = std::getenv("QAL_BENCH_CLI");  // another build of the utility, to compare
-    std::vector<std::string> argv = {cli ? cli : QAL_POCKET_BIN, "--device", address, "firmware", "update", file,
-                                     "--target", "pocket", "--yes"};
+    std::vector<std::string> argv = {
+        cli ? cli : QAL_POCKET_BIN, "--device", address, "firmware", "update", file, "--target", "pocket", "--yes"};
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);

@@ -101,7 +101,8 @@ bool utilityUpload(quint16 port, const QByteArray& file, double* upload_ms, doub
     QElapsedTimer clock;
     clock.start();
     const qal::DeviceAddress address{QStringLiteral("127.0.0.1"), port};
-    qal::DeviceLink link(std::make_unique<qal::TcpDeviceSocket>(address), std::make_unique<qal::TcpDeviceProbe>(address));
+    qal::DeviceLink link(std::make_unique<qal::TcpDeviceSocket>(address),
+                         std::make_unique<qal::TcpDeviceProbe>(address));
     if (!link.OpenConnection()) return false;
     qal::FirmwareTransferOperation transfer(link);
     const double before = cpuSeconds();
@@ -120,9 +121,9 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 
     QProcess sim;
-    sim.start(QStringLiteral(POCKET_SIM_BIN), {QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
-                                               QStringLiteral("--port"), QStringLiteral("0"),
-                                               QStringLiteral("--clear-ms"), QStringLiteral("0")});
+    sim.start(QStringLiteral(POCKET_SIM_BIN),
+              {QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QStringLiteral("0"),
+               QStringLiteral("--clear-ms"), QStringLiteral("0")});
     QByteArray banner;
     static const QRegularExpression ready(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
     quint16 port = 0;
@@ -139,9 +140,10 @@ int main(int argc, char** argv) {
     QByteArray file(kFileBytes, '\0');
     for (int i = 0; i < file.size(); ++i) file[i] = static_cast<char>((i * 131 + 17) & 0xFF);
     qal::FirmwareTransfer plan;
-    qal::buildFirmwareTransfer(qal::FirmwareTarget::PocketSoftware,
-                               {reinterpret_cast<const std::uint8_t*>(file.constData()), static_cast<std::size_t>(file.size())},
-                               {kName.constData(), static_cast<std::size_t>(kName.size())}, plan);
+    qal::buildFirmwareTransfer(
+        qal::FirmwareTarget::PocketSoftware,
+        {reinterpret_cast<const std::uint8_t*>(file.constData()), static_cast<std::size_t>(file.size())},
+        {kName.constData(), static_cast<std::size_t>(kName.size())}, plan);
     const auto blocks = static_cast<double>(plan.m_blocks.size());
 
     std::vector<double> utility_ms;

@@ -25,20 +25,22 @@ quint16 g_port = 0;
 bool startSim() {
     g_sim = std::make_unique<QProcess>();
     g_sim->start(QStringLiteral(POCKET_SIM_BIN),
-                 {QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QStringLiteral("0"),
-                  QStringLiteral("--no-builtin-recordings"), QStringLiteral("--add-recording"),
+                 {QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                  QStringLiteral("0"), QStringLiteral("--no-builtin-recordings"), QStringLiteral("--add-recording"),
                   QStringLiteral("Big,units=%1,signal=random").arg(kUnits)});
     if (!g_sim->waitForStarted(10000)) return false;
     QByteArray out;
     while (!out.contains('\n') && g_sim->waitForReadyRead(20000)) out += g_sim->readAllStandardOutput();
-    const auto match = QRegularExpression(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)")).match(QString::fromLatin1(out));
+    const auto match =
+        QRegularExpression(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)")).match(QString::fromLatin1(out));
     g_port = match.hasMatch() ? static_cast<quint16>(match.captured(1).toUInt()) : 0;
     return g_port != 0;
 }
 
 void copyJob(benchmark::State& state, bool decompress) {
     const qal::DeviceAddress address{QStringLiteral("127.0.0.1"), g_port};
-    qal::DeviceLink link(std::make_unique<qal::TcpDeviceSocket>(address), std::make_unique<qal::TcpDeviceProbe>(address));
+    qal::DeviceLink link(std::make_unique<qal::TcpDeviceSocket>(address),
+                         std::make_unique<qal::TcpDeviceProbe>(address));
     link.setRecorderRouting([] { return true; });
     if (!link.OpenConnection()) {
         state.SkipWithError("no pocket-sim");
@@ -109,7 +111,9 @@ void minimalClient(benchmark::State& state) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (!startSim()) return 1;
-    benchmark::RegisterBenchmark("RecorderCopy/floor/minimal-client", minimalClient)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("RecorderCopy/floor/minimal-client", minimalClient)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("RecorderCopy/raw", copyJob, false)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("RecorderCopy/wav", copyJob, true)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::Initialize(&argc, argv);

@@ -36,7 +36,8 @@ const std::vector<std::uint8_t>& decoded(std::uint8_t format) {
         for (std::size_t f = 0; f < 65536; ++f) {
             const double t = double(i * 65536 + f) / rate;
             for (int ch = 0; ch < 2; ++ch) {
-                const double v = 0.3 * std::sin(2 * M_PI * 220 * (ch + 1) * t) + 0.2 * std::sin(2 * M_PI * 1330 * t) + noise(rng);
+                const double v =
+                    0.3 * std::sin(2 * M_PI * 220 * (ch + 1) * t) + 0.2 * std::sin(2 * M_PI * 1330 * t) + noise(rng);
                 auto s = static_cast<std::int32_t>(std::clamp(v, -1.0, 1.0) * scale);
                 if ((format & 3) == 0) s &= ~63;
                 samples.push_back(s);

@@ -51,12 +51,15 @@ bool writeRecording(const QString& path, double minutes, std::uint8_t format) {
                 auto s = static_cast<std::int32_t>(loudness * 2147483000.0 * std::sin(2 * M_PI * hz * t));
                 const auto u = static_cast<std::uint32_t>(s);
                 if (width == 3)
-                    piece.insert(piece.end(), {std::uint8_t(u >> 8 & 0xC0), std::uint8_t(u >> 16), std::uint8_t(u >> 24)});
+                    piece.insert(piece.end(),
+                                 {std::uint8_t(u >> 8 & 0xC0), std::uint8_t(u >> 16), std::uint8_t(u >> 24)});
                 else
-                    piece.insert(piece.end(), {std::uint8_t(u), std::uint8_t(u >> 8), std::uint8_t(u >> 16), std::uint8_t(u >> 24)});
+                    piece.insert(piece.end(),
+                                 {std::uint8_t(u), std::uint8_t(u >> 8), std::uint8_t(u >> 16), std::uint8_t(u >> 24)});
             }
         }
-        if (file.write(reinterpret_cast<const char*>(piece.data()), qint64(piece.size())) != qint64(piece.size())) return false;
+        if (file.write(reinterpret_cast<const char*>(piece.data()), qint64(piece.size())) != qint64(piece.size()))
+            return false;
     }
     return true;
 }
@@ -83,8 +86,7 @@ int measure(double minutes, std::uint8_t format) {
     {
         QFile file(path);  // into the page cache, as a file just copied would be
         file.open(QIODevice::ReadOnly);
-        while (!file.read(1 << 24).isEmpty()) {
-        }
+        while (!file.read(1 << 24).isEmpty()) {}
     }
     qal::RecordingView view;
     view.setPlayer(new SilentPlayer);
@@ -117,10 +119,11 @@ int measure(double minutes, std::uint8_t format) {
     lastTick = clock.nsecsElapsed();
     QApplication::exec();
     const double bytes = double(QFile(path).size());
-    std::printf("%5.1f min at %6u samples/s (%5.0f MB): first picture %6.3f s, whole overview %6.3f s "
-                "(%5.0f MB/s), longest stall %5.1f ms\n",
-                minutes, view.sampleRate(), bytes / 1e6, firstPicture / 1e9, whole / 1e9, bytes / 1e6 / (whole / 1e9),
-                longestStall / 1e6);
+    std::printf(
+        "%5.1f min at %6u samples/s (%5.0f MB): first picture %6.3f s, whole overview %6.3f s "
+        "(%5.0f MB/s), longest stall %5.1f ms\n",
+        minutes, view.sampleRate(), bytes / 1e6, firstPicture / 1e9, whole / 1e9, bytes / 1e6 / (whole / 1e9),
+        longestStall / 1e6);
     std::fflush(stdout);
     return 0;
 }

@@ -117,8 +117,12 @@ int main(int argc, char** argv) {
             ok = !link.EWLANDevice().isEmpty();
             break;
         case 2: {
-            qal::ScanOperation scan(link, [] { return qal::ScanArea{0, 0, 40, 30}; },
-                                    [&picture] { return picture.view(); });
+            qal::ScanOperation scan(
+                link,
+                [] {
+                    return qal::ScanArea{0, 0, 40, 30};
+                },
+                [&picture] { return picture.view(); });
             ok = scan.run().ok;
             break;
         }
@@ -171,9 +175,10 @@ int main(int argc, char** argv) {
     const long rssEnd = residentKiB();
     const int fdEnd = openDescriptors();
 
-    std::printf("jobs %d (failed %d), connections reset %d, searches %d (every hundred jobs) + %d (after a failed job)\n",
-                counts.jobs - warm.jobs, counts.failed - warm.failed, counts.lost - warm.lost, counts.reconnects,
-                counts.recoveries - warm.recoveries);
+    std::printf(
+        "jobs %d (failed %d), connections reset %d, searches %d (every hundred jobs) + %d (after a failed job)\n",
+        counts.jobs - warm.jobs, counts.failed - warm.failed, counts.lost - warm.lost, counts.reconnects,
+        counts.recoveries - warm.recoveries);
     std::printf("failed by kind (job number mod 10):");
     for (int kind = 0; kind < 10; ++kind) std::printf(" %d", counts.failedByKind[kind]);
     std::printf("\n");

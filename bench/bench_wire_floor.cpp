@@ -177,7 +177,9 @@ int floorCopy(std::uint16_t port, const char* outPath, bool wav) {
     for (std::uint32_t received = 0; received < units; received += 16) {
         wire.send(request, sizeof request);
         const auto [item, size] = wire.frame();
-        if (size != 4100 || item[1] != 0x03 || static_cast<std::uint32_t>(item[2] | (item[3] << 8)) != (received & 0xFFFFu)) return 31;
+        if (size != 4100 || item[1] != 0x03 ||
+            static_cast<std::uint32_t>(item[2] | (item[3] << 8)) != (received & 0xFFFFu))
+            return 31;
         if (wav) {
             if (qal::DecodeDataBlock({item + 4, 4096}, format, stream).status != qal::DecodeStatus::Ok) return 32;
         } else {
@@ -192,9 +194,9 @@ int floorCopy(std::uint16_t port, const char* outPath, bool wav) {
 // ---- the comparison --------------------------------------------------------------------------
 
 struct Run {
-    double device = 0;      // device-observed job time, s
-    double exitAfter = 0;   // last reply to process exit, s
-    double cpu = 0;         // user + system, s
+    double device = 0;     // device-observed job time, s
+    double exitAfter = 0;  // last reply to process exit, s
+    double cpu = 0;        // user + system, s
     std::uint64_t exchanges = 0;
 };
 
@@ -272,7 +274,8 @@ int main(int argc, char** argv) {
 
     bench::WireDevice device;
     const std::string address = "127.0.0.1:" + std::to_string(device.port());
-    const std::string self = argv[0][0] == '/' ? argv[0] : std::string(getenv("PWD") ? getenv("PWD") : ".") + "/" + argv[0];
+    const std::string self =
+        argv[0][0] == '/' ? argv[0] : std::string(getenv("PWD") ? getenv("PWD") : ".") + "/" + argv[0];
     const std::string cli = std::getenv("QAL_BENCH_CLI") ? std::getenv("QAL_BENCH_CLI") : QAL_POCKET_BIN;
     const std::string port = std::to_string(device.port());
 
@@ -316,7 +319,8 @@ int main(int argc, char** argv) {
         }
         const double ut = median(utilityTime), ft = median(floorTime);
         std::printf("%-27s %10.3f %10.3f %6.2f %11.1f %11.1f %9llu %10.3f\n", job.name, ut, ft, ut / ft,
-                    median(utilityCpu), median(floorCpu), static_cast<unsigned long long>(exchanges), median(exitAfter));
+                    median(utilityCpu), median(floorCpu), static_cast<unsigned long long>(exchanges),
+                    median(exitAfter));
         std::fflush(stdout);
     }
     std::string cleanup = "rm -rf '" + folder + "'";

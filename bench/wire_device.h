@@ -30,17 +30,17 @@ namespace bench {
 double monotonicSeconds();
 
 struct DeviceJob {
-    double firstRequest = 0;  // the job's first request began to arrive
-    double lastReply = 0;     // the job's last reply was sent
-    double connectionStart = 0;  // the first byte of the connection (mode query and the like included)
+    double firstRequest = 0;      // the job's first request began to arrive
+    double lastReply = 0;         // the job's last reply was sent
+    double connectionStart = 0;   // the first byte of the connection (mode query and the like included)
     std::uint64_t exchanges = 0;  // requests answered within the job
     std::uint64_t bytesIn = 0;    // file bytes received (firmware) or ack bytes (scan)
     bool complete = false;        // the job ran to its last reply
 };
 
 struct WireDeviceOptions {
-    std::uint8_t recordingFormat = 0x05;      // rate code 1, sub-block layout
-    std::uint32_t recordingUnits = 65536;     // 16 MiB of device data
+    std::uint8_t recordingFormat = 0x05;   // rate code 1, sub-block layout
+    std::uint32_t recordingUnits = 65536;  // 16 MiB of device data
 };
 
 class WireDevice {

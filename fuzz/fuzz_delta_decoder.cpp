@@ -66,8 +66,9 @@ std::vector<std::uint8_t> slowDecode(const std::uint8_t* block, std::uint8_t for
             for (auto& a : acc) {
                 a += slowValue(reader);
                 const std::uint32_t sample = four ? a : ((a << 6) & 0xFFFFFFu);
-                const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(sample), static_cast<std::uint8_t>(sample >> 8),
-                                               static_cast<std::uint8_t>(sample >> 16), static_cast<std::uint8_t>(sample >> 24)};
+                const std::uint8_t bytes[4] = {
+                    static_cast<std::uint8_t>(sample), static_cast<std::uint8_t>(sample >> 8),
+                    static_cast<std::uint8_t>(sample >> 16), static_cast<std::uint8_t>(sample >> 24)};
                 out.insert(out.end(), bytes, bytes + (four ? 4 : 3));
             }
         }
@@ -88,7 +89,9 @@ void roundTrip(const std::uint8_t* data, std::size_t size, std::uint8_t format) 
     for (std::size_t i = 0; i + 4 <= size; i += 4) {
         std::int32_t s;
         std::memcpy(&s, data + i, 4);
-        if (three) s = static_cast<std::int32_t>(static_cast<std::uint32_t>(s) << 8) >> 8 & ~63;  // signed 24-bit, low 6 bits 0
+        if (three)
+            s = static_cast<std::int32_t>(static_cast<std::uint32_t>(s) << 8) >> 8 &
+                ~63;  // signed 24-bit, low 6 bits 0
         samples.push_back(s);
     }
     if (samples.size() % 2) samples.pop_back();
@@ -132,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<std::uint8_t> short_out(qal::kDecodeBufferBytes - 1, 0x5A);
         const auto refused = qal::DecodeDataBlock(exact, format, std::span<std::uint8_t>(short_out));
         if (refused.status == qal::DecodeStatus::Ok) std::abort();
-        for (auto b : short_out) if (b != 0x5A) std::abort();
+        for (auto b : short_out)
+            if (b != 0x5A) std::abort();
         return 0;
     }
 
@@ -149,7 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::uint8_t> appended{1, 2, 3};
     const auto appendResult = qal::DecodeDataBlock(block, format, appended);
-    if (appendResult.status != qal::DecodeStatus::Ok || appendResult.bytes_written != result.bytes_written) std::abort();
-    if (appended.size() != 3 + expected.size() || std::memcmp(appended.data() + 3, expected.data(), expected.size()) != 0) std::abort();
+    if (appendResult.status != qal::DecodeStatus::Ok || appendResult.bytes_written != result.bytes_written)
+        std::abort();
+    if (appended.size() != 3 + expected.size() ||
+        std::memcmp(appended.data() + 3, expected.data(), expected.size()) != 0)
+        std::abort();
     return 0;
 }

@@ -26,7 +26,8 @@ StartReason expectedReason(const qal::FirmwareStartInput& in) {
     if (in.m_target == FirmwareTarget::None) return StartReason::NoTarget;
     const bool pocket = in.m_target == FirmwareTarget::PocketSoftware;
     const std::string ext(in.m_extension);
-    if (pocket ? (ext != ".QSW" && ext != ".qsw") : (ext != ".BIN" && ext != ".bin")) return StartReason::WrongExtension;
+    if (pocket ? (ext != ".QSW" && ext != ".qsw") : (ext != ".BIN" && ext != ".bin"))
+        return StartReason::WrongExtension;
     if (in.m_bareName.size() < 10) return StartReason::NameTooShort;
     if (in.m_versionText.size() < (pocket ? 21u : 7u)) return StartReason::VersionTextTooShort;
     const auto f = static_cast<unsigned char>(in.m_bareName[9]);
@@ -58,8 +59,7 @@ void checkOutcome(const qal::FirmwareStartInput& in, const qal::FirmwareStartOut
             std::abort();
         }
         break;
-    case StartVerdict::EndSilently:
-        std::abort();  // only an answer ends silently
+    case StartVerdict::EndSilently: std::abort();  // only an answer ends silently
     }
 }
 

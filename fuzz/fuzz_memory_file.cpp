@@ -22,11 +22,21 @@ bool validUtf8(const std::string& text) {
         const auto b = static_cast<unsigned char>(text[i]);
         std::size_t extra = 0;
         char32_t c = 0;
-        if (b < 0x80) { ++i; continue; }
-        if ((b & 0xE0) == 0xC0) { extra = 1; c = b & 0x1F; }
-        else if ((b & 0xF0) == 0xE0) { extra = 2; c = b & 0x0F; }
-        else if ((b & 0xF8) == 0xF0) { extra = 3; c = b & 0x07; }
-        else return false;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        if ((b & 0xE0) == 0xC0) {
+            extra = 1;
+            c = b & 0x1F;
+        } else if ((b & 0xF0) == 0xE0) {
+            extra = 2;
+            c = b & 0x0F;
+        } else if ((b & 0xF8) == 0xF0) {
+            extra = 3;
+            c = b & 0x07;
+        } else
+            return false;
         if (i + extra >= text.size()) return false;
         for (std::size_t k = 1; k <= extra; ++k) {
             const auto t = static_cast<unsigned char>(text[i + k]);
@@ -61,7 +71,8 @@ void checkRow(const qal::SlotRowTexts& row, std::span<const std::uint8_t> file, 
     const auto& frequency = row[qal::slotCellIndex(qal::SlotColumn::Frequency)];
     if (!name || !frequency || frequency->size() < 12) std::abort();
     // The name converts back to its bytes up to the first 0.
-    const auto nameBytes = std::span<const std::uint8_t>(*record).subspan(qal::MemorySlotRecord::kNameOffset, qal::kSlotNameLength);
+    const auto nameBytes =
+        std::span<const std::uint8_t>(*record).subspan(qal::MemorySlotRecord::kNameOffset, qal::kSlotNameLength);
     const auto end = std::find(nameBytes.begin(), nameBytes.end(), std::uint8_t{0});
     const auto back = qal::utf8ToWindows1252(*name);
     if (!back || !std::equal(back->begin(), back->end(), nameBytes.begin(), end,

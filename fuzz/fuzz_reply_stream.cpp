@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     while (input.remaining_bytes() > 0 && sink.m_active) {
         const auto readSize = input.ConsumeIntegralInRange<int>(1, 64);
-        const auto chunk = input.ConsumeBytes<std::uint8_t>(static_cast<std::size_t>(std::min(readSize, assembler.room())));
+        const auto chunk =
+            input.ConsumeBytes<std::uint8_t>(static_cast<std::size_t>(std::min(readSize, assembler.room())));
         if (chunk.empty()) break;
         std::memcpy(assembler.writePointer(), chunk.data(), chunk.size());
         assembler.commit(static_cast<int>(chunk.size()));

@@ -11,6 +11,9 @@ fuzz_seconds="${QAL_FUZZ_SECONDS:-20}"
 
 scripts/setup.sh
 
+echo "== format"
+scripts/format.sh --check
+
 echo "== build and test (default)"
 scripts/build.sh default
 ctest --preset default

@@ -21,7 +21,8 @@ std::optional<DeviceAddress> checkDeviceAddressInput(const QString& host, const 
     const QString p = port.trimmed();
     bool ok = false;
     const int number = p.isEmpty() ? int(kDevicePort) : p.toInt(&ok);
-    if (!p.isEmpty() && (!ok || number < 1 || number > 65535)) return fail(QStringLiteral("The port is a number from 1 to 65535."));
+    if (!p.isEmpty() && (!ok || number < 1 || number > 65535))
+        return fail(QStringLiteral("The port is a number from 1 to 65535."));
     // A host with a colon is an IPv6 address, bracketed for the parser.
     const bool ipv6 = h.contains(QLatin1Char(':'));
     if (ipv6 && QHostAddress(h).protocol() != QAbstractSocket::IPv6Protocol)
@@ -62,7 +63,8 @@ DeviceAddressDialog::DeviceAddressDialog(const DeviceAddress& current, QWidget* 
     L_Problem->setObjectName(QStringLiteral("L_Problem"));
     L_Problem->setWordWrap(true);
 
-    Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::RestoreDefaults, this);
+    Buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::RestoreDefaults, this);
     Buttons->setObjectName(QStringLiteral("Buttons"));
     connect(Buttons, &QDialogButtonBox::accepted, this, [this] {
         if (address()) accept();

@@ -9,8 +9,6 @@ QIcon appIcon() {
     return icon;
 }
 
-QPixmap appIcon(int size) {
-    return appIcon().pixmap(size, size);
-}
+QPixmap appIcon(int size) { return appIcon().pixmap(size, size); }
 
 }  // namespace qal

@@ -37,7 +37,8 @@ QString usageText() {
         "\n"
         "Commands (qal-pocket COMMAND --help shows a command's options):\n");
     for (const CliCommand& command : cliCommands())
-        text += QStringLiteral("  %1\n      %2\n").arg(QString::fromUtf8(command.synopsis), QString::fromUtf8(command.summary));
+        text += QStringLiteral("  %1\n      %2\n")
+                    .arg(QString::fromUtf8(command.synopsis), QString::fromUtf8(command.summary));
     text += QStringLiteral(
         "\n"
         "Options:\n"
@@ -88,9 +89,7 @@ QList<QCommandLineOption> sessionOptions() {
 }
 
 // The value of an option that takes one, as "--device=X" or "--device X".
-bool takesValue(const QString& arg) {
-    return arg == QLatin1String("--device") || arg == QLatin1String("--timeout");
-}
+bool takesValue(const QString& arg) { return arg == QLatin1String("--device") || arg == QLatin1String("--timeout"); }
 
 // --timeout: a whole number of milliseconds, 1000 to 600000.
 std::optional<int> chooseTimeout(const QCommandLineParser& parser, QString* problem) {
@@ -163,7 +162,8 @@ std::optional<DeviceAddress> chooseAddress(const QCommandLineParser& parser, QSt
         return std::nullopt;
     }
     auto address = parseDeviceAddress(text);
-    if (!address) *problem = QStringLiteral("%1: not a device address: \"%2\" (expected HOST[:PORT])").arg(source, text);
+    if (!address)
+        *problem = QStringLiteral("%1: not a device address: \"%2\" (expected HOST[:PORT])").arg(source, text);
     return address;
 }
 
@@ -241,9 +241,10 @@ CliSession::CliSession(const DeviceAddress& address, QTextStream& errors) {
 }
 
 bool CliSession::open() {
-    if (g_context) g_context->step(QStringLiteral("probing the device (at most %1 ms), then opening the connection")
-                                       .arg(qMax<qint64>(1, qint64(DeviceLink::kProbeTimeout_ms) *
-                                                                m_link->timeout_ms() / DeviceLink::kTimeout_ms)));
+    if (g_context)
+        g_context->step(QStringLiteral("probing the device (at most %1 ms), then opening the connection")
+                            .arg(qMax<qint64>(1, qint64(DeviceLink::kProbeTimeout_ms) * m_link->timeout_ms() /
+                                                     DeviceLink::kTimeout_ms)));
     return m_link->OpenConnection();
 }
 
@@ -311,9 +312,7 @@ void CliContext::step(const QString& text) const {
     err << QStringLiteral("qal-pocket: ") << text << Qt::endl;
 }
 
-void CliContext::setProgressStage(const QString& stage) const {
-    progressLine.prefix = stage;
-}
+void CliContext::setProgressStage(const QString& stage) const { progressLine.prefix = stage; }
 
 void CliContext::progress(const QString& line) const {
     if (!terminal) return;
@@ -381,9 +380,7 @@ void CliContext::endProgress() const {
     p.prefix = prefix;
 }
 
-int CliContext::usage(const QString& text) const {
-    return commandUsage(command, text);
-}
+int CliContext::usage(const QString& text) const { return commandUsage(command, text); }
 
 bool CliContext::askYesNo(const QString& question) const {
     if (!isTerminal(StandardStream::Input)) return false;
@@ -396,7 +393,8 @@ bool CliContext::askYesNo(const QString& question) const {
 bool wantsCommandLine(const QStringList& arguments) {
     for (int i = 1; i < arguments.size(); ++i) {
         const QString& arg = arguments.at(i);
-        if (arg == QLatin1String("--device") || arg == QLatin1String("--timeout") || arg == QLatin1String("--screenshot")) {
+        if (arg == QLatin1String("--device") || arg == QLatin1String("--timeout") ||
+            arg == QLatin1String("--screenshot")) {
             ++i;
             continue;
         }
@@ -446,7 +444,8 @@ int runCommandLine(const QStringList& arguments) {
         // No command: only the program's own options.
         QCommandLineParser parser;
         const QCommandLineOption helpOption({QStringLiteral("h"), kHelp}, QStringLiteral("Help."));
-        const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Version."));
+        const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
+                                               QStringLiteral("Version."));
         parser.addOptions({deviceOption(), helpOption, versionOption});
         parser.addOptions(sessionOptions());
         if (first.isEmpty() && parser.parse(arguments)) {
@@ -466,8 +465,9 @@ int runCommandLine(const QStringList& arguments) {
                   << jobsOfGroup.join(QLatin1Char('\n')) << Qt::endl;
             return kExitUsage;
         }
-        err() << (first.isEmpty() ? (parser.errorText().isEmpty() ? QStringLiteral("No command given.") : parser.errorText())
-                                  : QStringLiteral("Unknown command: %1").arg(first))
+        err() << (first.isEmpty()
+                      ? (parser.errorText().isEmpty() ? QStringLiteral("No command given.") : parser.errorText())
+                      : QStringLiteral("Unknown command: %1").arg(first))
               << "\n(see qal-pocket --help)" << Qt::endl;
         return kExitUsage;
     }
@@ -509,8 +509,9 @@ int runCommandLine(const QStringList& arguments) {
     if (!timeout_ms) return commandUsage(*chosen, timeoutError);
     if (parser.isSet(kTrace)) QLoggingCategory::setFilterRules(QStringLiteral("qal.link.debug=true"));
     if (qalLinkLog().isDebugEnabled()) g_nextHandler = qInstallMessageHandler(frameLogHandler);
-    CliContext context{parser, parser.positionalArguments(), *chosen, *address, out(), err(),
-                       isTerminal(StandardStream::Error), *timeout_ms, parser.isSet(kVerbose)};
+    CliContext context{
+        parser,      parser.positionalArguments(), *chosen, *address, out(), err(), isTerminal(StandardStream::Error),
+        *timeout_ms, parser.isSet(kVerbose)};
     g_context = &context;
     g_pendingDetail.clear();
     const int exitCode = chosen->run(context);

@@ -4,10 +4,9 @@ namespace qal {
 
 const std::vector<CliCommand>& cliCommands() {
     static const std::vector<CliCommand> commands{
-        kInfoCommand,         kRecorderListCommand, kRecorderCopyCommand, kFirmwareCheckCommand, kFirmwareUpdateCommand,
-        kMemoryReadCommand,   kMemoryWriteCommand,  kMemoryClearCommand,  kMemoryShowCommand,
-        kMemoryImportCommand, kMemoryDiffCommand,
-        kScreenCommand,
+        kInfoCommand,           kRecorderListCommand, kRecorderCopyCommand, kFirmwareCheckCommand,
+        kFirmwareUpdateCommand, kMemoryReadCommand,   kMemoryWriteCommand,  kMemoryClearCommand,
+        kMemoryShowCommand,     kMemoryImportCommand, kMemoryDiffCommand,   kScreenCommand,
     };
     return commands;
 }

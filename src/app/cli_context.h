@@ -53,7 +53,7 @@ struct CliContext {
     DeviceAddress address;
     QTextStream& out;
     QTextStream& err;
-    bool terminal;  // standard error is a terminal: show progress lines
+    bool terminal;                             // standard error is a terminal: show progress lines
     int timeout_ms = DeviceLink::kTimeout_ms;  // --timeout: the device's time-out
     bool verbose = false;                      // --verbose: each step of the job on stderr
 
@@ -103,7 +103,7 @@ struct CliCommand {
     const char* name;      // "firmware update": one or two words
     const char* synopsis;  // "firmware update FILE --target pocket|lan [--yes]"
     const char* summary;
-    const char* example;   // "qal-pocket firmware update POCKET_119.QSW --target pocket"
+    const char* example;                             // "qal-pocket firmware update POCKET_119.QSW --target pocket"
     void (*addOptions)(QCommandLineParser& parser);  // may be null
     int (*run)(CliContext& context);
 };

@@ -8,13 +8,9 @@
 
 namespace qal {
 
-void addJsonOption(QCommandLineParser& parser, const QString& what) {
-    parser.addOption({kJsonOptionName, what});
-}
+void addJsonOption(QCommandLineParser& parser, const QString& what) { parser.addOption({kJsonOptionName, what}); }
 
-bool wantsJson(const QCommandLineParser& parser) {
-    return parser.isSet(kJsonOptionName);
-}
+bool wantsJson(const QCommandLineParser& parser) { return parser.isSet(kJsonOptionName); }
 
 void printJson(QTextStream& out, const QJsonObject& object) {
     out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented));

@@ -4,22 +4,16 @@
 
 namespace qal {
 
-DeviceAddress TcpEndpoint::address() const {
-    return m_socket.address();
-}
+DeviceAddress TcpEndpoint::address() const { return m_socket.address(); }
 
 void TcpEndpoint::setAddress(const DeviceAddress& address) {
     m_socket.setAddress(address);
     m_probe.setAddress(address);
 }
 
-QString TcpEndpoint::probeFailure() const {
-    return m_probe.errorString();
-}
+QString TcpEndpoint::probeFailure() const { return m_probe.errorString(); }
 
-QString TcpEndpoint::socketFailure() const {
-    return m_socket.errorString();
-}
+QString TcpEndpoint::socketFailure() const { return m_socket.errorString(); }
 
 std::optional<DeviceAddress> windowDeviceAddress(const QString& commandLineValue, const QString& environmentValue,
                                                  const QString& savedValue, QString* error) {

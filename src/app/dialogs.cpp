@@ -26,9 +26,7 @@ QString qtFileFilter(const QString& filter) {
 }
 
 namespace {
-QString appTitle() {
-    return QStringLiteral("qal-pocket");
-}
+QString appTitle() { return QStringLiteral("qal-pocket"); }
 QString suffixOf(const QString& defaultExtension) {
     QString suffix = defaultExtension;
     suffix.remove(QLatin1Char('*'));
@@ -85,9 +83,7 @@ std::optional<QColor> QtDialogs::chooseColour(const QColor& initial) {
     return colour;
 }
 
-int QtDialogs::showModal(QDialog& dialog) {
-    return dialog.exec();
-}
+int QtDialogs::showModal(QDialog& dialog) { return dialog.exec(); }
 
 std::optional<DeviceAddress> QtDialogs::chooseDeviceAddress(const DeviceAddress& current) {
     DeviceAddressDialog dialog(current, m_parent);

@@ -56,9 +56,9 @@ int runWindow(int& argc, char** argv, const QStringList& arguments) {
     // --device, then QAL_POCKET_DEVICE, then the address saved by Interface > Device Address,
     // then the device's own.
     QString addressError;
-    const auto address = windowDeviceAddress(parser.value(deviceOption), qEnvironmentVariable("QAL_POCKET_DEVICE"),
-                                             QSettings().value(QStringLiteral("device/address")).toString(),
-                                             &addressError);
+    const auto address =
+        windowDeviceAddress(parser.value(deviceOption), qEnvironmentVariable("QAL_POCKET_DEVICE"),
+                            QSettings().value(QStringLiteral("device/address")).toString(), &addressError);
     if (!address) {
         err << addressError << Qt::endl;
         return kExitUsage;

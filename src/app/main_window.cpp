@@ -30,9 +30,7 @@
 #include <QVBoxLayout>
 
 // The style sheet is compiled into this static library; its resources need an explicit start.
-static void initResources() {
-    Q_INIT_RESOURCE(resources);
-}
+static void initResources() { Q_INIT_RESOURCE(resources); }
 
 namespace qal {
 
@@ -45,9 +43,7 @@ bool isConnectionFailure(const QString& text) {
            text == QLatin1String("QAL doesn't respond to WLAN!");
 }
 
-QString settingKey(const char* key) {
-    return QString::fromLatin1(key);
-}
+QString settingKey(const char* key) { return QString::fromLatin1(key); }
 
 }  // namespace
 
@@ -205,8 +201,10 @@ void TFMain::buildPages(QWidget* client) {
         bool visible;
     };
     const Page pages[] = {
-        {&TS_Download, "TS_Download", "Update Pocket", true}, {&TS_Dispcpy, "TS_Dispcpy", "Display Copy", true},
-        {&TS_QAL71, "TS_QAL71", "QAL38E", false},           {&TS_Speicher, "TS_Speicher", "Speicherplätze", false},
+        {&TS_Download, "TS_Download", "Update Pocket", true},
+        {&TS_Dispcpy, "TS_Dispcpy", "Display Copy", true},
+        {&TS_QAL71, "TS_QAL71", "QAL38E", false},
+        {&TS_Speicher, "TS_Speicher", "Speicherplätze", false},
         {&TS_Recorder, "TS_Recorder", "Recorder", true},
     };
     for (const auto& p : pages) {
@@ -257,8 +255,7 @@ void TFMain::buildStatusBar() {
 void TFMain::updateStatus() {
     L_StatusAddress->setText(QStringLiteral("Device: %1").arg(m_endpoint->address().toString()));
     if (m_connectionLost)
-        L_StatusConnection->setText(
-            QStringLiteral("connection to %1 lost").arg(m_endpoint->address().toString()));
+        L_StatusConnection->setText(QStringLiteral("connection to %1 lost").arg(m_endpoint->address().toString()));
     else
         L_StatusConnection->setText(m_link.CB_WLAN() ? QStringLiteral("connected") : QStringLiteral("not connected"));
     QString image = QStringLiteral("image unknown");
@@ -269,9 +266,7 @@ void TFMain::updateStatus() {
     L_StatusVersion->setText(version.isEmpty() ? QStringLiteral("no version text") : version);
 }
 
-void TFMain::setJobText(const QString& text) {
-    L_StatusJob->setText(text);
-}
+void TFMain::setJobText(const QString& text) { L_StatusJob->setText(text); }
 
 void TFMain::bindJob(Operation& job, std::function<QString()> name) {
     auto shown = [this] {
@@ -326,7 +321,7 @@ void TFMain::informFromLink(const QString& text, const QString& linkDetail) {
         return;
     }
     const QString reason = text == QLatin1String("QAL doesn't respond to WLAN!") ? m_endpoint->socketFailure()
-                                                                                  : m_endpoint->probeFailure();
+                                                                                 : m_endpoint->probeFailure();
     if (!reason.isEmpty()) detail += QStringLiteral("\nReason: %1").arg(reason);
     m_dialogs.informationWithDetail(text, detail);
 }
@@ -376,9 +371,7 @@ void TFMain::showVisiblePage(int index) {
     }
 }
 
-bool TFMain::isRecorderPageShown() const {
-    return PC_main->currentWidget() == TS_Recorder;
-}
+bool TFMain::isRecorderPageShown() const { return PC_main->currentWidget() == TS_Recorder; }
 
 void TFMain::setServicePagesShown(bool shown) {
     if (MI_ServicePages->isChecked() != shown) {
@@ -399,9 +392,7 @@ void TFMain::setServicePagesShown(bool shown) {
     }
 }
 
-bool TFMain::servicePagesShown() const {
-    return MI_ServicePages->isChecked();
-}
+bool TFMain::servicePagesShown() const { return MI_ServicePages->isChecked(); }
 
 void TFMain::PC_mainChange() {
     // Nothing changes here: whoever depends on the shown page asks when it runs.
@@ -448,7 +439,8 @@ void TFMain::MI_SpeichernClick() {
 }
 
 std::optional<QString> TFMain::chooseFile(FileUse use, const FileDialogSettings& settings, bool save) {
-    static const char* const keys[] = {"folders/firmware", "folders/memoryOpen", "folders/bitmap", "folders/memorySave"};
+    static const char* const keys[] = {"folders/firmware", "folders/memoryOpen", "folders/bitmap",
+                                       "folders/memorySave"};
     const QString key = settingKey(keys[static_cast<int>(use)]);
     QSettings stored;
     FileDialogSettings shown = settings;
@@ -463,13 +455,9 @@ void TFMain::MI_BeendenClick() {
     if (!m_runningJob.isEmpty() || m_dialogs.askYesNo(QStringLiteral("Close application?"))) close();
 }
 
-void TFMain::MI_WLANClick() {
-    m_link.MI_WLANClick();
-}
+void TFMain::MI_WLANClick() { m_link.MI_WLANClick(); }
 
-void TFMain::MI_InfoClick() {
-    m_dialogs.showModal(*DLG_Info);
-}
+void TFMain::MI_InfoClick() { m_dialogs.showModal(*DLG_Info); }
 
 void TFMain::closeEvent(QCloseEvent* event) {
     if (!m_runningJob.isEmpty() && !m_closing &&
@@ -525,7 +513,8 @@ void TFMain::restoreSettings() {
     CB_Flac->setChecked(settings.value(settingKey("recorder/flac"), false).toBool());
     CB_Flac->setEnabled(CB_Deco->isChecked());
     if (settings.contains(settingKey("recorder/hexFormat")))
-        RV_Recording->setHexFormat(static_cast<std::uint8_t>(settings.value(settingKey("recorder/hexFormat")).toUInt()));
+        RV_Recording->setHexFormat(
+            static_cast<std::uint8_t>(settings.value(settingKey("recorder/hexFormat")).toUInt()));
     const QString folder = settings.value(settingKey("folders/recorder")).toString();
     if (!folder.isEmpty() && QFileInfo(folder).isDir()) setRecorderFolder(folder);
 
@@ -554,16 +543,13 @@ void TFMain::bindSettings() {
         });
     connect(CB_Deco, &QCheckBox::toggled, this, [store](bool on) { store("recorder/decompress", on); });
     connect(CB_Flac, &QCheckBox::toggled, this, [store](bool on) { store("recorder/flac", on); });
-    connect(RV_Recording, &RecordingView::hexFormatChosen, this, [store](std::uint8_t format) { store("recorder/hexFormat", format); });
+    connect(RV_Recording, &RecordingView::hexFormatChosen, this,
+            [store](std::uint8_t format) { store("recorder/hexFormat", format); });
 }
 
-void TFMain::rememberFrameColour() {
-    QSettings().setValue(settingKey("display/frameColour"), CD_Rahmen.name());
-}
+void TFMain::rememberFrameColour() { QSettings().setValue(settingKey("display/frameColour"), CD_Rahmen.name()); }
 
-void TFMain::rememberRecorderFolder() {
-    QSettings().setValue(settingKey("folders/recorder"), m_recorderFolder);
-}
+void TFMain::rememberRecorderFolder() { QSettings().setValue(settingKey("folders/recorder"), m_recorderFolder); }
 
 bool applyStyle(QString* error) {
     initResources();

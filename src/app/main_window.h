@@ -174,7 +174,7 @@ public:
     QRadioButton* RB_DVGA = nullptr;
     QRadioButton* RB_DWVGA = nullptr;
     QScrollArea* SC_Scan = nullptr;  // shows `I_Scan` whole, scrolled when the page is smaller
-    QFrame* S_Rahmen = nullptr;  // shows the frame colour; a click (or Space) chooses it
+    QFrame* S_Rahmen = nullptr;      // shows the frame colour; a click (or Space) chooses it
     void SE_XChange();
     void SE_YChange();
     void SE_BChange();
@@ -262,13 +262,13 @@ public:
     QPushButton* B_Files = nullptr;
     QProgressBar* PB_Files = nullptr;
     QCheckBox* CB_Deco = nullptr;
-    QCheckBox* CB_Flac = nullptr;     // a decompressed copy written as FLAC (File<row>.FLAC)
+    QCheckBox* CB_Flac = nullptr;  // a decompressed copy written as FLAC (File<row>.FLAC)
     QLabel* L_Deco = nullptr;
-    QPushButton* B_OpenRec = nullptr;  // "Open recording…": a .WAV or .HEX into the view
+    QPushButton* B_OpenRec = nullptr;       // "Open recording…": a .WAV or .HEX into the view
     RecordingView* RV_Recording = nullptr;  // the copied or opened recording: waveform, playback
-    QComboBox* DCB_Rec = nullptr;     // the drive (or file-system root)
-    QTreeView* DLB_RFile = nullptr;   // the folders of that drive
-    QListView* FLB_Files = nullptr;   // the files of the chosen folder
+    QComboBox* DCB_Rec = nullptr;           // the drive (or file-system root)
+    QTreeView* DLB_RFile = nullptr;         // the folders of that drive
+    QListView* FLB_Files = nullptr;         // the files of the chosen folder
     void B_ListClick();
     void B_FilesClick();
     void B_OpenRecClick();
@@ -351,12 +351,12 @@ private:
     void setDownloadGroup(bool enabled);
     // Each page file builds its page and answers its File menu branch.
     void buildDisplayPage();
-    void fillPictureFrame();   // FormCreate: the picture filled with the frame colour
-    void saveBitmapFile();     // File > Save on the Display Copy page
+    void fillPictureFrame();  // FormCreate: the picture filled with the frame colour
+    void saveBitmapFile();    // File > Save on the Display Copy page
     void buildReceiverPage();
     void buildMemoryPage();
-    void openMemoryFile();     // File > Open on the Recorder page
-    void saveMemoryFile();     // File > Save on the Recorder page
+    void openMemoryFile();  // File > Open on the Recorder page
+    void saveMemoryFile();  // File > Save on the Recorder page
     void buildRecorderPage();
 
     DeviceLink& m_link;
@@ -364,9 +364,9 @@ private:
     std::unique_ptr<DeviceEndpoint> m_ownEndpoint;  // used when none is given
     DeviceEndpoint* m_endpoint = nullptr;
     QImage m_picture;
-    QImage m_lastFrame;        // Live: the last complete frame
+    QImage m_lastFrame;  // Live: the last complete frame
     bool m_liveRunning = false;
-    bool m_liveStop = false;   // Live released or cancelled: ends after the scan under way
+    bool m_liveStop = false;  // Live released or cancelled: ends after the scan under way
     int m_liveFrames = 0;
     void runLive();
     QColor m_downloadColour;

@@ -66,11 +66,11 @@ void addScreenOptions(QCommandLineParser& parser) {
                                       "interrupted (Ctrl-C keeps the last complete frame; exit 0).")},
         {kCountOption, QStringLiteral("Write N frames into the numbered files of PATTERN, counted from 1."),
          QStringLiteral("N")},
-        {kIntervalOption,
-         QStringLiteral("With --watch or --count: the pause after each frame in ms (default 500)."),
+        {kIntervalOption, QStringLiteral("With --watch or --count: the pause after each frame in ms (default 500)."),
          QStringLiteral("MS")},
     });
-    addJsonOption(parser, QStringLiteral("The files written (path, bytes, SHA-256) as a JSON object on standard output."));
+    addJsonOption(parser,
+                  QStringLiteral("The files written (path, bytes, SHA-256) as a JSON object on standard output."));
 }
 
 std::optional<ScanPreset> presetNamed(const QString& name) {
@@ -84,7 +84,8 @@ std::optional<ScanPreset> presetNamed(const QString& name) {
 // "X,Y,W,H" inside the 800 x 480 screen, with at least one column and three rows (fewer rows
 // make column replies as short as status replies).
 std::optional<ScanArea> parseArea(const QString& text, QString* problem) {
-    static const QRegularExpression form(QStringLiteral("^\\s*(\\d{1,5})\\s*,\\s*(\\d{1,5})\\s*,\\s*(\\d{1,5})\\s*,\\s*(\\d{1,5})\\s*$"));
+    static const QRegularExpression form(
+        QStringLiteral("^\\s*(\\d{1,5})\\s*,\\s*(\\d{1,5})\\s*,\\s*(\\d{1,5})\\s*,\\s*(\\d{1,5})\\s*$"));
     const auto match = form.match(text);
     if (!match.hasMatch()) {
         *problem = QStringLiteral("--area takes four numbers X,Y,W,H, not \"%1\"").arg(text);
@@ -96,7 +97,10 @@ std::optional<ScanArea> parseArea(const QString& text, QString* problem) {
                           area.m_y <= areaFieldRange(AreaField::Y).m_maximum &&
                           area.m_x + area.m_width <= kWvgaScreenWidth && area.m_y + area.m_height <= kScreenHeight;
     if (!inRanges) {
-        *problem = QStringLiteral("--area %1 does not fit the %2 x %3 screen").arg(text).arg(kWvgaScreenWidth).arg(kScreenHeight);
+        *problem = QStringLiteral("--area %1 does not fit the %2 x %3 screen")
+                       .arg(text)
+                       .arg(kWvgaScreenWidth)
+                       .arg(kScreenHeight);
         return std::nullopt;
     }
     switch (findScanAreaProblem(area)) {
@@ -124,9 +128,7 @@ QString defaultFileName() {
 // loop (which every wait of the scan pumps) sees it and cancels the scan under way.
 std::atomic<bool> g_interrupted{false};
 
-void onInterrupt(int) {
-    g_interrupted.store(true);
-}
+void onInterrupt(int) { g_interrupted.store(true); }
 
 class InterruptGuard {
 public:
@@ -150,9 +152,9 @@ private:
 struct ScreenJob {
     ScanArea area;
     std::uint32_t frameColour = kRgb32Black;
-    QString output;            // a file, "-" or a pattern
+    QString output;  // a file, "-" or a pattern
     bool watch = false;
-    int count = 0;             // 0: a single frame (or --watch)
+    int count = 0;  // 0: a single frame (or --watch)
     int interval_ms = kDefaultInterval_ms;
 };
 
@@ -190,26 +192,31 @@ std::variant<ScreenJob, int> readScreenJob(CliContext& context) {
     }
 
     job.watch = parser.isSet(kWatchOption);
-    if (job.watch && parser.isSet(kCountOption)) return context.usage(QStringLiteral("give either --watch or --count, not both"));
+    if (job.watch && parser.isSet(kCountOption))
+        return context.usage(QStringLiteral("give either --watch or --count, not both"));
     if (parser.isSet(kCountOption)) {
         const auto count = parseCount(parser.value(kCountOption), 1, kMaximumCount);
         if (!count) return context.usage(QStringLiteral("--count takes a number of frames from 1"));
         job.count = *count;
     }
     if (parser.isSet(kIntervalOption)) {
-        if (!job.watch && job.count == 0) return context.usage(QStringLiteral("--interval goes with --watch or --count"));
+        if (!job.watch && job.count == 0)
+            return context.usage(QStringLiteral("--interval goes with --watch or --count"));
         const auto interval = parseCount(parser.value(kIntervalOption), 0, kMaximumInterval_ms);
-        if (!interval) return context.usage(QStringLiteral("--interval takes milliseconds from 0 to %1").arg(kMaximumInterval_ms));
+        if (!interval)
+            return context.usage(QStringLiteral("--interval takes milliseconds from 0 to %1").arg(kMaximumInterval_ms));
         job.interval_ms = *interval;
     }
 
     if ((job.watch || job.count > 0) && !parser.isSet(kOutputOption))
-        return context.usage(job.watch ? QStringLiteral("--watch needs -o FILE") : QStringLiteral("--count needs -o PATTERN"));
+        return context.usage(job.watch ? QStringLiteral("--watch needs -o FILE")
+                                       : QStringLiteral("--count needs -o PATTERN"));
     job.output = parser.isSet(kOutputOption) ? parser.value(kOutputOption) : defaultFileName();
     if (job.output == kStandardOutput) {
         if (job.watch || job.count > 0)
             return context.usage(QStringLiteral("-o - writes one picture; --watch and --count need files"));
-        if (wantsJson(parser)) return context.usage(QStringLiteral("-o - writes the PNG to standard output; --json needs a file"));
+        if (wantsJson(parser))
+            return context.usage(QStringLiteral("-o - writes the PNG to standard output; --json needs a file"));
         return job;
     }
     QString nameToCheck = job.output;
@@ -271,10 +278,12 @@ int runScreen(CliContext& context) {
     const int frames = job.watch ? 0 : std::max(job.count, 1);  // 0: until interrupted
     while (frames == 0 || frame < frames) {
         fillPictureFrame(picture.view(), framed, job.frameColour);
-        ScanOperation scan(link, [area] { return area; }, [&picture] { return picture.view(); });
+        ScanOperation scan(
+            link, [area] { return area; }, [&picture] { return picture.view(); });
         QObject::connect(&scan, &Operation::progressChanged, [&](int percent, int) {
             if (!context.terminal) return;  // no text is built that nobody sees
-            const QString columns = QStringLiteral("Column: %1 of %2 (%3 %)").arg(scan.columnLabel()).arg(area.m_width).arg(percent);
+            const QString columns =
+                QStringLiteral("Column: %1 of %2 (%3 %)").arg(scan.columnLabel()).arg(area.m_width).arg(percent);
             context.progress(series ? QStringLiteral("Frame %1: %2").arg(frame + 1).arg(columns) : columns);
         });
         scanning = true;
@@ -320,8 +329,9 @@ int runScreen(CliContext& context) {
     }
     if (job.watch) {
         if (frame == 0) {
-            context.err << QStringLiteral("Interrupted before the first complete frame: %1 was not written").arg(job.output)
-                        << Qt::endl;
+            context.err
+                << QStringLiteral("Interrupted before the first complete frame: %1 was not written").arg(job.output)
+                << Qt::endl;
             return failed();
         }
         if (!json)
@@ -343,7 +353,8 @@ const CliCommand kScreenCommand{
     "[-o FILE|- | --watch -o FILE | --count N -o PATTERN] [--interval MS] [--json]",
     "copy the device's screen into a PNG or BMP file (default qal-screen-<date>-<time>.png), to standard output, "
     "again and again (--watch) or as a numbered series (--count)",
-    "qal-pocket screen --preset diagram-wvga -o diagram.png", addScreenOptions,
+    "qal-pocket screen --preset diagram-wvga -o diagram.png",
+    addScreenOptions,
     runScreen};
 
 }  // namespace qal

@@ -127,9 +127,9 @@ PictureView pictureView(QImage& picture) {
 ConstPictureView constPictureView(const QImage& picture) {
     const auto* pixels = reinterpret_cast<const std::uint32_t*>(picture.constBits());
     const auto stride = static_cast<std::size_t>(picture.bytesPerLine()) / sizeof(std::uint32_t);
-    return ConstPictureView{
-        std::span<const std::uint32_t>(pixels, stride * static_cast<std::size_t>(picture.height())),
-        static_cast<std::size_t>(picture.width()), static_cast<std::size_t>(picture.height()), stride};
+    return ConstPictureView{std::span<const std::uint32_t>(pixels, stride * static_cast<std::size_t>(picture.height())),
+                            static_cast<std::size_t>(picture.width()), static_cast<std::size_t>(picture.height()),
+                            stride};
 }
 
 QSpinBox* spinEdit(QWidget* parent, const char* name, AreaField field, int value, const QString& accessibleName) {
@@ -172,8 +172,9 @@ void TFMain::buildDisplayPage() {
     connect(B_Clip, &QPushButton::clicked, this, &TFMain::B_ClipClick);
     B_Live = named<QPushButton>(page, "B_Live", QStringLiteral("Live"));
     B_Live->setCheckable(true);
-    B_Live->setToolTip(QStringLiteral("Scans the area again and again while it is down; the clipboard and Save take "
-                                      "the last complete frame"));
+    B_Live->setToolTip(
+        QStringLiteral("Scans the area again and again while it is down; the clipboard and Save take "
+                       "the last complete frame"));
     connect(B_Live, &QPushButton::toggled, this, &TFMain::B_LiveToggled);
     // Replies reach the scan only while the page is shown: leaving it ends Live.
     connect(PC_main, &QTabWidget::currentChanged, this, [this] {
@@ -284,7 +285,8 @@ void TFMain::buildDisplayPage() {
     layout->setSpacing(12);
     layout->addWidget(SC_Scan, 1);
     layout->addLayout(side);
-    tabOrder({SE_X, SE_Y, SE_B, SE_H, RB_GVGA, RB_GWVGA, RB_DVGA, RB_DWVGA, S_Rahmen, B_Dispcpy, B_Live, B_Abort, B_Clip});
+    tabOrder(
+        {SE_X, SE_Y, SE_B, SE_H, RB_GVGA, RB_GWVGA, RB_DVGA, RB_DWVGA, S_Rahmen, B_Dispcpy, B_Live, B_Abort, B_Clip});
 }
 
 // ---- the area -------------------------------------------------------------------------
@@ -348,13 +350,21 @@ void TFMain::RB_GWVGAClick() {
 }
 
 void TFMain::RB_DVGAClick() {
-    applyPreset(*this, {{&TFMain::SE_B, 1}, {&TFMain::SE_H, 1}, {&TFMain::SE_X, 0}, {&TFMain::SE_Y, 93},
-                        {&TFMain::SE_B, 520}, {&TFMain::SE_H, 387}});
+    applyPreset(*this, {{&TFMain::SE_B, 1},
+                        {&TFMain::SE_H, 1},
+                        {&TFMain::SE_X, 0},
+                        {&TFMain::SE_Y, 93},
+                        {&TFMain::SE_B, 520},
+                        {&TFMain::SE_H, 387}});
 }
 
 void TFMain::RB_DWVGAClick() {
-    applyPreset(*this, {{&TFMain::SE_B, 1}, {&TFMain::SE_H, 1}, {&TFMain::SE_X, 0}, {&TFMain::SE_Y, 93},
-                        {&TFMain::SE_B, 648}, {&TFMain::SE_H, 387}});
+    applyPreset(*this, {{&TFMain::SE_B, 1},
+                        {&TFMain::SE_H, 1},
+                        {&TFMain::SE_X, 0},
+                        {&TFMain::SE_Y, 93},
+                        {&TFMain::SE_B, 648},
+                        {&TFMain::SE_H, 387}});
 }
 
 // ---- the frame colour and the picture -------------------------------------------------------
@@ -375,9 +385,7 @@ void TFMain::S_RahmenMouseUp() {
     rememberFrameColour();
 }
 
-void TFMain::setFrameShapeColour(const QColor& colour) {
-    static_cast<FrameShape*>(S_Rahmen)->setFill(colour);
-}
+void TFMain::setFrameShapeColour(const QColor& colour) { static_cast<FrameShape*>(S_Rahmen)->setFill(colour); }
 
 void TFMain::B_ClipClick() {
     // While Live runs the picture is half drawn: the last complete frame goes instead.
@@ -394,9 +402,8 @@ void TFMain::saveBitmapFile() {
     // A name typed without an extension gets the default one.
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".BMP");
     QString error;
-    if (!savePictureFile(path, PictureFormat::Bmp, constPictureView(frame),
-                         static_cast<std::size_t>(frame.width()), static_cast<std::size_t>(frame.height()),
-                         &error))
+    if (!savePictureFile(path, PictureFormat::Bmp, constPictureView(frame), static_cast<std::size_t>(frame.width()),
+                         static_cast<std::size_t>(frame.height()), &error))
         m_dialogs.information(error);
 }
 

@@ -36,8 +36,8 @@ QByteArray encodePng(const ConstPictureView& picture, std::size_t width_px, std:
     return png;
 }
 
-bool savePictureFile(const QString& path, PictureFormat format, const ConstPictureView& picture,
-                     std::size_t width_px, std::size_t height_px, QString* error) {
+bool savePictureFile(const QString& path, PictureFormat format, const ConstPictureView& picture, std::size_t width_px,
+                     std::size_t height_px, QString* error) {
     QByteArray bytes;
     if (format == PictureFormat::Bmp) {
         const std::vector<std::uint8_t> bmp = encodeBmp24(picture, width_px, height_px);
@@ -101,14 +101,14 @@ bool walkPattern(const QString& pattern, Field field, Text text) {
 
 bool isNumberedFilePattern(const QString& pattern, QString* problem) {
     int fields = 0;
-    const bool known = walkPattern(pattern, [&](int, bool) { ++fields; }, [](QChar) {});
+    const bool known = walkPattern(
+        pattern, [&](int, bool) { ++fields; }, [](QChar) {});
     if (!known) {
         if (problem) *problem = QStringLiteral("the pattern takes %d, %Nd or %0Nd (N 1 to 9) and %% only: ") + pattern;
         return false;
     }
     if (fields != 1) {
-        if (problem)
-            *problem = QStringLiteral("the pattern needs exactly one number field such as %03d: ") + pattern;
+        if (problem) *problem = QStringLiteral("the pattern needs exactly one number field such as %03d: ") + pattern;
         return false;
     }
     return true;

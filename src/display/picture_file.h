@@ -23,8 +23,8 @@ QByteArray encodePng(const ConstPictureView& picture, std::size_t width_px, std:
 
 // Writes the top left `width_px` x `height_px` pixels of `picture` to `path` in `format`.
 // False (with the reason in `error`) when the file could not be written.
-bool savePictureFile(const QString& path, PictureFormat format, const ConstPictureView& picture,
-                     std::size_t width_px, std::size_t height_px, QString* error);
+bool savePictureFile(const QString& path, PictureFormat format, const ConstPictureView& picture, std::size_t width_px,
+                     std::size_t height_px, QString* error);
 
 }  // namespace qal
 

@@ -90,12 +90,20 @@ ScanArea applyScanPreset(ScanArea area, ScanPreset preset) noexcept {
         run({{AreaField::X, 0}, {AreaField::Y, 0}, {AreaField::Width, 800}, {AreaField::Height, 480}});
         break;
     case ScanPreset::DiagramVga:
-        run({{AreaField::Width, 1}, {AreaField::Height, 1}, {AreaField::X, 0}, {AreaField::Y, 93},
-             {AreaField::Width, 520}, {AreaField::Height, 387}});
+        run({{AreaField::Width, 1},
+             {AreaField::Height, 1},
+             {AreaField::X, 0},
+             {AreaField::Y, 93},
+             {AreaField::Width, 520},
+             {AreaField::Height, 387}});
         break;
     case ScanPreset::DiagramWvga:
-        run({{AreaField::Width, 1}, {AreaField::Height, 1}, {AreaField::X, 0}, {AreaField::Y, 93},
-             {AreaField::Width, 648}, {AreaField::Height, 387}});
+        run({{AreaField::Width, 1},
+             {AreaField::Height, 1},
+             {AreaField::X, 0},
+             {AreaField::Y, 93},
+             {AreaField::Width, 648},
+             {AreaField::Height, 387}});
         break;
     }
     return area;
@@ -105,9 +113,7 @@ PictureSize imageControlSize(const ScanArea& area) noexcept {
     return {area.m_width + 2 * kPictureMargin, area.m_height + 2 * kPictureMargin};
 }
 
-PicturePoint picturePointFor(int column, int row) noexcept {
-    return {column + kPictureMargin, row + kPictureMargin};
-}
+PicturePoint picturePointFor(int column, int row) noexcept { return {column + kPictureMargin, row + kPictureMargin}; }
 
 ScanAreaProblem findScanAreaProblem(const ScanArea& area) noexcept {
     if (area.m_width <= 0) return ScanAreaProblem::NoColumns;

@@ -47,8 +47,7 @@ std::vector<std::uint8_t> buildScanAcknowledgement(std::uint32_t zero_bytes) {
 
 std::optional<ScanArea> parseScanRequest(std::span<const std::uint8_t> request) noexcept {
     if (request.size() != kScanRequestLength || request[0] != kScanRequestCode) return std::nullopt;
-    return ScanArea{le::load16(request, 1), le::load16(request, 3), le::load16(request, 5),
-                    le::load16(request, 7)};
+    return ScanArea{le::load16(request, 1), le::load16(request, 3), le::load16(request, 5), le::load16(request, 7)};
 }
 
 std::size_t expectedColumnLength(int height) noexcept {
@@ -91,18 +90,16 @@ int scanProgressPosition(std::uint32_t column_count, int width, int maximum) noe
     return static_cast<int>(std::min<long long>(position, maximum));
 }
 
-ScanAcknowledgement nextScanAcknowledgement(std::uint32_t column_label,
-                                            std::uint32_t acknowledged_count) noexcept {
+ScanAcknowledgement nextScanAcknowledgement(std::uint32_t column_label, std::uint32_t acknowledged_count) noexcept {
     if (column_label <= acknowledged_count) return {0, acknowledged_count};
     return {column_label - acknowledged_count, column_label};
 }
 
-ScanPicture::ScanPicture()
-    : m_pixels(static_cast<std::size_t>(kPictureWidth) * kPictureHeight, kRgb32Black) {}
+ScanPicture::ScanPicture() : m_pixels(static_cast<std::size_t>(kPictureWidth) * kPictureHeight, kRgb32Black) {}
 
 PictureView ScanPicture::view() noexcept {
-    return PictureView{m_pixels, static_cast<std::size_t>(kPictureWidth),
-                       static_cast<std::size_t>(kPictureHeight), static_cast<std::size_t>(kPictureWidth)};
+    return PictureView{m_pixels, static_cast<std::size_t>(kPictureWidth), static_cast<std::size_t>(kPictureHeight),
+                       static_cast<std::size_t>(kPictureWidth)};
 }
 
 std::uint32_t ScanPicture::pixel(int x, int y) const noexcept {
@@ -112,8 +109,7 @@ std::uint32_t ScanPicture::pixel(int x, int y) const noexcept {
 
 void fillPictureFrame(PictureView picture, PictureSize visible, std::uint32_t colour_rgb32) noexcept {
     const std::size_t width = std::min(static_cast<std::size_t>(std::max(visible.m_width, 0)), picture.m_width_px);
-    const std::size_t height =
-        std::min(static_cast<std::size_t>(std::max(visible.m_height, 0)), picture.m_height_px);
+    const std::size_t height = std::min(static_cast<std::size_t>(std::max(visible.m_height, 0)), picture.m_height_px);
     for (std::size_t y = 0; y < height; ++y) {
         for (std::size_t x = 0; x < width; ++x) putPixel(picture, x, y, colour_rgb32);
     }
@@ -130,8 +126,7 @@ std::size_t paintScanColumn(PictureView picture, std::uint32_t column_index,
 }
 
 std::vector<std::uint8_t> buildScanColumnPayload(std::span<const std::uint8_t> screen, int screen_width,
-                                                 int screen_height, const ScanArea& area,
-                                                 std::uint16_t column_index) {
+                                                 int screen_height, const ScanArea& area, std::uint16_t column_index) {
     const int rows = std::max(area.m_height, 0);
     std::vector<std::uint8_t> payload(expectedColumnLength(rows), 0);
     payload[0] = static_cast<std::uint8_t>(column_index & 0xFFu);

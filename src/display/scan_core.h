@@ -105,8 +105,7 @@ struct ScanAcknowledgement {
 // (a keep-alive set it back to 0, or the device repeated a column) sends nothing and keeps the
 // count, so the next column is acknowledged by its advance over the last acknowledged one and
 // no column is acknowledged twice.
-ScanAcknowledgement nextScanAcknowledgement(std::uint32_t column_label,
-                                            std::uint32_t acknowledged_count) noexcept;
+ScanAcknowledgement nextScanAcknowledgement(std::uint32_t column_label, std::uint32_t acknowledged_count) noexcept;
 
 // ---- the picture ----------------------------------------------------------------------
 
@@ -148,8 +147,7 @@ std::size_t paintScanColumn(PictureView picture, std::uint32_t column_index,
 // The column reply payload for column `column_index` of `area`, taken from a row-major screen
 // of one byte per pixel (`screen[y * screen_width + x]`); pixels outside the screen read 0.
 std::vector<std::uint8_t> buildScanColumnPayload(std::span<const std::uint8_t> screen, int screen_width,
-                                                 int screen_height, const ScanArea& area,
-                                                 std::uint16_t column_index);
+                                                 int screen_height, const ScanArea& area, std::uint16_t column_index);
 
 // A 4-byte status payload.
 std::vector<std::uint8_t> buildScanStatusPayload(std::uint8_t status);

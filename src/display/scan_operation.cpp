@@ -100,15 +100,10 @@ void ScanOperation::DecodeScanReply(std::span<const std::uint8_t> payload) {
         setColumnLabel(0);
         m_link.restartTimeout();
         return;
-    case ScanReplyKind::EndStatus:
-        endScan(outcome.m_status);
-        return;
+    case ScanReplyKind::EndStatus: endScan(outcome.m_status); return;
     case ScanReplyKind::LengthMismatch:
-    case ScanReplyKind::ColumnOutOfRange:
-        endScan(kMismatchState);
-        return;
-    case ScanReplyKind::Column:
-        break;
+    case ScanReplyKind::ColumnOutOfRange: endScan(kMismatchState); return;
+    case ScanReplyKind::Column: break;
     }
     if (outcome.m_scanComplete) {
         m_complete = true;

@@ -160,13 +160,9 @@ void TFMain::B_SyncClick() {
     B_Sync->setEnabled(true);
 }
 
-void TFMain::RB_PocketClick() {
-    OD_App = {QStringLiteral("*.Qsw"), QStringLiteral("Pocket Software *.Qsw|*.Qsw")};
-}
+void TFMain::RB_PocketClick() { OD_App = {QStringLiteral("*.Qsw"), QStringLiteral("Pocket Software *.Qsw|*.Qsw")}; }
 
-void TFMain::RB_LANClick() {
-    OD_App = {QStringLiteral("*.Bin"), QStringLiteral("LAN Driver *.Bin|*.Bin")};
-}
+void TFMain::RB_LANClick() { OD_App = {QStringLiteral("*.Bin"), QStringLiteral("LAN Driver *.Bin|*.Bin")}; }
 
 void TFMain::B_StartClick() {
     const JobScope job(*this);
@@ -193,8 +189,7 @@ void TFMain::B_StartClick() {
     const FirmwareStartOutcome outcome =
         decideFirmwareStart(input, [this](const QString& question) { return m_dialogs.askYesNo(question); });
     switch (outcome.m_verdict) {
-    case StartVerdict::Go:
-        break;
+    case StartVerdict::Go: break;
     case StartVerdict::Refuse:
         if (outcome.m_box == MessageBoxKind::ConfirmationOkOnly)
             m_dialogs.confirmOk(toQString(outcome.m_text));
@@ -202,8 +197,7 @@ void TFMain::B_StartClick() {
             m_dialogs.information(toQString(outcome.m_text));
         return;
     case StartVerdict::Ask:  // decideFirmwareStart answers every question
-    case StartVerdict::EndSilently:
-        return;
+    case StartVerdict::EndSilently: return;
     }
 
     // The transfer: the controls that could start a competing job are disabled for its

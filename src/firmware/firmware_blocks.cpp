@@ -35,22 +35,16 @@ std::uint8_t sequenceByte(std::uint32_t sequence_counter) {
     return static_cast<std::uint8_t>(0x80u | (sequence_counter % 128u));
 }
 
-bool buildFirmwareHeader(FirmwareTarget target, std::uint64_t file_size_bytes,
-                         std::vector<std::uint8_t>& out) {
+bool buildFirmwareHeader(FirmwareTarget target, std::uint64_t file_size_bytes, std::vector<std::uint8_t>& out) {
     out.clear();
     if (file_size_bytes > kMaxFirmwareFileBytes) {
         return false;
     }
     std::uint8_t code = 0;
     switch (target) {
-    case FirmwareTarget::PocketSoftware:
-        code = kPocketSoftwareTargetCode;
-        break;
-    case FirmwareTarget::LanDriver:
-        code = kLanDriverTargetCode;
-        break;
-    case FirmwareTarget::None:
-        return false;
+    case FirmwareTarget::PocketSoftware: code = kPocketSoftwareTargetCode; break;
+    case FirmwareTarget::LanDriver: code = kLanDriverTargetCode; break;
+    case FirmwareTarget::None: return false;
     }
     out.reserve(kFirmwareHeaderBytes);
     out.push_back(code);
@@ -74,8 +68,7 @@ bool buildIdentificationBlock(std::uint32_t sequence_counter, std::string_view b
     return true;
 }
 
-bool buildPocketDataBlock(std::uint32_t first_sequence_counter,
-                          std::span<const std::uint8_t> file_bytes,
+bool buildPocketDataBlock(std::uint32_t first_sequence_counter, std::span<const std::uint8_t> file_bytes,
                           std::vector<std::uint8_t>& out) {
     out.clear();
     if (file_bytes.empty() || file_bytes.size() > kFileBytesPerBlock) {
@@ -166,8 +159,7 @@ bool FirmwarePlan::buildBlock(std::size_t index, FirmwareBlock& out) const {
     return buildLanDriverBlock(out.m_firstSequenceCounter, chunk, out.m_bytes);
 }
 
-FirmwareBuildResult buildFirmwareTransfer(FirmwareTarget target,
-                                          std::span<const std::uint8_t> file_bytes,
+FirmwareBuildResult buildFirmwareTransfer(FirmwareTarget target, std::span<const std::uint8_t> file_bytes,
                                           std::string_view bare_name, FirmwareTransfer& out) {
     out = FirmwareTransfer{};
     FirmwarePlan plan;
@@ -199,20 +191,13 @@ int progressPosition(std::uint64_t bytes_sent, std::uint64_t file_size_bytes, in
 
 std::string_view transferEndText(std::int32_t operation_state) {
     switch (operation_state) {
-    case 1:
-        return "NACK_TX_Port: Data can not be sent to external task!";
-    case 2:
-        return "NACK_TX_Queue: Data can not be sent to external task!";
-    case 3:
-        return "NACK_TX_Memory: Data can not be sent to external task!";
-    case 4:
-        return "NACK_RX_Queue: Configuration can not be saved!";
-    case 5:
-        return "NACK_RX_Time: Timeout at transfer!";
-    case 6:
-        return "NACK_RX_Data: Data failure at transfer!";
-    default:
-        return "Exception caused by device driver!";
+    case 1: return "NACK_TX_Port: Data can not be sent to external task!";
+    case 2: return "NACK_TX_Queue: Data can not be sent to external task!";
+    case 3: return "NACK_TX_Memory: Data can not be sent to external task!";
+    case 4: return "NACK_RX_Queue: Configuration can not be saved!";
+    case 5: return "NACK_RX_Time: Timeout at transfer!";
+    case 6: return "NACK_RX_Data: Data failure at transfer!";
+    default: return "Exception caused by device driver!";
     }
 }
 
@@ -276,8 +261,7 @@ BlockCheck acceptFirmwareBlock(std::span<const std::uint8_t> block, FirmwareRebu
             return BlockCheck::BadIdentification;
         }
         std::copy(block.begin() + 1, block.end(),
-                  state.m_identification.begin() +
-                      static_cast<std::ptrdiff_t>((counter - 1) * kUnitDataBytes));
+                  state.m_identification.begin() + static_cast<std::ptrdiff_t>((counter - 1) * kUnitDataBytes));
         state.m_nextSequenceCounter = counter + 1;
         return BlockCheck::Accepted;
     } else {
@@ -297,12 +281,10 @@ BlockCheck acceptFirmwareBlock(std::span<const std::uint8_t> block, FirmwareRebu
                          [](std::uint8_t b) { return b == kFillByte; })) {
             return BlockCheck::BadFill;
         }
-        state.m_file.insert(state.m_file.end(), data.begin(),
-                            data.begin() + static_cast<std::ptrdiff_t>(carried));
+        state.m_file.insert(state.m_file.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(carried));
         state.m_nextSequenceCounter = counter + static_cast<std::uint32_t>(kUnitsPerPocketBlock);
     }
-    return state.m_file.size() >= state.m_fileSizeBytes ? BlockCheck::Complete
-                                                        : BlockCheck::Accepted;
+    return state.m_file.size() >= state.m_fileSizeBytes ? BlockCheck::Complete : BlockCheck::Accepted;
 }
 
 }  // namespace qal

@@ -86,8 +86,7 @@ std::uint8_t sequenceByte(std::uint32_t sequence_counter);
 
 // Header with the target code and the file size. False (out cleared) for
 // FirmwareTarget::None or a size that does not fit 32 bits.
-bool buildFirmwareHeader(FirmwareTarget target, std::uint64_t file_size_bytes,
-                         std::vector<std::uint8_t>& out);
+bool buildFirmwareHeader(FirmwareTarget target, std::uint64_t file_size_bytes, std::vector<std::uint8_t>& out);
 
 // Identification block for counter 1, 2 or 3, from the first 10 characters of
 // the bare file name. False (out cleared) for another counter or a name
@@ -98,8 +97,7 @@ bool buildIdentificationBlock(std::uint32_t sequence_counter, std::string_view b
 // One 320-byte Pocket software data block whose first unit has
 // first_sequence_counter; file_bytes holds 1..256 bytes (fewer than 256 only
 // for the last block). False (out cleared) otherwise.
-bool buildPocketDataBlock(std::uint32_t first_sequence_counter,
-                          std::span<const std::uint8_t> file_bytes,
+bool buildPocketDataBlock(std::uint32_t first_sequence_counter, std::span<const std::uint8_t> file_bytes,
                           std::vector<std::uint8_t>& out);
 
 // One 257-byte LAN driver block; file_bytes holds 1..256 bytes. False (out
@@ -138,8 +136,7 @@ enum class FirmwareBuildResult {
 // The header and every block for one file, in sending order. On failure out
 // is left empty. Holds every block at once (about 1.3 times the file): a
 // transfer builds them one at a time with FirmwareBlockPlan instead.
-FirmwareBuildResult buildFirmwareTransfer(FirmwareTarget target,
-                                          std::span<const std::uint8_t> file_bytes,
+FirmwareBuildResult buildFirmwareTransfer(FirmwareTarget target, std::span<const std::uint8_t> file_bytes,
                                           std::string_view bare_name, FirmwareTransfer& out);
 
 // The header and the blocks of one file, each block built only when it is

@@ -54,7 +54,7 @@ DeviceIdentity askIdentity(CliContext& context, DeviceLink& link, bool quiet = f
     if (link.EWLANDevice().isEmpty()) {
         if (!quiet && link.CB_WLAN() && link.OperationState() != state::kConnectionLost)  // else the link said why
             context.err << (link.OperationState() == state::kTimeout ? link.ResultText()
-                                                                      : QStringLiteral("No version text received!"))
+                                                                     : QStringLiteral("No version text received!"))
                         << Qt::endl;
         return identity;
     }
@@ -79,7 +79,8 @@ QJsonObject infoJson(const QString& image, const QString& versionText) {
         bool ok = false;
         const int number = text.toInt(&ok, 10);
         object.insert(QString::fromLatin1(names[i]), match.hasMatch() ? QJsonValue(text) : QJsonValue());
-        object.insert(QString::fromLatin1(names[i]) + QStringLiteral("_number"), ok ? QJsonValue(number) : QJsonValue());
+        object.insert(QString::fromLatin1(names[i]) + QStringLiteral("_number"),
+                      ok ? QJsonValue(number) : QJsonValue());
     }
     return object;
 }
@@ -166,8 +167,9 @@ std::optional<FirmwareStartInput> startInput(CliContext& context, DeviceLink& li
     sendVersionQuery(link);
     link.endOperation();
     *versionText = link.EWLANDevice().toLatin1();
-    return firmwareStartInput(*request.file, request.target, link.CB_WLAN(),
-                              std::string_view(versionText->constData(), static_cast<std::size_t>(versionText->size())));
+    return firmwareStartInput(
+        *request.file, request.target, link.CB_WLAN(),
+        std::string_view(versionText->constData(), static_cast<std::size_t>(versionText->size())));
 }
 
 QString targetText(FirmwareTarget target) {
@@ -228,17 +230,19 @@ int verifyAfterUpdate(CliContext& context, CliSession& session, int wait_ms, QJs
         }
         if (link.CB_WLAN()) identity = askIdentity(context, link, true);
         if (identity.ok || deadline.hasExpired()) break;
-        waitOnEvents(static_cast<int>(std::min<qint64>(kVerifyRetry_ms, deadline.remainingTime())), [] { return false; });
+        waitOnEvents(static_cast<int>(std::min<qint64>(kVerifyRetry_ms, deadline.remainingTime())),
+                     [] { return false; });
     }
     session.setQuiet(false);
     if (!identity.ok) {
-        context.err << QStringLiteral("Verify: the device did not answer with its mode and version within %1 ms.")
-                           .arg(wait_ms)
-                    << Qt::endl;
+        context.err
+            << QStringLiteral("Verify: the device did not answer with its mode and version within %1 ms.").arg(wait_ms)
+            << Qt::endl;
         return kExitFailed;
     }
     if (json)
-        *json = QJsonObject{{QStringLiteral("image"), identity.mode}, {QStringLiteral("version_text"), identity.version}};
+        *json =
+            QJsonObject{{QStringLiteral("image"), identity.mode}, {QStringLiteral("version_text"), identity.version}};
     else
         context.out << QStringLiteral("Verify: %1, %2").arg(identity.mode, identity.version) << Qt::endl;
     return kExitOk;
@@ -268,12 +272,13 @@ int runFirmware(CliContext& context) {
     if (!input) return kExitFailed;
 
     const bool yes = context.parser.isSet(kYes);
-    context.step(QStringLiteral("checking the file against the version text \"%1\"").arg(QString::fromLatin1(versionText)));
+    context.step(
+        QStringLiteral("checking the file against the version text \"%1\"").arg(QString::fromLatin1(versionText)));
     const FirmwareStartOutcome outcome = decideFirmwareStart(*input, [&](const QString& question) {
         if (yes) return true;
         if (context.askYesNo(question)) return true;
-        context.err << question << Qt::endl << QStringLiteral("Not confirmed (--yes answers Yes); nothing was sent.")
-                    << Qt::endl;
+        context.err << question << Qt::endl
+                    << QStringLiteral("Not confirmed (--yes answers Yes); nothing was sent.") << Qt::endl;
         return false;
     });
     if (outcome.m_verdict != StartVerdict::Go) {
@@ -321,7 +326,8 @@ int runFirmware(CliContext& context) {
     }
     context.out << result.text << Qt::endl
                 << QStringLiteral("SHA-256 %1  %2")
-                       .arg(QString::fromLatin1(QCryptographicHash::hash(file.contents, QCryptographicHash::Sha256).toHex()),
+                       .arg(QString::fromLatin1(
+                                QCryptographicHash::hash(file.contents, QCryptographicHash::Sha256).toHex()),
                             QString::fromLatin1(file.bareName))
                 << Qt::endl;
     if (context.parser.isSet(kVerify)) return verifyAfterUpdate(context, session, verifyWait_ms);
@@ -331,18 +337,24 @@ int runFirmware(CliContext& context) {
 }  // namespace
 
 const CliCommand kFirmwareUpdateCommand{
-    "firmware update", "firmware update FILE --target pocket|lan [--yes] [--verify [--verify-wait MS]]",
+    "firmware update",
+    "firmware update FILE --target pocket|lan [--yes] [--verify [--verify-wait MS]]",
     "check a firmware file against the device's version and send it to the device; --verify asks the device "
     "for its mode and version afterwards",
-    "qal-pocket firmware update POCKET_119.QSW --target pocket --verify", addFirmwareOptions, runFirmware};
+    "qal-pocket firmware update POCKET_119.QSW --target pocket --verify",
+    addFirmwareOptions,
+    runFirmware};
 
 const CliCommand kFirmwareCheckCommand{
-    "firmware check", "firmware check FILE --target pocket|lan",
+    "firmware check",
+    "firmware check FILE --target pocket|lan",
     "say what Start would do with a firmware file on this device (asks only its mode and version; sends no firmware)",
-    "qal-pocket firmware check POCKET_119.QSW --target pocket", addTargetOption, runCheck};
+    "qal-pocket firmware check POCKET_119.QSW --target pocket",
+    addTargetOption,
+    runCheck};
 
-const CliCommand kInfoCommand{"info", "info",
-                              "probe the device, show which firmware image runs and its version text", "qal-pocket info",
-                              addInfoOptions, runInfo};
+const CliCommand kInfoCommand{
+    "info",         "info", "probe the device, show which firmware image runs and its version text", "qal-pocket info",
+    addInfoOptions, runInfo};
 
 }  // namespace qal

@@ -31,9 +31,7 @@ FirmwareStartOutcome go(FirmwareTarget target) {
 
 // Character at a 1-based position as its 8-bit code; the caller has checked
 // the length.
-unsigned charAt(std::string_view text, std::size_t position) {
-    return static_cast<unsigned char>(text[position - 1]);
-}
+unsigned charAt(std::string_view text, std::size_t position) { return static_cast<unsigned char>(text[position - 1]); }
 
 // Reads F, S/L only after the lengths are known to suffice.
 FirmwareStartOutcome checkPocketSoftware(const FirmwareStartInput& input) {
@@ -94,12 +92,9 @@ FirmwareStartOutcome checkFirmwareStart(const FirmwareStartInput& input) {
         return refuse(StartReason::FileTooLarge, kFileTooLargeText);
     }
     switch (input.m_target) {
-    case FirmwareTarget::PocketSoftware:
-        return checkPocketSoftware(input);
-    case FirmwareTarget::LanDriver:
-        return checkLanDriver(input);
-    case FirmwareTarget::None:
-        break;
+    case FirmwareTarget::PocketSoftware: return checkPocketSoftware(input);
+    case FirmwareTarget::LanDriver: return checkLanDriver(input);
+    case FirmwareTarget::None: break;
     }
     return refuse(StartReason::NoTarget, kNoTargetText);
 }

@@ -84,8 +84,7 @@ inline constexpr std::string_view kNewFirmwareOldLanDriverText =
     "first!";
 inline constexpr std::string_view kEmptyFileText = "File is empty, nothing to install!";
 inline constexpr std::string_view kFileTooLargeText = "File is too large for the device!";
-inline constexpr std::string_view kNameTooShortText =
-    "File name too short: character 10 must hold the version digit!";
+inline constexpr std::string_view kNameTooShortText = "File name too short: character 10 must hold the version digit!";
 inline constexpr std::string_view kVersionTextTooShortText =
     "Version of the device unknown, the file cannot be checked!";
 
@@ -96,12 +95,12 @@ inline constexpr std::size_t kPocketDigitPosition = 21;
 
 struct FirmwareStartInput {
     FirmwareTarget m_target = FirmwareTarget::None;  // from the checked radio button
-    bool m_fileChosen = false;  // the list box holds a name and the file exists
-    bool m_connected = false;   // the connection flag
-    std::string_view m_bareName;     // file name without folder, 8-bit text
-    std::string_view m_extension;    // with its leading dot, e.g. ".QSW"
+    bool m_fileChosen = false;                       // the list box holds a name and the file exists
+    bool m_connected = false;                        // the connection flag
+    std::string_view m_bareName;                     // file name without folder, 8-bit text
+    std::string_view m_extension;                    // with its leading dot, e.g. ".QSW"
     std::uint64_t m_fileSizeBytes = 0;
-    std::string_view m_versionText;  // the device's version text
+    std::string_view m_versionText;        // the device's version text
     bool m_olderVersionConfirmed = false;  // the user answered Yes to the older-version question
 };
 
@@ -109,7 +108,7 @@ struct FirmwareStartOutcome {
     StartVerdict m_verdict = StartVerdict::Refuse;
     StartReason m_reason = StartReason::NoConnectionOrFile;
     MessageBoxKind m_box = MessageBoxKind::None;
-    std::string_view m_text;  // refusal or question text; empty for Go and EndSilently
+    std::string_view m_text;                         // refusal or question text; empty for Go and EndSilently
     FirmwareTarget m_target = FirmwareTarget::None;  // set for Go
 };
 

@@ -64,7 +64,8 @@ FirmwareStartInput firmwareStartInput(const FirmwareFile& file, FirmwareTarget t
 FirmwareStartOutcome decideFirmwareStart(const FirmwareStartInput& input,
                                          const std::function<bool(const QString& question)>& askYesNo) {
     FirmwareStartOutcome outcome = checkFirmwareStart(input);
-    if (outcome.m_verdict == StartVerdict::Ask) outcome = answerFirmwareQuestion(input, askYesNo(toQString(outcome.m_text)));
+    if (outcome.m_verdict == StartVerdict::Ask)
+        outcome = answerFirmwareQuestion(input, askYesNo(toQString(outcome.m_text)));
     return outcome;
 }
 
@@ -91,7 +92,8 @@ void FirmwareTransferOperation::Timer2Timer() {
     m_link.restartTimeout();
 }
 
-OperationOutcome FirmwareTransferOperation::run(FirmwareTarget target, const QByteArray& contents, const QByteArray& bareName) {
+OperationOutcome FirmwareTransferOperation::run(FirmwareTarget target, const QByteArray& contents,
+                                                const QByteArray& bareName) {
     const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(contents.constData()),
                                              static_cast<std::size_t>(contents.size()));
     const std::string_view name(bareName.constData(), static_cast<std::size_t>(bareName.size()));
@@ -206,8 +208,8 @@ void FirmwareTransferOperation::sendNextBlock() {
     const FirmwareBlock& block = m_block;
     if (block.m_restoresSendCaption) setCaption(kBytesSentCaption);
     const bool dataBlock = block.m_bytes.size() == kPocketBlockBytes;
-    m_sequenceCounter = static_cast<std::int32_t>(block.m_firstSequenceCounter +
-                                                  (dataBlock ? kUnitsPerPocketBlock : 1));
+    m_sequenceCounter =
+        static_cast<std::int32_t>(block.m_firstSequenceCounter + (dataBlock ? kUnitsPerPocketBlock : 1));
     m_bytesSent = block.m_bytesSentAfter;
     m_link.sendNext(block.m_bytes.data(), static_cast<int>(block.m_bytes.size()), kWaiting);
 }

@@ -10,9 +10,7 @@
 
 namespace qal::le {
 
-inline std::uint16_t load16(const std::uint8_t* p) noexcept {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+inline std::uint16_t load16(const std::uint8_t* p) noexcept { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 inline std::uint32_t load32(const std::uint8_t* p) noexcept {
     if constexpr (std::endian::native == std::endian::little) {

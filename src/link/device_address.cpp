@@ -41,7 +41,8 @@ std::optional<DeviceAddress> resolveDeviceAddress(const QString& commandLineValu
     }
     if (text.isEmpty()) return defaultDeviceAddress();
     auto address = parseDeviceAddress(text);
-    if (!address && error) *error = QStringLiteral("%1: not a device address: \"%2\" (expected HOST[:PORT])").arg(source, text);
+    if (!address && error)
+        *error = QStringLiteral("%1: not a device address: \"%2\" (expected HOST[:PORT])").arg(source, text);
     return address;
 }
 

@@ -16,8 +16,8 @@
 namespace qal {
 
 namespace {
-constexpr int kVersionReplyRead = 512;   // bytes read for the WLAN search's version reply
-constexpr int kVersionFrameCap = 12;     // of which at most this many form its frame
+constexpr int kVersionReplyRead = 512;  // bytes read for the WLAN search's version reply
+constexpr int kVersionFrameCap = 12;    // of which at most this many form its frame
 constexpr int kVersionReplyWait_ms = 500;
 constexpr int kKeepAliveWait_ms = 200;
 constexpr int kKeepAliveRead = 8;
@@ -93,9 +93,7 @@ void DeviceLink::inform(const QString& text, const QString& detail) {
         inform(text + QLatin1Char('\n') + detail);
 }
 
-void DeviceLink::setTimeout_ms(int timeout_ms) {
-    m_timeout_ms = std::max(1, timeout_ms);
-}
+void DeviceLink::setTimeout_ms(int timeout_ms) { m_timeout_ms = std::max(1, timeout_ms); }
 
 int DeviceLink::scaledWait_ms(int wait_ms) const {
     return static_cast<int>(std::max<qint64>(1, qint64(wait_ms) * m_timeout_ms / kTimeout_ms));
@@ -107,18 +105,14 @@ void DeviceLink::restartTimeout() {
     Timer.start();
 }
 
-void DeviceLink::stopTimeout() {
-    Timer.stop();
-}
+void DeviceLink::stopTimeout() { Timer.stop(); }
 
 void DeviceLink::startProgressTick(int interval_ms) {
     Timer2.setInterval(interval_ms);
     Timer2.start();
 }
 
-void DeviceLink::stopProgressTick() {
-    Timer2.stop();
-}
+void DeviceLink::stopProgressTick() { Timer2.stop(); }
 
 void DeviceLink::TimerTimer() {
     setResultText(QStringLiteral("Timeout: Device doesn't respond!"));
@@ -276,8 +270,8 @@ void DeviceLink::readFrames(const ReadRule& rule) {
             }
             if (!ready) continue;
             if (held == FrameAssembler::Step::NeedMore)
-                m_receive.commit(static_cast<int>(m_socket->receive(m_receive.writePointer(),
-                                                                    std::min(rule.readLimit, m_receive.room()))));
+                m_receive.commit(static_cast<int>(
+                    m_socket->receive(m_receive.writePointer(), std::min(rule.readLimit, m_receive.room()))));
         } else {
             ready = m_socket->hasData();
             if (ready) {
@@ -288,8 +282,8 @@ void DeviceLink::readFrames(const ReadRule& rule) {
                 ready = waitForMoreData(rule.wait_ms, true);
             }
             if (!ready) continue;
-            m_receive.commit(static_cast<int>(m_socket->receive(m_receive.writePointer(),
-                                                                std::min(rule.readLimit, m_receive.room()))));
+            m_receive.commit(static_cast<int>(
+                m_socket->receive(m_receive.writePointer(), std::min(rule.readLimit, m_receive.room()))));
         }
         while (m_operationActive && !over) {
             const auto step = m_receive.next();
@@ -348,9 +342,7 @@ void DeviceLink::endOperation() {
 
 // ---- routing --------------------------------------------------------------------------
 
-bool DeviceLink::recorderRouting() {
-    return m_recorderRouting && m_recorderRouting();
-}
+bool DeviceLink::recorderRouting() { return m_recorderRouting && m_recorderRouting(); }
 
 void DeviceLink::scanReply(ByteSpan payload) {
     if (m_hooks.DecodeScanReply) m_hooks.DecodeScanReply(payload);

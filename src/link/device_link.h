@@ -159,7 +159,9 @@ public:
     void DrainAndClose();
 
     // ---- routing and decoders -------------------------------------------------------------
-    void setRecorderRouting(std::function<bool()> isRecorderPageShown) { m_recorderRouting = std::move(isRecorderPageShown); }
+    void setRecorderRouting(std::function<bool()> isRecorderPageShown) {
+        m_recorderRouting = std::move(isRecorderPageShown);
+    }
     ReplyHooks& hooks() { return m_hooks; }
     // Information message boxes ("information with OK"); the front end shows them.
     void setInformer(std::function<void(const QString&)> inform) { m_inform = std::move(inform); }
@@ -172,10 +174,10 @@ public:
     quint64 framesDecoded() const { return m_framesDecoded; }
 
 signals:
-    void connectionChanged(bool connected);            // `CB_WLAN`
-    void versionTextChanged(const QString& text);      // `EWLANDevice`
-    void operationChanged();                           // `OperationActive` / `OperationState`
-    void progressTick();                               // `Timer2`
+    void connectionChanged(bool connected);        // `CB_WLAN`
+    void versionTextChanged(const QString& text);  // `EWLANDevice`
+    void operationChanged();                       // `OperationActive` / `OperationState`
+    void progressTick();                           // `Timer2`
     // The device closed or reset the connection; `reason` is the system's description.
     void connectionLost(const QString& reason);
 
@@ -187,11 +189,11 @@ private:
 
     // How one reader reads, cuts and delivers.
     struct ReadRule {
-        int wait_ms;            // the longest wait for data in one round
-        int readLimit;          // the most bytes one read takes
-        bool oneFrame;          // return after the first frame delivered
-        bool whileActive;       // runs only while `OperationActive` is set
-        int frameCap;           // > 0: one read; its frame is cut at this many bytes (WLAN search)
+        int wait_ms;       // the longest wait for data in one round
+        int readLimit;     // the most bytes one read takes
+        bool oneFrame;     // return after the first frame delivered
+        bool whileActive;  // runs only while `OperationActive` is set
+        int frameCap;      // > 0: one read; its frame is cut at this many bytes (WLAN search)
     };
     void readFrames(const ReadRule& rule);
     void deliverHeadFrame();

@@ -24,12 +24,8 @@ void pumpWhile(const std::function<bool()>& keepWaiting) {
     while (keepWaiting()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-void pumpOnce() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
+void pumpOnce() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-void pumpPosted() {
-    QCoreApplication::sendPostedEvents();
-}
+void pumpPosted() { QCoreApplication::sendPostedEvents(); }
 
 }  // namespace qal

@@ -35,7 +35,10 @@ public:
     };
 
     // Starts an exchange: drops whatever is held.
-    void reset() noexcept { m_receivedLength = 0; m_frameLength = 0; }
+    void reset() noexcept {
+        m_receivedLength = 0;
+        m_frameLength = 0;
+    }
 
     // Where the next read goes and how much it may take.
     std::uint8_t* writePointer() noexcept { return m_buffer.data() + m_receivedLength; }
@@ -70,8 +73,6 @@ private:
 };
 
 // The 16-bit little-endian length field at the head of `bytes` (which holds at least 2).
-inline int frameLengthField(const std::uint8_t* bytes) noexcept {
-    return le::load16(bytes);
-}
+inline int frameLengthField(const std::uint8_t* bytes) noexcept { return le::load16(bytes); }
 
 }  // namespace qal

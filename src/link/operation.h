@@ -30,9 +30,7 @@ struct OperationOutcome {
 // The text a job ends with when the device closed or reset the connection while it ran. The
 // link shows it with why at that moment, so a front end does not show it a second time.
 inline constexpr char kConnectionLostText[] = "QAL doesn't respond to WLAN!";
-inline bool shownByLink(const QString& endText) {
-    return endText == QLatin1String(kConnectionLostText);
-}
+inline bool shownByLink(const QString& endText) { return endText == QLatin1String(kConnectionLostText); }
 
 class Operation : public QObject {
     Q_OBJECT

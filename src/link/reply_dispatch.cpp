@@ -24,14 +24,9 @@ void dispatchReply(ByteSpan payload, ReplySink& sink) {
             switch (word & 0xFFFFu) {
             case reply::kDone:
             case reply::kPocketSoftware:
-            case reply::kFactoryImage:
-                break;
-            case reply::kNone:
-                sink.gripMovement(word);
-                break;
-            case reply::kNoData:
-                sink.setOperationState(6);
-                break;
+            case reply::kFactoryImage: break;
+            case reply::kNone: sink.gripMovement(word); break;
+            case reply::kNoData: sink.setOperationState(6); break;
             case reply::kRecordingListEntry:
                 size = reply::kRecordingListEntrySize;
                 sink.recordingListEntry(itemSpan(at, remaining, size));
@@ -44,9 +39,7 @@ void dispatchReply(ByteSpan payload, ReplySink& sink) {
                 size = reply::kRecordingDataBlockSize;
                 sink.recordingDataBlock(itemSpan(at, remaining, size));
                 break;
-            default:
-                sink.clearOperationActive();
-                return;
+            default: sink.clearOperationActive(); return;
             }
         } else if (sink.scanActive()) {
             sink.scanReply({at, static_cast<std::size_t>(remaining)});
@@ -57,24 +50,15 @@ void dispatchReply(ByteSpan payload, ReplySink& sink) {
             switch (word & 0xFFu) {
             case reply::kDone:
             case reply::kPocketSoftware:
-            case reply::kFactoryImage:
-                sink.setOperationState(static_cast<int>(word & 0xFFu));
-                break;
-            case reply::kNone:
-                break;
-            case reply::kSlotRecord:
-                sink.slotRecord({at, static_cast<std::size_t>(remaining)});
-                return;
+            case reply::kFactoryImage: sink.setOperationState(static_cast<int>(word & 0xFFu)); break;
+            case reply::kNone: break;
+            case reply::kSlotRecord: sink.slotRecord({at, static_cast<std::size_t>(remaining)}); return;
             case reply::kVersion:
                 size = reply::kVersionItemSize;
                 if (remaining >= size) sink.showVersionText(versionText(word, le::load32(at + 4)));
                 break;
-            case reply::kSkipWord:
-                size = 8;
-                break;
-            default:
-                sink.clearOperationActive();
-                return;
+            case reply::kSkipWord: size = 8; break;
+            default: sink.clearOperationActive(); return;
             }
         }
         at += std::min(size, remaining);

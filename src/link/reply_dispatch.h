@@ -36,7 +36,6 @@ namespace qal {
 
 using ByteSpan = std::span<const std::uint8_t>;
 
-
 namespace reply {
 inline constexpr std::uint32_t kDone = 0;
 inline constexpr std::uint32_t kNone = 2;

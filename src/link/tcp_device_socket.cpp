@@ -74,9 +74,7 @@ void TcpDeviceSocket::setAddress(DeviceAddress address) {
     m_address = std::move(address);
 }
 
-bool TcpDeviceSocket::isConnected() const {
-    return m_socket.state() == QAbstractSocket::ConnectedState;
-}
+bool TcpDeviceSocket::isConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
 
 void TcpDeviceSocket::open() {
     if (isConnected()) return;
@@ -131,9 +129,7 @@ qint64 TcpDeviceSocket::receive(std::uint8_t* into, qint64 room) {
     return got;
 }
 
-bool TcpDeviceSocket::hasData() const {
-    return m_readReported && m_socket.bytesAvailable() > 0;
-}
+bool TcpDeviceSocket::hasData() const { return m_readReported && m_socket.bytesAvailable() > 0; }
 
 bool TcpDeviceSocket::waitReadable(int timeout_ms) {
     if (m_readReported) return hasData();

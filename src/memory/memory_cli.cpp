@@ -39,7 +39,8 @@ const QString kBase = QStringLiteral("base");
 const QString kJsonResult = QStringLiteral("The result as a JSON object on standard output.");
 
 void addReadOptions(QCommandLineParser& parser) {
-    parser.addOption({{kOutput, QStringLiteral("output")}, QStringLiteral("The memory file to write."), QStringLiteral("FILE")});
+    parser.addOption(
+        {{kOutput, QStringLiteral("output")}, QStringLiteral("The memory file to write."), QStringLiteral("FILE")});
     addJsonOption(parser, kJsonResult);
 }
 
@@ -62,7 +63,8 @@ void addShowOptions(QCommandLineParser& parser) {
 void addImportOptions(QCommandLineParser& parser) {
     parser.addOption({kBase, QStringLiteral("The memory file that gives every byte the CSV does not (default: all 0)."),
                       QStringLiteral("FILE")});
-    parser.addOption({{kOutput, QStringLiteral("output")}, QStringLiteral("The memory file to write."), QStringLiteral("FILE")});
+    parser.addOption(
+        {{kOutput, QStringLiteral("output")}, QStringLiteral("The memory file to write."), QStringLiteral("FILE")});
     addJsonOption(parser, kJsonResult);
 }
 
@@ -71,9 +73,7 @@ void addDiffOptions(QCommandLineParser& parser) {
     addJsonOption(parser, QStringLiteral("The differences as a JSON object."));
 }
 
-QString native(const QString& path) {
-    return QDir::toNativeSeparators(path);
-}
+QString native(const QString& path) { return QDir::toNativeSeparators(path); }
 
 // Reads a whole file; nothing (with the message printed) when it cannot be read.
 std::optional<QByteArray> readWholeFile(const CliContext& context, const QString& path) {
@@ -90,10 +90,9 @@ std::optional<QByteArray> readWholeFile(const CliContext& context, const QString
 // A slot job on the terminal: the byte count as a progress line, messages on their own
 // lines.
 void bindToTerminal(SlotTransfer& transfer, const CliContext& context) {
-    QObject::connect(&transfer, &Operation::captionChanged,
-                     [&context](const QString& text) {
-                         if (context.terminal) context.progress(QStringLiteral("Bytes: %1").arg(text));
-                     });
+    QObject::connect(&transfer, &Operation::captionChanged, [&context](const QString& text) {
+        if (context.terminal) context.progress(QStringLiteral("Bytes: %1").arg(text));
+    });
     QObject::connect(&transfer, &Operation::notice, [&context](const QString& text) {
         context.clearProgress();
         context.err << text << Qt::endl;
@@ -115,7 +114,8 @@ QString refusalDetail(DeviceLink& link, int answer, int slot) {
 bool saveWholeFile(const CliContext& context, const QString& path, const QByteArray& content) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
-        context.err << QStringLiteral("Cannot create file \"%1\". %2").arg(native(path), file.errorString()) << Qt::endl;
+        context.err << QStringLiteral("Cannot create file \"%1\". %2").arg(native(path), file.errorString())
+                    << Qt::endl;
         return false;
     }
     return true;
@@ -146,7 +146,8 @@ int runRead(CliContext& context) {
     // The file is created next to its place first: a read that fails leaves what was there.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        context.err << QStringLiteral("Cannot create file \"%1\". %2").arg(native(path), file.errorString()) << Qt::endl;
+        context.err << QStringLiteral("Cannot create file \"%1\". %2").arg(native(path), file.errorString())
+                    << Qt::endl;
         return done(kExitFailed);
     }
     CliSession session(context.address, context.err);
@@ -176,7 +177,8 @@ int runRead(CliContext& context) {
         return done(kExitFailed);
     }
     if (file.write(image) != image.size() || !file.commit()) {
-        context.err << QStringLiteral("Cannot create file \"%1\". %2").arg(native(path), file.errorString()) << Qt::endl;
+        context.err << QStringLiteral("Cannot create file \"%1\". %2").arg(native(path), file.errorString())
+                    << Qt::endl;
         return done(kExitFailed);
     }
     const QString message = QStringLiteral("Read from QAL71!");
@@ -209,7 +211,8 @@ int verifySlots(CliContext& context, DeviceLink& link, const QByteArray& written
     json.fields().insert(QStringLiteral("differing_slots"), slotArray(differing));
     json.fields().insert(QStringLiteral("unread_slots"), slotArray(missing));
     if (!differing.isEmpty())
-        context.err << QStringLiteral("Verify: slot(s) %1 differ from what was written.").arg(slotList(differing)) << Qt::endl;
+        context.err << QStringLiteral("Verify: slot(s) %1 differ from what was written.").arg(slotList(differing))
+                    << Qt::endl;
     if (!missing.isEmpty())
         context.err << QStringLiteral("Verify: no valid reply for slot(s) %1.").arg(slotList(missing)) << Qt::endl;
     if (!differing.isEmpty() || !missing.isEmpty()) return kExitFailed;
@@ -311,7 +314,8 @@ QJsonObject slotJson(int slot, std::span<const std::uint8_t> record, const SlotR
 
 int runShow(CliContext& context) {
     if (context.arguments.size() != 1) return context.usage(QStringLiteral("needs one FILE"));
-    if (context.parser.isSet(kCsv) && wantsJson(context.parser)) return context.usage(QStringLiteral("--csv or --json, not both"));
+    if (context.parser.isSet(kCsv) && wantsJson(context.parser))
+        return context.usage(QStringLiteral("--csv or --json, not both"));
     const QString path = context.arguments.at(0);
     const auto content = readWholeFile(context, path);
     if (!content) return kExitFailed;
@@ -337,7 +341,8 @@ int runShow(CliContext& context) {
 
     QList<QStringList> table;
     QStringList header{QStringLiteral("Slot")};
-    for (std::size_t column = 1; column < kSlotColumnCount; ++column) header << toQString(kSlotColumns[column].m_caption);
+    for (std::size_t column = 1; column < kSlotColumnCount; ++column)
+        header << toQString(kSlotColumns[column].m_caption);
     table << header;
     for (std::size_t n = 1; n <= kSlotCount; ++n) {
         QStringList line{QString::number(n)};
@@ -380,8 +385,10 @@ int runImport(CliContext& context) {
     if (!imported.problems.isEmpty()) {
         QJsonArray problems;
         for (const CsvProblem& problem : imported.problems) {
-            context.err << QStringLiteral("%1:%2: %3").arg(native(csvPath)).arg(problem.line).arg(problem.text) << Qt::endl;
-            problems.append(QJsonObject{{QStringLiteral("line"), problem.line}, {QStringLiteral("problem"), problem.text}});
+            context.err << QStringLiteral("%1:%2: %3").arg(native(csvPath)).arg(problem.line).arg(problem.text)
+                        << Qt::endl;
+            problems.append(
+                QJsonObject{{QStringLiteral("line"), problem.line}, {QStringLiteral("problem"), problem.text}});
         }
         context.err << QStringLiteral("\"%1\" was not written.").arg(native(output)) << Qt::endl;
         json.fields().insert(QStringLiteral("problems"), problems);
@@ -448,7 +455,9 @@ int runDiff(CliContext& context) {
         return code;
     }
     for (const SlotFieldDifference& d : differences)
-        context.out << QStringLiteral("Slot %1  %2: %3 | %4").arg(d.m_slot).arg(text(d.m_caption), text(d.m_textA), text(d.m_textB))
+        context.out << QStringLiteral("Slot %1  %2: %3 | %4")
+                           .arg(d.m_slot)
+                           .arg(text(d.m_caption), text(d.m_textA), text(d.m_textB))
                     << '\n';
     context.out.flush();
     return code;
@@ -456,28 +465,46 @@ int runDiff(CliContext& context) {
 
 }  // namespace
 
-const CliCommand kMemoryReadCommand{"memory read", "memory read -o FILE [--json]",
+const CliCommand kMemoryReadCommand{"memory read",
+                                    "memory read -o FILE [--json]",
                                     "back up the device's 63 memory slots into a memory file",
-                                    "qal-pocket memory read -o backup.Mem", addReadOptions, runRead};
+                                    "qal-pocket memory read -o backup.Mem",
+                                    addReadOptions,
+                                    runRead};
 
-const CliCommand kMemoryWriteCommand{"memory write", "memory write FILE [--verify] [--json]",
+const CliCommand kMemoryWriteCommand{"memory write",
+                                     "memory write FILE [--verify] [--json]",
                                      "write a memory file into the device's 63 memory slots",
-                                     "qal-pocket memory write backup.Mem --verify", addWriteOptions, runWrite};
+                                     "qal-pocket memory write backup.Mem --verify",
+                                     addWriteOptions,
+                                     runWrite};
 
-const CliCommand kMemoryClearCommand{"memory clear", "memory clear [--yes] [--json]", "clear the device's 63 memory slots",
-                                     "qal-pocket memory clear --yes", addClearOptions, runClear};
+const CliCommand kMemoryClearCommand{"memory clear",
+                                     "memory clear [--yes] [--json]",
+                                     "clear the device's 63 memory slots",
+                                     "qal-pocket memory clear --yes",
+                                     addClearOptions,
+                                     runClear};
 
-const CliCommand kMemoryShowCommand{"memory show", "memory show FILE [--csv] [--json]",
+const CliCommand kMemoryShowCommand{"memory show",
+                                    "memory show FILE [--csv] [--json]",
                                     "list the slots of a memory file as the grid shows them",
-                                    "qal-pocket memory show backup.Mem --csv > slots.csv", addShowOptions, runShow};
+                                    "qal-pocket memory show backup.Mem --csv > slots.csv",
+                                    addShowOptions,
+                                    runShow};
 
-const CliCommand kMemoryImportCommand{"memory import", "memory import CSV [--base FILE] -o FILE [--json]",
+const CliCommand kMemoryImportCommand{"memory import",
+                                      "memory import CSV [--base FILE] -o FILE [--json]",
                                       "build a memory file from the CSV of memory show (other bytes from --base)",
                                       "qal-pocket memory import slots.csv --base backup.Mem -o edited.Mem",
-                                      addImportOptions, runImport};
+                                      addImportOptions,
+                                      runImport};
 
-const CliCommand kMemoryDiffCommand{"memory diff", "memory diff A B [--csv] [--json]",
+const CliCommand kMemoryDiffCommand{"memory diff",
+                                    "memory diff A B [--csv] [--json]",
                                     "list the slots and fields in which two memory files differ (exit 1 when they do)",
-                                    "qal-pocket memory diff before.Mem after.Mem", addDiffOptions, runDiff};
+                                    "qal-pocket memory diff before.Mem after.Mem",
+                                    addDiffOptions,
+                                    runDiff};
 
 }  // namespace qal

@@ -85,9 +85,12 @@ std::vector<SlotFieldDifference> diffMemoryImages(std::span<const std::uint8_t> 
             const auto begin = static_cast<std::ptrdiff_t>(field.m_offset);
             const auto end = begin + static_cast<std::ptrdiff_t>(field.m_size);
             if (std::equal(ra.begin() + begin, ra.begin() + end, rb.begin() + begin)) continue;
-            differences.push_back({slot, field.m_column,
+            differences.push_back({slot,
+                                   field.m_column,
                                    std::string(kSlotColumns[static_cast<std::size_t>(field.m_column)].m_caption),
-                                   fieldText(rowA, ra, field), fieldText(rowB, rb, field), {}});
+                                   fieldText(rowA, ra, field),
+                                   fieldText(rowB, rb, field),
+                                   {}});
         }
         SlotFieldDifference other{slot, SlotColumn::Fixed, std::string(kOtherBytesCaption), {}, {}, {}};
         for (std::size_t i = 0; i < kSlotRecordSize; ++i)

@@ -20,10 +20,10 @@ namespace qal {
 inline constexpr std::string_view kOtherBytesCaption = "Other bytes";
 
 struct SlotFieldDifference {
-    int m_slot = 0;                  // 1..63
+    int m_slot = 0;                           // 1..63
     SlotColumn m_column = SlotColumn::Fixed;  // Fixed: the other bytes
-    std::string m_caption;           // the column's caption, or "Other bytes"
-    std::string m_textA;             // the field as the grid shows it (or the raw value)
+    std::string m_caption;                    // the column's caption, or "Other bytes"
+    std::string m_textA;                      // the field as the grid shows it (or the raw value)
     std::string m_textB;
     std::vector<std::size_t> m_offsets;  // other bytes only: the record offsets that differ
 };

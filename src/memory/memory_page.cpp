@@ -34,14 +34,12 @@ namespace qal {
 
 namespace {
 
-
 // `LB_Speicher` names where the image came from: one item.
 void showSource(QListWidget* list, const QString& text) {
     list->clear();
     auto* item = new QListWidgetItem(text, list);
     item->setSizeHint(QSize(item->sizeHint().width(), list->fontMetrics().height()));
 }
-
 
 }  // namespace
 
@@ -119,8 +117,9 @@ void TFMain::buildMemoryPage() {
     connect(B_Speichern, &QPushButton::clicked, this, &TFMain::B_SpeichernClick);
     connect(B_Loeschen, &QPushButton::clicked, this, &TFMain::B_LoeschenClick);
     B_Compare = named<QPushButton>(page, "B_Compare", QStringLiteral("Compare with file…"));
-    B_Compare->setToolTip(QStringLiteral("Marks the cells that differ from a memory file; the next read or open clears "
-                                         "the marks"));
+    B_Compare->setToolTip(
+        QStringLiteral("Marks the cells that differ from a memory file; the next read or open clears "
+                       "the marks"));
     connect(B_Compare, &QPushButton::clicked, this, &TFMain::B_CompareClick);
     L_Compare = named<QLabel>(page, "L_Compare");
     L_Compare->setWordWrap(true);
@@ -156,7 +155,6 @@ void TFMain::buildMemoryPage() {
     layout->addLayout(side);
     tabOrder({SG_Speicher, LB_Speicher, B_Compare, B_Laden, B_Speichern, B_Loeschen});
 
-
     m_slotTransfer = std::make_shared<SlotTransfer>(m_link, WorkStream);
     connect(m_slotTransfer.get(), &SlotTransfer::slotStored, this,
             [this](int slot, const QByteArray& record) { ShowMemorySlot(record, slot); });
@@ -179,9 +177,7 @@ void TFMain::SG_SpeicherSelectCell(int column, int row) {
     LastSelectedRow = row;
 }
 
-void TFMain::SG_SpeicherExit() {
-    CommitSlotEdit();
-}
+void TFMain::SG_SpeicherExit() { CommitSlotEdit(); }
 
 void TFMain::CommitSlotEdit() {
     const int column = LastSelectedColumn;
@@ -223,9 +219,9 @@ void TFMain::B_LadenClick() {
     // A device that stopped answering ends the read after two slots in a row time out.
     const OperationOutcome result = m_slotTransfer->readAll(2);
     if (result.endState == state::kTimeout)
-        m_dialogs.informationWithDetail(result.text, QStringLiteral("%1 of %2 slots were read.")
-                                                         .arg(m_slotTransfer->storedSlots().count())
-                                                         .arg(kSlotCount));
+        m_dialogs.informationWithDetail(
+            result.text,
+            QStringLiteral("%1 of %2 slots were read.").arg(m_slotTransfer->storedSlots().count()).arg(kSlotCount));
     B_Laden->setEnabled(true);
     B_Speichern->setEnabled(true);
     showSource(LB_Speicher, QStringLiteral("Read from QAL71!"));
@@ -270,8 +266,8 @@ void TFMain::openMemoryFile() {
     QByteArray content;
     if (file.open(QIODevice::ReadOnly)) content = file.readAll();
     if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-        m_dialogs.information(QStringLiteral("Cannot open file \"%1\". %2")
-                                  .arg(QDir::toNativeSeparators(*path), file.errorString()));
+        m_dialogs.information(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(*path), file.errorString()));
         return;
     }
     showSource(LB_Speicher, QFileInfo(*path).fileName());
@@ -298,8 +294,8 @@ void TFMain::B_CompareClick() {
     QByteArray other;
     if (file.open(QIODevice::ReadOnly)) other = file.readAll();
     if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-        m_dialogs.information(QStringLiteral("Cannot open file \"%1\". %2")
-                                  .arg(QDir::toNativeSeparators(*path), file.errorString()));
+        m_dialogs.information(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(*path), file.errorString()));
         return;
     }
     clearComparison();
@@ -323,8 +319,9 @@ void TFMain::B_CompareClick() {
         SG_SpeicherCells->markCell(int(d.m_column), d.m_slot, note);
     }
     const QString summary = differing.empty() ? QStringLiteral("No slot differs from %1").arg(name)
-                            : differing.size() == 1 ? QStringLiteral("1 slot differs from %1").arg(name)
-                                                : QStringLiteral("%1 slots differ from %2").arg(differing.size()).arg(name);
+                            : differing.size() == 1
+                                ? QStringLiteral("1 slot differs from %1").arg(name)
+                                : QStringLiteral("%1 slots differ from %2").arg(differing.size()).arg(name);
     L_Compare->setText(summary);
     L_Compare->setToolTip(summary);
     setJobText(summary);
@@ -341,7 +338,8 @@ void TFMain::saveMemoryFile() {
     if (!saved) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        m_dialogs.information(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(*path), reason));
+        m_dialogs.information(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(*path), reason));
         return;
     }
     showSource(LB_Speicher, QFileInfo(*path).fileName());

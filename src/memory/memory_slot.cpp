@@ -14,8 +14,7 @@ constexpr std::array<std::string_view, 8> kBandBTexts{"Auto", "170k", "2,0M", "3
 
 constexpr std::size_t kFrequencyTextLength = 12;
 
-void appendUtf8(std::string& out, char32_t c)
-{
+void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));
     } else if (c < 0x800) {
@@ -33,8 +32,7 @@ void appendUtf8(std::string& out, char32_t c)
     }
 }
 
-std::string toUtf8(std::u32string_view text)
-{
+std::string toUtf8(std::u32string_view text) {
     std::string out;
     out.reserve(text.size());
     for (char32_t c : text) {
@@ -44,8 +42,7 @@ std::string toUtf8(std::u32string_view text)
 }
 
 // Strict UTF-8 decoding: no overlong forms, no surrogates, nothing above U+10FFFF.
-std::optional<std::u32string> fromUtf8(std::string_view text)
-{
+std::optional<std::u32string> fromUtf8(std::string_view text) {
     std::u32string out;
     out.reserve(text.size());
     std::size_t i = 0;
@@ -90,8 +87,7 @@ std::optional<std::u32string> fromUtf8(std::string_view text)
     return out;
 }
 
-std::u32string groupedDigits(std::uint64_t magnitude, char32_t thousands)
-{
+std::u32string groupedDigits(std::uint64_t magnitude, char32_t thousands) {
     std::u32string reversed;
     int inGroup = 0;
     do {
@@ -108,26 +104,22 @@ std::u32string groupedDigits(std::uint64_t magnitude, char32_t thousands)
     return {reversed.rbegin(), reversed.rend()};
 }
 
-std::uint64_t magnitudeOf(std::int64_t value)
-{
+std::uint64_t magnitudeOf(std::int64_t value) {
     return value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
 }
 
-std::uint16_t readU16(std::span<const std::uint8_t> bytes, std::size_t offset)
-{
+std::uint16_t readU16(std::span<const std::uint8_t> bytes, std::size_t offset) {
     return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
 }
 
-std::uint32_t readU32(std::span<const std::uint8_t> bytes, std::size_t offset)
-{
+std::uint32_t readU32(std::span<const std::uint8_t> bytes, std::size_t offset) {
     return static_cast<std::uint32_t>(bytes[offset]) | (static_cast<std::uint32_t>(bytes[offset + 1]) << 8) |
            (static_cast<std::uint32_t>(bytes[offset + 2]) << 16) |
            (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
 }
 
 template <std::size_t N>
-std::optional<std::string> tableText(const std::array<std::string_view, N>& table, std::uint8_t value)
-{
+std::optional<std::string> tableText(const std::array<std::string_view, N>& table, std::uint8_t value) {
     if (value < table.size()) {
         return std::string(table[value]);
     }
@@ -136,8 +128,7 @@ std::optional<std::string> tableText(const std::array<std::string_view, N>& tabl
 
 }  // namespace
 
-std::optional<MemorySlotRecord> MemorySlotRecord::fromBytes(std::span<const std::uint8_t> bytes)
-{
+std::optional<MemorySlotRecord> MemorySlotRecord::fromBytes(std::span<const std::uint8_t> bytes) {
     if (bytes.size() != kSlotRecordSize) {
         return std::nullopt;
     }
@@ -160,8 +151,7 @@ std::span<const std::string_view> slotModeTexts() { return kModeTexts; }
 std::span<const std::string_view> slotBandATexts() { return kBandATexts; }
 std::span<const std::string_view> slotBandBTexts() { return kBandBTexts; }
 
-std::string windows1252ToUtf8(std::span<const std::uint8_t> bytes)
-{
+std::string windows1252ToUtf8(std::span<const std::uint8_t> bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (std::uint8_t b : bytes) {
@@ -170,8 +160,7 @@ std::string windows1252ToUtf8(std::span<const std::uint8_t> bytes)
     return out;
 }
 
-std::optional<std::string> utf8ToWindows1252(std::string_view text)
-{
+std::optional<std::string> utf8ToWindows1252(std::string_view text) {
     const auto chars = fromUtf8(text);
     if (!chars) {
         return std::nullopt;
@@ -188,8 +177,7 @@ std::optional<std::string> utf8ToWindows1252(std::string_view text)
     return out;
 }
 
-std::string formatGroupedInteger(std::int64_t value, NumberSeparators separators)
-{
+std::string formatGroupedInteger(std::int64_t value, NumberSeparators separators) {
     std::u32string text;
     if (value < 0) {
         text.push_back(U'-');
@@ -198,8 +186,7 @@ std::string formatGroupedInteger(std::int64_t value, NumberSeparators separators
     return toUtf8(text);
 }
 
-std::string formatFrequencyText(std::int32_t frequency_tenths, NumberSeparators separators)
-{
+std::string formatFrequencyText(std::int32_t frequency_tenths, NumberSeparators separators) {
     // Value x 0.1 with exactly one decimal: integer arithmetic gives the exact tenths digit.
     const std::uint64_t magnitude = magnitudeOf(frequency_tenths);
     std::u32string text;
@@ -217,8 +204,7 @@ std::string formatFrequencyText(std::int32_t frequency_tenths, NumberSeparators 
     return toUtf8(text);
 }
 
-std::string formatSignedValueText(std::int16_t value, NumberSeparators separators)
-{
+std::string formatSignedValueText(std::int16_t value, NumberSeparators separators) {
     // Built by appending: GCC 12 at -O3 takes `std::string(" +") + text` for an overlapping
     // copy and warns (-Wrestrict) where nothing overlaps.
     std::string text(2, ' ');
@@ -229,8 +215,7 @@ std::string formatSignedValueText(std::int16_t value, NumberSeparators separator
     return text;
 }
 
-SlotRowTexts ShowMemorySlot(std::span<const std::uint8_t> record, NumberSeparators separators)
-{
+SlotRowTexts ShowMemorySlot(std::span<const std::uint8_t> record, NumberSeparators separators) {
     SlotRowTexts texts;
     const auto fields = MemorySlotRecord::fromBytes(record);
     if (!fields) {
@@ -254,8 +239,7 @@ SlotRowTexts ShowMemorySlot(std::span<const std::uint8_t> record, NumberSeparato
     return texts;
 }
 
-void applySlotRow(SlotRowCells& cells, const SlotRowTexts& texts)
-{
+void applySlotRow(SlotRowCells& cells, const SlotRowTexts& texts) {
     for (std::size_t i = 0; i < kSlotCellCount; ++i) {
         if (texts[i]) {
             cells[i] = *texts[i];
@@ -263,8 +247,7 @@ void applySlotRow(SlotRowCells& cells, const SlotRowTexts& texts)
     }
 }
 
-SlotEdit CommitSlotEdit(int row, int column, std::string_view cell_text)
-{
+SlotEdit CommitSlotEdit(int row, int column, std::string_view cell_text) {
     SlotEdit edit;
     const bool isName = column == static_cast<int>(SlotColumn::Name);
     const bool isDigit = column == static_cast<int>(SlotColumn::DigitByte);
@@ -317,8 +300,7 @@ SlotEdit CommitSlotEdit(int row, int column, std::string_view cell_text)
     return edit;
 }
 
-void applySlotEdit(std::vector<std::uint8_t>& image, const SlotEdit& edit)
-{
+void applySlotEdit(std::vector<std::uint8_t>& image, const SlotEdit& edit) {
     if (edit.m_outcome != SlotEditOutcome::Written) {
         return;
     }
@@ -329,8 +311,7 @@ void applySlotEdit(std::vector<std::uint8_t>& image, const SlotEdit& edit)
     std::copy(edit.m_bytes.begin(), edit.m_bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(edit.m_offset));
 }
 
-SlotEdit CommitSlotEdit(std::vector<std::uint8_t>& image, int row, int column, std::string_view cell_text)
-{
+SlotEdit CommitSlotEdit(std::vector<std::uint8_t>& image, int row, int column, std::string_view cell_text) {
     SlotEdit edit = CommitSlotEdit(row, column, cell_text);
     applySlotEdit(image, edit);
     return edit;

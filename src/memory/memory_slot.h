@@ -98,8 +98,8 @@ enum class SlotColumn : std::uint8_t {
 };
 
 inline constexpr std::size_t kSlotColumnCount = static_cast<std::size_t>(SlotColumn::Count);  // 12
-inline constexpr std::size_t kSlotCellCount = kSlotColumnCount - 1;  // 11 text cells per row
-inline constexpr std::size_t kSlotGridRowCount = kSlotCount + 1;  // fixed row + 63 slots
+inline constexpr std::size_t kSlotCellCount = kSlotColumnCount - 1;                           // 11 text cells per row
+inline constexpr std::size_t kSlotGridRowCount = kSlotCount + 1;                              // fixed row + 63 slots
 inline constexpr int kSlotGridRowHeight_px = 20;
 inline constexpr int kSlotGridDefaultColumnWidth_px = 40;
 
@@ -126,8 +126,7 @@ inline constexpr std::array<SlotColumnDef, kSlotColumnCount> kSlotColumns{{
 
 // True for the grid columns the user may edit (1 and 11); false for any other
 // number, including ones outside the grid.
-constexpr bool isSlotColumnEditable(int column)
-{
+constexpr bool isSlotColumnEditable(int column) {
     if (column < 0 || column >= static_cast<int>(kSlotColumnCount)) {
         return false;
     }
@@ -186,9 +185,9 @@ enum class SlotEditOutcome {
 
 struct SlotEdit {
     SlotEditOutcome m_outcome = SlotEditOutcome::NotEditable;
-    std::size_t m_offset = 0;          // position in the memory image
-    std::vector<std::uint8_t> m_bytes; // bytes to write there (17 for a name, 1 for the digit)
-    std::string m_cellText;            // text the cell shows afterwards (UTF-8)
+    std::size_t m_offset = 0;           // position in the memory image
+    std::vector<std::uint8_t> m_bytes;  // bytes to write there (17 for a name, 1 for the digit)
+    std::string m_cellText;             // text the cell shows afterwards (UTF-8)
 };
 
 // Works out what committing the cell (row, column) with `cell_text` (UTF-8)

@@ -27,11 +27,15 @@ using R = MemorySlotRecord;
 QString tenthsText(std::int32_t tenths) {
     const std::int64_t value = tenths;
     const std::int64_t magnitude = value < 0 ? -value : value;
-    return QStringLiteral("%1%2.%3").arg(value < 0 ? QStringLiteral("-") : QString()).arg(magnitude / 10).arg(magnitude % 10);
+    return QStringLiteral("%1%2.%3")
+        .arg(value < 0 ? QStringLiteral("-") : QString())
+        .arg(magnitude / 10)
+        .arg(magnitude % 10);
 }
 
 QString tableOrNumber(std::span<const std::string_view> table, std::uint8_t value) {
-    if (value < table.size()) return QString::fromUtf8(table[value].data(), static_cast<qsizetype>(table[value].size()));
+    if (value < table.size())
+        return QString::fromUtf8(table[value].data(), static_cast<qsizetype>(table[value].size()));
     return QString::number(value);
 }
 
@@ -120,14 +124,16 @@ std::optional<std::int32_t> frequencyTenths(const QString& text) {
 
 std::optional<std::uint8_t> tableValue(std::span<const std::string_view> table, const QString& text) {
     for (std::size_t v = 0; v < table.size(); ++v)
-        if (text.compare(QString::fromUtf8(table[v].data(), static_cast<qsizetype>(table[v].size())), Qt::CaseInsensitive) == 0)
+        if (text.compare(QString::fromUtf8(table[v].data(), static_cast<qsizetype>(table[v].size())),
+                         Qt::CaseInsensitive) == 0)
             return static_cast<std::uint8_t>(v);
     if (const auto value = integer(text, 0, 255)) return static_cast<std::uint8_t>(*value);
     return std::nullopt;
 }
 
 void put(QByteArray& image, std::size_t offset, std::uint64_t value, int size) {
-    for (int i = 0; i < size; ++i) image[static_cast<qsizetype>(offset) + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    for (int i = 0; i < size; ++i)
+        image[static_cast<qsizetype>(offset) + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
 QString choices(std::span<const std::string_view> table) {
@@ -189,18 +195,18 @@ CsvImport importMemoryCsv(const QString& csv, const QByteArray& base) {
     at.fill(-1);
     for (qsizetype i = 0; i < header.fields.size(); ++i) {
         const QString name = header.fields.at(i).trimmed();
-        const auto known = std::find_if(kHeader.begin(), kHeader.end(),
-                                        [&](const char* h) { return name == QLatin1String(h); });
+        const auto known =
+            std::find_if(kHeader.begin(), kHeader.end(), [&](const char* h) { return name == QLatin1String(h); });
         if (known == kHeader.end()) {
             QStringList columns;
             for (const char* h : kHeader) columns << QString::fromLatin1(h);
-            result.problems << CsvProblem{header.line, QStringLiteral("unknown column \"%1\" (columns: %2)")
-                                                           .arg(name, columns.join(QStringLiteral(", ")))};
+            result.problems << CsvProblem{
+                header.line,
+                QStringLiteral("unknown column \"%1\" (columns: %2)").arg(name, columns.join(QStringLiteral(", ")))};
             continue;
         }
         int& place = at[static_cast<std::size_t>(known - kHeader.begin())];
-        if (place >= 0)
-            result.problems << CsvProblem{header.line, QStringLiteral("column \"%1\" twice").arg(name)};
+        if (place >= 0) result.problems << CsvProblem{header.line, QStringLiteral("column \"%1\" twice").arg(name)};
         place = static_cast<int>(i);
     }
     if (at[static_cast<std::size_t>(Column::Slot)] < 0)
@@ -208,15 +214,16 @@ CsvImport importMemoryCsv(const QString& csv, const QByteArray& base) {
     if (!result.problems.isEmpty()) return result;
 
     QByteArray image = base;
-    if (image.size() < qsizetype(kMemoryImageSize)) image.append(QByteArray(qsizetype(kMemoryImageSize) - image.size(), '\0'));
+    if (image.size() < qsizetype(kMemoryImageSize))
+        image.append(QByteArray(qsizetype(kMemoryImageSize) - image.size(), '\0'));
     QHash<int, int> lineOfSlot;
 
     for (const Row& row : rows) {
         QStringList wrong;
         if (row.fields.size() != header.fields.size()) {
-            result.problems << CsvProblem{row.line, QStringLiteral("%1 fields, the header has %2")
-                                                        .arg(row.fields.size())
-                                                        .arg(header.fields.size())};
+            result.problems << CsvProblem{
+                row.line,
+                QStringLiteral("%1 fields, the header has %2").arg(row.fields.size()).arg(header.fields.size())};
             continue;
         }
         auto field = [&](Column column) -> std::optional<QString> {
@@ -226,12 +233,13 @@ CsvImport importMemoryCsv(const QString& csv, const QByteArray& base) {
         };
         const auto slot = integer(*field(Column::Slot), 1, static_cast<std::int64_t>(kSlotCount));
         if (!slot) {
-            result.problems << CsvProblem{row.line, QStringLiteral("Slot: \"%1\" is not 1 to 63").arg(*field(Column::Slot))};
+            result.problems << CsvProblem{row.line,
+                                          QStringLiteral("Slot: \"%1\" is not 1 to 63").arg(*field(Column::Slot))};
             continue;
         }
         if (lineOfSlot.contains(int(*slot))) {
-            result.problems << CsvProblem{row.line,
-                                          QStringLiteral("slot %1 again (first on line %2)").arg(*slot).arg(lineOfSlot[int(*slot)])};
+            result.problems << CsvProblem{
+                row.line, QStringLiteral("slot %1 again (first on line %2)").arg(*slot).arg(lineOfSlot[int(*slot)])};
             continue;
         }
         lineOfSlot.insert(int(*slot), row.line);
@@ -253,7 +261,8 @@ CsvImport importMemoryCsv(const QString& csv, const QByteArray& base) {
             if (const auto tenths = frequencyTenths(*text))
                 put(out, R::kFrequencyOffset, static_cast<std::uint32_t>(*tenths), 4);
             else
-                wrong << QStringLiteral("Frequency (Hz): \"%1\" is not a frequency in Hz with at most one decimal").arg(*text);
+                wrong << QStringLiteral("Frequency (Hz): \"%1\" is not a frequency in Hz with at most one decimal")
+                             .arg(*text);
         }
         struct Byte {
             Column column;

@@ -10,20 +10,15 @@ namespace qal {
 
 SlotGridModel::SlotGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-int SlotGridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : kRows;
-}
+int SlotGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kRows; }
 
-int SlotGridModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : kColumns;
-}
+int SlotGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
 
 QVariant SlotGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole:
-        return cell(index.column(), index.row());
+    case Qt::EditRole: return cell(index.column(), index.row());
     case Qt::BackgroundRole:
         if (isMarked(index.column(), index.row())) return QApplication::palette().highlight();
         if (isFixed(index.column(), index.row())) return QApplication::palette().button();
@@ -35,8 +30,7 @@ QVariant SlotGridModel::data(const QModelIndex& index, int role) const {
     case Qt::AccessibleDescriptionRole:
         if (isMarked(index.column(), index.row())) return markNote(index.column(), index.row());
         return {};
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -83,16 +77,13 @@ void SlotGridModel::markCell(int column, int row, const QString& note) {
 void SlotGridModel::clearMarks() {
     if (m_marks.isEmpty()) return;
     m_marks.clear();
-    emit dataChanged(index(0, 0), index(kRows - 1, kColumns - 1), {Qt::BackgroundRole, Qt::ForegroundRole, Qt::ToolTipRole});
+    emit dataChanged(index(0, 0), index(kRows - 1, kColumns - 1),
+                     {Qt::BackgroundRole, Qt::ForegroundRole, Qt::ToolTipRole});
 }
 
-bool SlotGridModel::isMarked(int column, int row) const {
-    return m_marks.contains(row * kColumns + column);
-}
+bool SlotGridModel::isMarked(int column, int row) const { return m_marks.contains(row * kColumns + column); }
 
-QString SlotGridModel::markNote(int column, int row) const {
-    return m_marks.value(row * kColumns + column);
-}
+QString SlotGridModel::markNote(int column, int row) const { return m_marks.value(row * kColumns + column); }
 
 QSize SlotGrid::sizeHint() const {
     int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();

@@ -48,7 +48,7 @@ public:
 private:
     static bool isFixed(int column, int row) { return column == 0 || row == 0; }
     std::array<std::array<QString, kSlotColumnCount>, kSlotGridRowCount> m_cells;  // [row][column]
-    QHash<int, QString> m_marks;  // row * kColumns + column -> note
+    QHash<int, QString> m_marks;                                                   // row * kColumns + column -> note
 };
 
 // The grid view `SG_Speicher`. Editing is a grid-wide option (`setEditingAllowed`), as the

@@ -53,7 +53,8 @@ void SlotTransfer::DecodeSlotReply(ByteSpan item) {
     if (reply.m_outcome == SlotReplyOutcome::Stored) {
         const auto slot = static_cast<int>(reply.m_slot);
         const qsizetype offset = qsizetype(slotRecordOffset(reply.m_slot));
-        if (m_image.size() < offset + qsizetype(kSlotRecordSize)) m_image.resize(offset + qsizetype(kSlotRecordSize), '\0');
+        if (m_image.size() < offset + qsizetype(kSlotRecordSize))
+            m_image.resize(offset + qsizetype(kSlotRecordSize), '\0');
         // A 256-byte reply brings 248 record bytes: the slot's last 8 bytes stay.
         std::memcpy(m_image.data() + offset, reply.m_record.data(), reply.m_recordBytes);
         m_stored.set(reply.m_slot);
@@ -101,13 +102,9 @@ OperationOutcome SlotTransfer::readAll(int stopAfterTimeouts) {
     return finish({true, state::kDone, {}});
 }
 
-OperationOutcome SlotTransfer::writeAll() {
-    return transferAll(false);
-}
+OperationOutcome SlotTransfer::writeAll() { return transferAll(false); }
 
-OperationOutcome SlotTransfer::clearAll() {
-    return transferAll(true);
-}
+OperationOutcome SlotTransfer::clearAll() { return transferAll(true); }
 
 OperationOutcome SlotTransfer::transferAll(bool clear) {
     if (!m_link.CB_WLAN()) return finish({false, state::kNoConnection, {}});

@@ -8,8 +8,7 @@ namespace {
 
 bool isSlotInRange(std::int64_t slot) { return slot >= 1 && slot <= static_cast<std::int64_t>(kSlotCount); }
 
-std::vector<std::uint8_t> slotRequestHead(int slot)
-{
+std::vector<std::uint8_t> slotRequestHead(int slot) {
     std::vector<std::uint8_t> command(kSlotWriteCommandSize, 0);
     command[0] = kSlotWriteCode;
     command[1] = static_cast<std::uint8_t>(slot);
@@ -20,8 +19,7 @@ std::vector<std::uint8_t> slotRequestHead(int slot)
 
 std::vector<std::uint8_t> buildSlotReadCommand() { return {kSlotReadCode}; }
 
-std::optional<std::vector<std::uint8_t>> buildSlotWriteCommand(std::span<const std::uint8_t> image, int slot)
-{
+std::optional<std::vector<std::uint8_t>> buildSlotWriteCommand(std::span<const std::uint8_t> image, int slot) {
     if (!isSlotInRange(slot)) {
         return std::nullopt;
     }
@@ -32,16 +30,14 @@ std::optional<std::vector<std::uint8_t>> buildSlotWriteCommand(std::span<const s
     return command;
 }
 
-std::optional<std::vector<std::uint8_t>> buildSlotClearCommand(int slot)
-{
+std::optional<std::vector<std::uint8_t>> buildSlotClearCommand(int slot) {
     if (!isSlotInRange(slot)) {
         return std::nullopt;
     }
     return slotRequestHead(slot);
 }
 
-SlotReply DecodeSlotReply(std::span<const std::uint8_t> item)
-{
+SlotReply DecodeSlotReply(std::span<const std::uint8_t> item) {
     SlotReply reply;
     if (item.size() != kSlotReplyItemSize && item.size() != kSlotReplyShortItemSize) {
         reply.m_outcome = SlotReplyOutcome::WrongLength;
@@ -62,8 +58,7 @@ SlotReply DecodeSlotReply(std::span<const std::uint8_t> item)
     return reply;
 }
 
-bool storeSlotReply(std::vector<std::uint8_t>& image, const SlotReply& reply)
-{
+bool storeSlotReply(std::vector<std::uint8_t>& image, const SlotReply& reply) {
     if (reply.m_outcome != SlotReplyOutcome::Stored || !isSlotInRange(reply.m_slot)) {
         return false;
     }
@@ -75,8 +70,7 @@ bool storeSlotReply(std::vector<std::uint8_t>& image, const SlotReply& reply)
     return true;
 }
 
-std::string slotProgressText(std::uint32_t slot)
-{
+std::string slotProgressText(std::uint32_t slot) {
     if (slot == kSlotCount) {
         return std::string(kSlotsCompleteText);
     }
@@ -86,8 +80,7 @@ std::string slotProgressText(std::uint32_t slot)
 void sizeImageForRead(std::vector<std::uint8_t>& image) { image.resize(kMemoryImageSize, 0); }
 
 std::optional<std::array<std::uint8_t, kSlotRecordSize>> memoryFileRecord(std::span<const std::uint8_t> file,
-                                                                           int slot)
-{
+                                                                          int slot) {
     if (!isSlotInRange(slot)) {
         return std::nullopt;
     }
@@ -101,8 +94,7 @@ std::optional<std::array<std::uint8_t, kSlotRecordSize>> memoryFileRecord(std::s
     return record;
 }
 
-std::array<SlotRowTexts, kSlotCount> memoryFileRows(std::span<const std::uint8_t> file, NumberSeparators separators)
-{
+std::array<SlotRowTexts, kSlotCount> memoryFileRows(std::span<const std::uint8_t> file, NumberSeparators separators) {
     std::array<SlotRowTexts, kSlotCount> rows;
     for (std::size_t n = 1; n <= kSlotCount; ++n) {
         auto& row = rows[n - 1];

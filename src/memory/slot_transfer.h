@@ -49,7 +49,7 @@ inline constexpr std::uint8_t kSlotWriteCode = 17;
 inline constexpr std::size_t kSlotWriteCommandSize = 260;
 inline constexpr std::size_t kSlotReplyHeaderSize = 8;
 inline constexpr std::size_t kSlotReplyItemSize = kSlotReplyHeaderSize + kSlotRecordSize;  // 264
-inline constexpr std::size_t kSlotReplyShortItemSize = kSlotRecordSize;                      // 256
+inline constexpr std::size_t kSlotReplyShortItemSize = kSlotRecordSize;                    // 256
 
 inline constexpr std::string_view kSlotReadErrorText = "Error on reading!";
 inline constexpr std::string_view kSlotWriteErrorText = "Error on saving!";
@@ -79,8 +79,8 @@ struct SlotReply {
     std::uint32_t m_slot = 0;
     std::array<std::uint8_t, kSlotRecordSize> m_record{};  // valid when Stored
     std::size_t m_recordBytes = 0;  // Stored: how many of m_record's first bytes the reply carried (256 or 248)
-    std::string m_progressText;                              // empty for WrongLength
-    std::string_view m_errorText;                            // set for WrongLength only
+    std::string m_progressText;     // empty for WrongLength
+    std::string_view m_errorText;   // set for WrongLength only
 };
 
 // Decodes a slot reply item; `item` runs from the item's code word to the end
@@ -103,13 +103,11 @@ void sizeImageForRead(std::vector<std::uint8_t>& image);
 // Record of slot `slot` (1..63) in a loaded memory file or image: nullopt when
 // the file holds no byte of it; a record the file covers only in part comes
 // with zeros for the missing bytes.
-std::optional<std::array<std::uint8_t, kSlotRecordSize>> memoryFileRecord(std::span<const std::uint8_t> file,
-                                                                           int slot);
+std::optional<std::array<std::uint8_t, kSlotRecordSize>> memoryFileRecord(std::span<const std::uint8_t> file, int slot);
 
 // Row texts for every slot of a loaded memory file, in slot order. A slot the
 // file does not cover gets empty texts in all eleven cells, so no row keeps
 // what an earlier source showed.
-std::array<SlotRowTexts, kSlotCount> memoryFileRows(std::span<const std::uint8_t> file,
-                                                    NumberSeparators separators);
+std::array<SlotRowTexts, kSlotCount> memoryFileRows(std::span<const std::uint8_t> file, NumberSeparators separators);
 
 }  // namespace qal

@@ -149,9 +149,7 @@ void TFMain::E_EbeneChange() {
     // The level field's changes need no action.
 }
 
-void TFMain::SB_DisplayChange(int position) {
-    DisplayPosition = position;
-}
+void TFMain::SB_DisplayChange(int position) { DisplayPosition = position; }
 
 namespace {
 

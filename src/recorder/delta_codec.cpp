@@ -30,8 +30,7 @@ constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
 // bit 63: at least 57 bits after p are valid, more than one value (at most 37 bits) needs.
 using ReadingOrderBlock = std::array<std::uint8_t, kDataBlockBytes + kWindowBytes>;
 
-void toReadingOrder(std::span<const std::uint8_t> data, ReadingOrderBlock& stream) noexcept
-{
+void toReadingOrder(std::span<const std::uint8_t> data, ReadingOrderBlock& stream) noexcept {
     for (std::size_t i = 0; i < kDataBlockBytes; i += 4) {
         stream[i + 0] = static_cast<std::uint8_t>(~data[i + 3]);
         stream[i + 1] = static_cast<std::uint8_t>(~data[i + 2]);
@@ -41,11 +40,9 @@ void toReadingOrder(std::span<const std::uint8_t> data, ReadingOrderBlock& strea
     std::memset(stream.data() + kDataBlockBytes, 0, kWindowBytes);
 }
 
-inline std::uint64_t loadBigEndian64(const std::uint8_t* p) noexcept
-{
-    return (std::uint64_t{p[0]} << 56) | (std::uint64_t{p[1]} << 48) |
-           (std::uint64_t{p[2]} << 40) | (std::uint64_t{p[3]} << 32) |
-           (std::uint64_t{p[4]} << 24) | (std::uint64_t{p[5]} << 16) |
+inline std::uint64_t loadBigEndian64(const std::uint8_t* p) noexcept {
+    return (std::uint64_t{p[0]} << 56) | (std::uint64_t{p[1]} << 48) | (std::uint64_t{p[2]} << 40) |
+           (std::uint64_t{p[3]} << 32) | (std::uint64_t{p[4]} << 24) | (std::uint64_t{p[5]} << 16) |
            (std::uint64_t{p[6]} << 8) | std::uint64_t{p[7]};
 }
 
@@ -53,8 +50,7 @@ inline std::uint64_t loadBigEndian64(const std::uint8_t* p) noexcept
 // bits: the (n + 1)-bit two's-complement number formed by s and m. The complemented s is
 // kept at bit 63, the complemented magnitude moved up against it, an arithmetic shift
 // sign-extends, and complementing again gives d (~x = -x - 1 undoes the inversion).
-inline std::uint32_t differenceOf(std::uint64_t window, unsigned n) noexcept
-{
+inline std::uint32_t differenceOf(std::uint64_t window, unsigned n) noexcept {
     const std::uint64_t joined = (window & kSignBit) | ((window << 5) & ~kSignBit);
     return ~static_cast<std::uint32_t>(static_cast<std::int64_t>(joined) >> (63 - n));
 }
@@ -69,9 +65,7 @@ inline std::uint32_t differenceOf(std::uint64_t window, unsigned n) noexcept
 // first window (the first value is at most 37 bits, so the second header still lies in
 // the 57 valid bits); the magnitudes and the second window are off that chain.
 template <std::size_t SampleBytes>
-std::size_t decodeBlock(const std::uint8_t* stream, std::size_t sub_block_bits,
-                        std::uint8_t* out) noexcept
-{
+std::size_t decodeBlock(const std::uint8_t* stream, std::size_t sub_block_bits, std::uint8_t* out) noexcept {
     std::uint8_t* o = out;
     for (std::size_t start = 0; start < kDataBlockBits; start += sub_block_bits) {
         const std::size_t limit = start + sub_block_bits - kPairMinimumBits;
@@ -80,8 +74,8 @@ std::size_t decodeBlock(const std::uint8_t* stream, std::size_t sub_block_bits,
         std::size_t p = start;
         while (p <= limit) {
             const std::uint64_t raw0 = loadBigEndian64(stream + (p >> 3));
-            const std::uint64_t w0 = raw0 << (p & 7);              // starts at s0
-            const std::uint64_t f0 = raw0 << ((p & 7) + 1);        // starts at f0
+            const std::uint64_t w0 = raw0 << (p & 7);        // starts at s0
+            const std::uint64_t f0 = raw0 << ((p & 7) + 1);  // starts at f0
             const auto n0 = static_cast<unsigned>(f0 >> 59);
             const auto n1 = static_cast<unsigned>(((f0 << 6) << n0) >> 59);
             const std::size_t p1 = p + 6 + n0;
@@ -105,9 +99,7 @@ std::size_t decodeBlock(const std::uint8_t* stream, std::size_t sub_block_bits,
     return static_cast<std::size_t>(o - out);
 }
 
-std::size_t decodeInto(std::span<const std::uint8_t> data, std::uint8_t format,
-                       std::uint8_t* out) noexcept
-{
+std::size_t decodeInto(std::span<const std::uint8_t> data, std::uint8_t format, std::uint8_t* out) noexcept {
     ReadingOrderBlock stream;
     toReadingOrder(data, stream);
     const std::size_t sub_block_bits = hasSubBlockLayout(format) ? kSubBlockBits : kWholeBlockBits;
@@ -123,8 +115,7 @@ public:
     explicit BitWriter(std::uint8_t* sub_block) noexcept : m_bytes(sub_block) {}
 
     // Appends the low `width` bits of `value` (width 0..32).
-    void put(std::uint32_t value, unsigned width) noexcept
-    {
+    void put(std::uint32_t value, unsigned width) noexcept {
         for (unsigned i = width; i-- > 0;) {
             if ((value >> i) & 1u) {
                 const std::size_t word = m_bitCount / 32;
@@ -143,14 +134,12 @@ private:
 };
 
 // Shortest n (0..31) such that -2^n <= d < 2^n.
-unsigned magnitudeBits(std::int32_t d) noexcept
-{
+unsigned magnitudeBits(std::int32_t d) noexcept {
     const auto u = static_cast<std::uint32_t>(d);
     return static_cast<unsigned>(std::bit_width(d < 0 ? ~u : u));
 }
 
-void putValue(BitWriter& writer, std::int32_t d)
-{
+void putValue(BitWriter& writer, std::int32_t d) {
     const unsigned n = magnitudeBits(d);
     const std::uint32_t magnitude_mask = n == 0 ? 0u : (0xFFFFFFFFu >> (32 - n));
     writer.put(d < 0 ? 1u : 0u, 1);
@@ -158,14 +147,12 @@ void putValue(BitWriter& writer, std::int32_t d)
     writer.put(static_cast<std::uint32_t>(d) & magnitude_mask, n);
 }
 
-bool representableAsThreeBytes(std::int32_t sample) noexcept
-{
+bool representableAsThreeBytes(std::int32_t sample) noexcept {
     return sample >= -(1 << 23) && sample < (1 << 23) && (sample & 63) == 0;
 }
 
 // The difference that brings `previous` to `target` in the accumulator bits the output shows.
-std::int32_t differenceFor(std::uint32_t previous, std::int32_t target, bool three_byte) noexcept
-{
+std::int32_t differenceFor(std::uint32_t previous, std::int32_t target, bool three_byte) noexcept {
     if (!three_byte) {
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(target) - previous);
     }
@@ -174,15 +161,13 @@ std::int32_t differenceFor(std::uint32_t previous, std::int32_t target, bool thr
     constexpr std::uint32_t kMask = (1u << 18) - 1;
     const std::uint32_t wanted = (static_cast<std::uint32_t>(target) >> 6) & kMask;
     const std::uint32_t diff = (wanted - previous) & kMask;
-    return diff >= (1u << 17) ? static_cast<std::int32_t>(diff) - (1 << 18)
-                              : static_cast<std::int32_t>(diff);
+    return diff >= (1u << 17) ? static_cast<std::int32_t>(diff) - (1 << 18) : static_cast<std::int32_t>(diff);
 }
 
 }  // namespace
 
 DecodeResult DecodeDataBlock(std::span<const std::uint8_t> data, std::uint8_t format,
-                             std::span<std::uint8_t> out) noexcept
-{
+                             std::span<std::uint8_t> out) noexcept {
     if (data.size() != kDataBlockBytes) {
         return {DecodeStatus::WrongBlockSize, 0};
     }
@@ -192,9 +177,7 @@ DecodeResult DecodeDataBlock(std::span<const std::uint8_t> data, std::uint8_t fo
     return {DecodeStatus::Ok, decodeInto(data, format, out.data())};
 }
 
-DecodeResult DecodeDataBlock(std::span<const std::uint8_t> data, std::uint8_t format,
-                             std::vector<std::uint8_t>& out)
-{
+DecodeResult DecodeDataBlock(std::span<const std::uint8_t> data, std::uint8_t format, std::vector<std::uint8_t>& out) {
     if (data.size() != kDataBlockBytes) {
         return {DecodeStatus::WrongBlockSize, 0};
     }
@@ -211,8 +194,7 @@ DecodeResult DecodeDataBlock(std::span<const std::uint8_t> data, std::uint8_t fo
     return {DecodeStatus::Ok, written};
 }
 
-EncodeResult encodeDataBlocks(std::span<const std::int32_t> samples, std::uint8_t format)
-{
+EncodeResult encodeDataBlocks(std::span<const std::int32_t> samples, std::uint8_t format) {
     EncodeResult result;
     if (samples.size() % 2 != 0) {
         result.status = EncodeStatus::OddSampleCount;

@@ -60,19 +60,15 @@ inline constexpr std::uint8_t kRateCodeMask = 0x03;
 inline constexpr std::uint8_t kSubBlockLayoutBit = 0x04;
 
 constexpr unsigned rateCode(std::uint8_t format) noexcept { return format & kRateCodeMask; }
-constexpr bool hasSubBlockLayout(std::uint8_t format) noexcept {
-    return (format & kSubBlockLayoutBit) != 0;
-}
+constexpr bool hasSubBlockLayout(std::uint8_t format) noexcept { return (format & kSubBlockLayoutBit) != 0; }
 // 3 for rate code 0, else 4.
-constexpr std::size_t sampleBytes(std::uint8_t format) noexcept {
-    return rateCode(format) == 0 ? 3 : 4;
-}
+constexpr std::size_t sampleBytes(std::uint8_t format) noexcept { return rateCode(format) == 0 ? 3 : 4; }
 
 enum class DecodeStatus {
     Ok,
-    WrongBlockSize,     // the data is not exactly 4096 bytes; nothing was written
-    OutputTooSmall,     // caller buffer smaller than kDecodeBufferBytes; nothing was written
-    OutOfMemory,        // the output vector could not grow; nothing was appended
+    WrongBlockSize,  // the data is not exactly 4096 bytes; nothing was written
+    OutputTooSmall,  // caller buffer smaller than kDecodeBufferBytes; nothing was written
+    OutOfMemory,     // the output vector could not grow; nothing was appended
 };
 
 struct DecodeResult {
@@ -87,8 +83,7 @@ DecodeResult DecodeDataBlock(std::span<const std::uint8_t> data, std::uint8_t fo
                              std::span<std::uint8_t> out) noexcept;
 
 // Same, appending the PCM bytes to `out`. On failure `out` keeps its previous contents.
-DecodeResult DecodeDataBlock(std::span<const std::uint8_t> data, std::uint8_t format,
-                             std::vector<std::uint8_t>& out);
+DecodeResult DecodeDataBlock(std::span<const std::uint8_t> data, std::uint8_t format, std::vector<std::uint8_t>& out);
 
 // ---- Encoder (the device's side, for a simulated device) ----
 
@@ -101,8 +96,8 @@ enum class EncodeStatus {
 
 struct EncodeResult {
     EncodeStatus status = EncodeStatus::Ok;
-    std::vector<std::uint8_t> blocks;   // whole 4096-byte data blocks, in sequence order
-    std::size_t padding_samples = 0;    // samples after the input that the last block decodes to
+    std::vector<std::uint8_t> blocks;  // whole 4096-byte data blocks, in sequence order
+    std::size_t padding_samples = 0;   // samples after the input that the last block decodes to
 };
 
 // Encodes interleaved samples (channel 0, channel 1, ...) as the decoder emits them:

@@ -19,7 +19,8 @@ constexpr std::size_t kFramesPerCall = 4096;
 // Little-endian sample of 3 or 4 bytes as a signed value of that width.
 std::int32_t loadSample(const std::uint8_t* bytes, std::size_t width) {
     if (width == 3) {
-        const std::uint32_t raw = std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16;
+        const std::uint32_t raw =
+            std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16;
         return static_cast<std::int32_t>(raw << 8) >> 8;  // sign-extend bit 23
     }
     return static_cast<std::int32_t>(std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 |
@@ -42,7 +43,8 @@ public:
     FLAC::Metadata::VorbisComment comment;
 
 protected:
-    ::FLAC__StreamEncoderWriteStatus write_callback(const FLAC__byte buffer[], size_t bytes, uint32_t, uint32_t) override {
+    ::FLAC__StreamEncoderWriteStatus write_callback(const FLAC__byte buffer[], size_t bytes, uint32_t,
+                                                    uint32_t) override {
         if (m_closed || !m_sink.write({buffer, bytes})) {
             sinkFailed = true;
             return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
@@ -121,7 +123,8 @@ FlacStatus FlacEncoder::addPcm(std::span<const std::uint8_t> pcm) {
     while (pcm.size() >= frameBytes) {
         const std::size_t frames = std::min(pcm.size() / frameBytes, kFramesPerCall);
         m_samples.resize(frames * kChannels);
-        for (std::size_t i = 0; i < m_samples.size(); ++i) m_samples[i] = loadSample(pcm.data() + i * m_sampleBytes, m_sampleBytes);
+        for (std::size_t i = 0; i < m_samples.size(); ++i)
+            m_samples[i] = loadSample(pcm.data() + i * m_sampleBytes, m_sampleBytes);
         if (!m_stream->process_interleaved(m_samples.data(), static_cast<uint32_t>(frames))) {
             const bool sink = m_stream->sinkFailed;
             return fail(sink ? FlacStatus::SinkFailed : FlacStatus::EncoderFailed, m_stream->get_state().as_cstring());

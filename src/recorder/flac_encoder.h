@@ -69,8 +69,8 @@ private:
     FlacSink m_sink;
     std::unique_ptr<Stream> m_stream;
     std::size_t m_sampleBytes = 0;
-    std::vector<std::uint8_t> m_carry;     // bytes of a frame not yet complete
-    std::vector<std::int32_t> m_samples;   // interleaved samples for the library
+    std::vector<std::uint8_t> m_carry;    // bytes of a frame not yet complete
+    std::vector<std::int32_t> m_samples;  // interleaved samples for the library
     std::uint64_t m_frames = 0;
     std::string m_error;
 };

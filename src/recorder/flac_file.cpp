@@ -9,7 +9,8 @@
 
 namespace qal {
 
-QString writeFlacFile(const QString& path, std::span<const std::uint8_t> pcm, std::uint8_t format, const QString& title) {
+QString writeFlacFile(const QString& path, std::span<const std::uint8_t> pcm, std::uint8_t format,
+                      const QString& title) {
     QSaveFile file(path);
     auto cannot = [&](const QString& reason) {
         return QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason);

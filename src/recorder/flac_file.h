@@ -11,6 +11,7 @@ namespace qal {
 
 // Encodes `pcm` (two channels, the sample size of `format`'s rate code) into `path`, with
 // `title` as the TITLE tag. Empty on success, else the reason.
-QString writeFlacFile(const QString& path, std::span<const std::uint8_t> pcm, std::uint8_t format, const QString& title);
+QString writeFlacFile(const QString& path, std::span<const std::uint8_t> pcm, std::uint8_t format,
+                      const QString& title);
 
 }  // namespace qal

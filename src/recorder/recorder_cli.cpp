@@ -31,7 +31,8 @@ const QString kSkipExisting = QStringLiteral("skip-existing");
 const QString kOutput = QStringLiteral("o");
 
 void addListOptions(QCommandLineParser& parser) {
-    addJsonOption(parser, QStringLiteral("The recordings as JSON: {\"recordings\": [{\"row\": 0, \"name\": \"…\"}, …]}."));
+    addJsonOption(parser,
+                  QStringLiteral("The recordings as JSON: {\"recordings\": [{\"row\": 0, \"name\": \"…\"}, …]}."));
 }
 
 void addCopyOptions(QCommandLineParser& parser) {
@@ -39,7 +40,8 @@ void addCopyOptions(QCommandLineParser& parser) {
     parser.addOption({kFlac, QStringLiteral("The decoded recording as FLAC (File<ROW>.FLAC), its name as the title.")});
     parser.addOption({kAll, QStringLiteral("Every recording of the list.")});
     parser.addOption({kSkipExisting, QStringLiteral("Leave a file that is already there and copy nothing into it.")});
-    parser.addOption({{kOutput, QStringLiteral("output")}, QStringLiteral("The folder to write into (default: the current one)."),
+    parser.addOption({{kOutput, QStringLiteral("output")},
+                      QStringLiteral("The folder to write into (default: the current one)."),
                       QStringLiteral("DIR")});
     addJsonOption(parser, QStringLiteral("The result as a JSON object on standard output."));
 }
@@ -59,7 +61,8 @@ int listRows(CliContext& context, RecorderOperations& recorder, bool print) {
         if (wantsJson(context.parser)) {
             QJsonArray rows;
             for (qsizetype row = 0; row < recorder.names.size(); ++row)
-                rows.append(QJsonObject{{QStringLiteral("row"), row}, {QStringLiteral("name"), recorder.names.at(row)}});
+                rows.append(
+                    QJsonObject{{QStringLiteral("row"), row}, {QStringLiteral("name"), recorder.names.at(row)}});
             printJson(context.out, QJsonObject{{QStringLiteral("recordings"), rows}});
         } else {
             context.out << "ROW  NAME\n";
@@ -103,7 +106,8 @@ bool writeFlac(const CopyJob& job, const QString& path, const QString& title, QS
                                       static_cast<std::size_t>(job.workStream.size()));
     pcm = pcm.subspan(std::min(pcm.size(), kWavHeaderBytes));
     if (const std::size_t rest = pcm.size() % frameBytes; rest != 0) {
-        job.context.err << QStringLiteral("%1: the last %2 bytes do not make a sample of both channels; FLAC leaves them out.")
+        job.context.err << QStringLiteral(
+                               "%1: the last %2 bytes do not make a sample of both channels; FLAC leaves them out.")
                                .arg(QFileInfo(path).fileName())
                                .arg(rest)
                         << Qt::endl;
@@ -115,8 +119,9 @@ bool writeFlac(const CopyJob& job, const QString& path, const QString& title, QS
     }
     const WavRate rate = wavRateFor(format);
     if (rate.bits_per_sample > 24)
-        job.context.err << QStringLiteral("%1: %2-bit samples lie outside FLAC's streamable subset; players that "
-                                          "take only that subset may refuse the file.")
+        job.context.err << QStringLiteral(
+                               "%1: %2-bit samples lie outside FLAC's streamable subset; players that "
+                               "take only that subset may refuse the file.")
                                .arg(QFileInfo(path).fileName())
                                .arg(rate.bits_per_sample)
                         << Qt::endl;
@@ -130,8 +135,10 @@ bool copyOne(CopyJob& job, std::uint32_t row) {
     const QString file = job.flac ? QStringLiteral("File%1.FLAC").arg(row)
                                   : QString::fromStdString(recordingFileName(row, recorder.decompress()));
     const QString path = QDir(job.folder).filePath(file);
-    QJsonObject entry{{QStringLiteral("row"), static_cast<qint64>(row)}, {QStringLiteral("file"), QFileInfo(path).absoluteFilePath()}};
-    if (row < static_cast<std::uint32_t>(recorder.names.size())) entry.insert(QStringLiteral("name"), recorder.names.at(row));
+    QJsonObject entry{{QStringLiteral("row"), static_cast<qint64>(row)},
+                      {QStringLiteral("file"), QFileInfo(path).absoluteFilePath()}};
+    if (row < static_cast<std::uint32_t>(recorder.names.size()))
+        entry.insert(QStringLiteral("name"), recorder.names.at(row));
 
     if (job.skipExisting && QFileInfo::exists(path)) {
         const QString line = QStringLiteral("%1: already there; not copied.").arg(file);
@@ -150,8 +157,9 @@ bool copyOne(CopyJob& job, std::uint32_t row) {
     if (job.flac) {
         scratch.emplace();
         if (!scratch->isValid()) {
-            context.err << QStringLiteral("%1: no temporary folder for the decoded copy. %2").arg(file, scratch->errorString())
-                        << Qt::endl;
+            context.err
+                << QStringLiteral("%1: no temporary folder for the decoded copy. %2").arg(file, scratch->errorString())
+                << Qt::endl;
             return false;
         }
     }
@@ -225,8 +233,7 @@ int runCopy(CliContext& context) {
     const bool raw = context.parser.isSet(kRaw);
     const bool flac = context.parser.isSet(kFlac);
     if (raw && flac) return context.usage(QStringLiteral("--raw or --flac, not both"));
-    const QString folder =
-        context.parser.isSet(kOutput) ? context.parser.value(kOutput) : QDir::currentPath();
+    const QString folder = context.parser.isSet(kOutput) ? context.parser.value(kOutput) : QDir::currentPath();
     if (!QFileInfo(folder).isDir()) {
         context.err << QStringLiteral("No such folder: %1").arg(QDir::toNativeSeparators(folder)) << Qt::endl;
         return done(kExitFailed);
@@ -236,7 +243,8 @@ int runCopy(CliContext& context) {
     if (!recorderJob.session.open()) return done(kExitFailed);
     RecorderOperations recorder(recorderJob.session.link(), recorderJob.workStream);
     recorder.decompress = [raw] { return !raw; };
-    CopyJob job{context, recorder, recorderJob.workStream, folder, flac, context.parser.isSet(kSkipExisting), all, json};
+    CopyJob job{context, recorder, recorderJob.workStream, folder, flac, context.parser.isSet(kSkipExisting),
+                all,     json};
 
     // The list gives the names (a FLAC file's title, the JSON's names) and, for --all, the rows.
     if (all || flac || wantsJson(context.parser))
@@ -255,13 +263,19 @@ int runCopy(CliContext& context) {
 
 }  // namespace
 
-const CliCommand kRecorderListCommand{
-    "recorder list", "recorder list", "list the recordings: a \"ROW  NAME\" header, then one row per line",
-    "qal-pocket recorder list", addListOptions, runList};
+const CliCommand kRecorderListCommand{"recorder list",
+                                      "recorder list",
+                                      "list the recordings: a \"ROW  NAME\" header, then one row per line",
+                                      "qal-pocket recorder list",
+                                      addListOptions,
+                                      runList};
 
 const CliCommand kRecorderCopyCommand{
-    "recorder copy", "recorder copy ROW|--all [--raw] [-o DIR] [--flac] [--skip-existing] [--json]",
+    "recorder copy",
+    "recorder copy ROW|--all [--raw] [-o DIR] [--flac] [--skip-existing] [--json]",
     "copy one recording (or all) into File<ROW>.WAV, File<ROW>.HEX with --raw, File<ROW>.FLAC with --flac",
-    "qal-pocket recorder copy 0 --flac -o ~/recordings", addCopyOptions, runCopy};
+    "qal-pocket recorder copy 0 --flac -o ~/recordings",
+    addCopyOptions,
+    runCopy};
 
 }  // namespace qal

@@ -12,9 +12,7 @@ namespace qal {
 namespace {
 
 // Common checks of a typed item: room for the code word, the code, room for the item.
-ItemStatus checkItem(std::span<const std::uint8_t> item, std::uint16_t code,
-                     std::size_t size_bytes) noexcept
-{
+ItemStatus checkItem(std::span<const std::uint8_t> item, std::uint16_t code, std::size_t size_bytes) noexcept {
     if (item.size() < kCodeWordBytes) {
         return ItemStatus::NoCodeWord;
     }
@@ -27,35 +25,27 @@ ItemStatus checkItem(std::span<const std::uint8_t> item, std::uint16_t code,
     return ItemStatus::Ok;
 }
 
-RecorderRequest buildRequest(RecorderSubCommand sub_command, std::uint8_t row, RequestKind kind) noexcept
-{
+RecorderRequest buildRequest(RecorderSubCommand sub_command, std::uint8_t row, RequestKind kind) noexcept {
     return RecorderRequest{kind == RequestKind::First ? kRecorderOpenCode : kRecorderNextCode,
                            static_cast<std::uint8_t>(sub_command), row, 0, 0};
 }
 
 }  // namespace
 
-RecorderRequest buildListRequest(RequestKind kind) noexcept
-{
-    return buildRequest(RecorderSubCommand::List, 0, kind);
-}
+RecorderRequest buildListRequest(RequestKind kind) noexcept { return buildRequest(RecorderSubCommand::List, 0, kind); }
 
-CopyRequestResult buildCopyRequest(std::uint32_t row, RequestKind kind) noexcept
-{
+CopyRequestResult buildCopyRequest(std::uint32_t row, RequestKind kind) noexcept {
     if (row > kMaxCopyRow) {
         return {CopyRequestStatus::RowOutOfRange, RecorderRequest{}};
     }
-    return {CopyRequestStatus::Ok,
-            buildRequest(RecorderSubCommand::Copy, static_cast<std::uint8_t>(row), kind)};
+    return {CopyRequestStatus::Ok, buildRequest(RecorderSubCommand::Copy, static_cast<std::uint8_t>(row), kind)};
 }
 
-std::string recordingFileName(std::uint32_t row, bool decompressed)
-{
+std::string recordingFileName(std::uint32_t row, bool decompressed) {
     return "File" + std::to_string(row) + (decompressed ? ".WAV" : ".HEX");
 }
 
-ListEntry parseListEntry(std::span<const std::uint8_t> item)
-{
+ListEntry parseListEntry(std::span<const std::uint8_t> item) {
     ListEntry entry;
     entry.status = checkItem(item, kListEntryCode, kListEntryBytes);
     if (entry.status != ItemStatus::Ok) {
@@ -67,8 +57,7 @@ ListEntry parseListEntry(std::span<const std::uint8_t> item)
     return entry;
 }
 
-FileHeader parseFileHeader(std::span<const std::uint8_t> item) noexcept
-{
+FileHeader parseFileHeader(std::span<const std::uint8_t> item) noexcept {
     FileHeader header;
     header.status = checkItem(item, kFileHeaderCode, kFileHeaderBytes);
     if (header.status != ItemStatus::Ok) {
@@ -79,8 +68,7 @@ FileHeader parseFileHeader(std::span<const std::uint8_t> item) noexcept
     return header;
 }
 
-DataBlock parseDataBlock(std::span<const std::uint8_t> item) noexcept
-{
+DataBlock parseDataBlock(std::span<const std::uint8_t> item) noexcept {
     DataBlock block;
     block.status = checkItem(item, kDataBlockCode, kDataBlockItemBytes);
     if (block.status != ItemStatus::Ok) {
@@ -91,9 +79,7 @@ DataBlock parseDataBlock(std::span<const std::uint8_t> item) noexcept
     return block;
 }
 
-std::optional<int> copyProgressPercent(std::uint32_t units_received,
-                                       std::uint32_t length_units) noexcept
-{
+std::optional<int> copyProgressPercent(std::uint32_t units_received, std::uint32_t length_units) noexcept {
     if (length_units == 0) {
         return std::nullopt;
     }
@@ -101,25 +87,20 @@ std::optional<int> copyProgressPercent(std::uint32_t units_received,
     return static_cast<int>(std::min<std::uint64_t>(percent, 100));
 }
 
-std::optional<double> compressionRate(std::uint64_t bytes_written,
-                                      std::uint32_t units_received) noexcept
-{
+std::optional<double> compressionRate(std::uint64_t bytes_written, std::uint32_t units_received) noexcept {
     if (units_received == 0) {
         return std::nullopt;
     }
-    return static_cast<double>(bytes_written) /
-           (static_cast<double>(units_received) * kDeviceUnitBytes);
+    return static_cast<double>(bytes_written) / (static_cast<double>(units_received) * kDeviceUnitBytes);
 }
 
-std::string compressionRateCaption(double rate, std::string_view decimal_separator)
-{
+std::string compressionRateCaption(double rate, std::string_view decimal_separator) {
     std::string caption = "Compression Rate: ";
     if (!std::isfinite(rate)) {
         return caption + "-";
     }
     char digits[400];
-    const auto [end, error] =
-        std::to_chars(digits, digits + sizeof digits, rate, std::chars_format::fixed, 3);
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, rate, std::chars_format::fixed, 3);
     if (error != std::errc{}) {
         return caption + "-";
     }

@@ -109,14 +109,14 @@ struct ListEntry {
 
 struct FileHeader {
     ItemStatus status = ItemStatus::Ok;
-    std::uint8_t format = 0;          // bits 0-1 rate code, bit 2 sub-block layout
-    std::uint32_t length_units = 0;   // recording length in 256-byte units
+    std::uint8_t format = 0;         // bits 0-1 rate code, bit 2 sub-block layout
+    std::uint32_t length_units = 0;  // recording length in 256-byte units
 };
 
 struct DataBlock {
     ItemStatus status = ItemStatus::Ok;
-    std::uint16_t sequence_units = 0;      // position in 256-byte units
-    std::span<const std::uint8_t> data;    // the 4096 data bytes, inside the given span
+    std::uint16_t sequence_units = 0;    // position in 256-byte units
+    std::span<const std::uint8_t> data;  // the 4096 data bytes, inside the given span
 };
 
 ListEntry parseListEntry(std::span<const std::uint8_t> item);
@@ -126,25 +126,21 @@ DataBlock parseDataBlock(std::span<const std::uint8_t> item) noexcept;
 // ---- Copy bookkeeping ----
 
 // A block is accepted when its sequence number equals the units received so far, mod 65536.
-constexpr bool isBlockInSequence(std::uint16_t sequence_units, std::uint32_t units_received) noexcept
-{
+constexpr bool isBlockInSequence(std::uint16_t sequence_units, std::uint32_t units_received) noexcept {
     return sequence_units == static_cast<std::uint16_t>(units_received);
 }
 
 // The copy is complete once the units received reach a non-zero recording length.
-constexpr bool isCopyComplete(std::uint32_t units_received, std::uint32_t length_units) noexcept
-{
+constexpr bool isCopyComplete(std::uint32_t units_received, std::uint32_t length_units) noexcept {
     return length_units != 0 && units_received >= length_units;
 }
 
 // Progress in percent (0..100, capped); no value while the length is 0.
-std::optional<int> copyProgressPercent(std::uint32_t units_received,
-                                       std::uint32_t length_units) noexcept;
+std::optional<int> copyProgressPercent(std::uint32_t units_received, std::uint32_t length_units) noexcept;
 
 // Output bytes per byte of device data: bytes_written / (units_received x 256);
 // no value while no unit has been received.
-std::optional<double> compressionRate(std::uint64_t bytes_written,
-                                      std::uint32_t units_received) noexcept;
+std::optional<double> compressionRate(std::uint64_t bytes_written, std::uint32_t units_received) noexcept;
 
 // "Compression Rate: " + rate in fixed notation with 3 decimals, using `decimal_separator`
 // (the user's separator) in place of the point, e.g. "Compression Rate: 0,633".

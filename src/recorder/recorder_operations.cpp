@@ -26,9 +26,7 @@ constexpr int kBlockRefused = state::kRefused;
 constexpr int kNoData = state::kNoData;
 constexpr std::uint64_t kReserveLimitBytes = std::uint64_t{256} << 20;
 
-std::uint8_t* bytesOf(QByteArray& stream) {
-    return reinterpret_cast<std::uint8_t*>(stream.data());
-}
+std::uint8_t* bytesOf(QByteArray& stream) { return reinterpret_cast<std::uint8_t*>(stream.data()); }
 
 }  // namespace
 
@@ -138,9 +136,10 @@ OperationOutcome RecorderOperations::copyRecording(std::uint32_t row, const QStr
     if (asFlac) name = name.section(QLatin1Char('.'), 0, 0) + QStringLiteral(".FLAC");
     const QString path = QDir(folder).filePath(name);
     m_copyPath = path;
-    const QString title = row < static_cast<std::uint32_t>(names.size()) && !names[static_cast<qsizetype>(row)].isEmpty()
-                              ? names[static_cast<qsizetype>(row)]
-                              : name.section(QLatin1Char('.'), 0, 0);
+    const QString title =
+        row < static_cast<std::uint32_t>(names.size()) && !names[static_cast<qsizetype>(row)].isEmpty()
+            ? names[static_cast<qsizetype>(row)]
+            : name.section(QLatin1Char('.'), 0, 0);
 
     BytesWritten = 0;
     reportProgress(100, 100);  // full until the first data block arrives
@@ -172,20 +171,24 @@ OperationOutcome RecorderOperations::copyRecording(std::uint32_t row, const QStr
             reportProgress(100, 100);
             // The stream must hold exactly what this copy put there: something else may have
             // replaced it while the copy waited (a memory file opened meanwhile).
-            const qint64 expected = (m_wavHeaderWritten ? static_cast<qint64>(kWavHeaderBytes) : 0) + qint64{BytesWritten};
+            const qint64 expected =
+                (m_wavHeaderWritten ? static_cast<qint64>(kWavHeaderBytes) : 0) + qint64{BytesWritten};
             if (m_workStream.size() != expected || (m_wavHeaderWritten && !m_workStream.startsWith("RIFF"))) {
                 m_link.setResultText(QStringLiteral("Error on reading file!"));
                 break;
             }
-            if (decompress() && (!m_wavHeaderWritten || CompleteWavHeader({bytesOf(m_workStream), static_cast<std::size_t>(m_workStream.size())}) !=
-                                    WavCompletion::Completed)) {
+            if (decompress() &&
+                (!m_wavHeaderWritten ||
+                 CompleteWavHeader({bytesOf(m_workStream), static_cast<std::size_t>(m_workStream.size())}) !=
+                     WavCompletion::Completed)) {
                 // No header to complete, or more than a WAV file can describe.
                 m_link.setResultText(QStringLiteral("Error on reading file!"));
                 break;
             }
             if (asFlac && decompress()) {
                 const QString error = writeFlacFile(
-                    path, {bytesOf(m_workStream) + kWavHeaderBytes, static_cast<std::size_t>(BytesWritten)}, RecordingFormat, title);
+                    path, {bytesOf(m_workStream) + kWavHeaderBytes, static_cast<std::size_t>(BytesWritten)},
+                    RecordingFormat, title);
                 if (!error.isEmpty()) {
                     outcome = {false, state::kFileError, error};
                     fileError = true;
@@ -196,8 +199,7 @@ OperationOutcome RecorderOperations::copyRecording(std::uint32_t row, const QStr
                 break;
             }
             QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(m_workStream) != m_workStream.size() ||
-                !file.commit()) {
+            if (!file.open(QIODevice::WriteOnly) || file.write(m_workStream) != m_workStream.size() || !file.commit()) {
                 outcome = {false, state::kFileError,
                            QStringLiteral("Cannot create file \"%1\". %2")
                                .arg(QDir::toNativeSeparators(path), file.errorString())};
@@ -212,8 +214,7 @@ OperationOutcome RecorderOperations::copyRecording(std::uint32_t row, const QStr
         if (const auto rate = compressionRate(BytesWritten, UnitsReceived))
             reportCaption(QString::fromStdString(compressionRateCaption(*rate, decimalSeparator.toStdString())));
     }
-    if (!fileError && !m_link.OperationActive())
-        m_link.setResultText(QStringLiteral("Error: QAL doesn't respond!"));
+    if (!fileError && !m_link.OperationActive()) m_link.setResultText(QStringLiteral("Error: QAL doesn't respond!"));
     m_link.endOperation();
     if (!fileError) {
         outcome.endState = outcome.ok ? state::kDone : m_link.OperationState();
@@ -260,8 +261,8 @@ bool RecorderOperations::appendDecoded(ByteSpan data) {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    const DecodeResult result =
-        DecodeDataBlock(data, RecordingFormat, std::span<std::uint8_t>(bytesOf(m_workStream) + old, kDecodeBufferBytes));
+    const DecodeResult result = DecodeDataBlock(
+        data, RecordingFormat, std::span<std::uint8_t>(bytesOf(m_workStream) + old, kDecodeBufferBytes));
     m_workStream.resize(old + static_cast<qsizetype>(result.bytes_written));
     BytesWritten += static_cast<std::uint32_t>(result.bytes_written);
     return result.status == DecodeStatus::Ok;

@@ -34,9 +34,7 @@ constexpr int kRowHeight = 20;
 constexpr int kFileItemHeight = 13;
 
 // The model of a view, typed.
-QFileSystemModel* fileModel(QAbstractItemView* view) {
-    return qobject_cast<QFileSystemModel*>(view->model());
-}
+QFileSystemModel* fileModel(QAbstractItemView* view) { return qobject_cast<QFileSystemModel*>(view->model()); }
 
 }  // namespace
 
@@ -77,7 +75,8 @@ void TFMain::buildRecorderPage() {
     CB_Deco->setChecked(true);
     CB_Deco->setToolTip(QStringLiteral("Ticked: a WAV file; not ticked: the device's data as sent (.HEX)"));
     CB_Flac = named<QCheckBox>(page, "CB_Flac", QStringLiteral("FLAC"));
-    CB_Flac->setToolTip(QStringLiteral("Ticked: the decompressed recording as a FLAC file (File<row>.FLAC) instead of WAV"));
+    CB_Flac->setToolTip(
+        QStringLiteral("Ticked: the decompressed recording as a FLAC file (File<row>.FLAC) instead of WAV"));
     connect(CB_Deco, &QCheckBox::toggled, CB_Flac, &QWidget::setEnabled);
     L_Deco = named<QLabel>(page, "L_Deco", QStringLiteral("Compression Rate:"));
     L_Deco->setAccessibleName(QStringLiteral("Compression rate"));
@@ -159,12 +158,11 @@ void TFMain::buildRecorderPage() {
     layout->setSpacing(12);
     layout->addLayout(choosers, 3);
     layout->addWidget(RV_Recording, 2);
-    tabOrder({B_List, SG_Files, B_Files, CB_Deco, CB_Flac, B_OpenRec, DCB_Rec, DLB_RFile, FLB_Files, RV_Recording->B_Play,
-              RV_Recording->CB_HexFormat});
+    tabOrder({B_List, SG_Files, B_Files, CB_Deco, CB_Flac, B_OpenRec, DCB_Rec, DLB_RFile, FLB_Files,
+              RV_Recording->B_Play, RV_Recording->CB_HexFormat});
 
-    connect(DCB_Rec, &QComboBox::activated, this, [this](int index) {
-        setRecorderFolder(DCB_Rec->itemData(index).toString());
-    });
+    connect(DCB_Rec, &QComboBox::activated, this,
+            [this](int index) { setRecorderFolder(DCB_Rec->itemData(index).toString()); });
     connect(DLB_RFile->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (!current.isValid()) return;
@@ -222,9 +220,7 @@ void TFMain::buildRecorderPage() {
     setRecorderFolder(QDir::currentPath());
 }
 
-QString TFMain::recorderFolder() const {
-    return m_recorderFolder;
-}
+QString TFMain::recorderFolder() const { return m_recorderFolder; }
 
 void TFMain::setRecorderFolder(const QString& path) {
     const QString folder = QDir(path).absolutePath();
@@ -290,9 +286,10 @@ void TFMain::B_FilesClick() {
 }
 
 void TFMain::B_OpenRecClick() {
-    FileDialogSettings settings{QStringLiteral("*.WAV"),
-                                QStringLiteral("Recordings *.WAV, *.HEX|*.WAV;*.HEX|WAV files *.WAV|*.WAV|Raw copies *.HEX|*.HEX"),
-                                m_recorderFolder};
+    FileDialogSettings settings{
+        QStringLiteral("*.WAV"),
+        QStringLiteral("Recordings *.WAV, *.HEX|*.WAV;*.HEX|WAV files *.WAV|*.WAV|Raw copies *.HEX|*.HEX"),
+        m_recorderFolder};
     const std::optional<QString> path = m_dialogs.openFile(settings);
     if (!path) return;
     // A raw copy made in this run is read with the format the device gave it.

@@ -43,8 +43,9 @@ RecordingWavParse parseRecordingWav(std::span<const std::uint8_t> head, std::uin
             for (std::uint8_t c = 0; c < 4; ++c)
                 if (wavRateFor(c).samples_per_second == rate && wavRateFor(c).bits_per_sample == bits) code = c;
             if (tag != 1 || channels != 2 || code < 0) {
-                result.problem = "not a recording of the device: it needs linear PCM in two channels, 24-bit samples "
-                                 "at 40960 samples/s or 32-bit samples at 81920, 122880 or 163840 samples/s";
+                result.problem =
+                    "not a recording of the device: it needs linear PCM in two channels, 24-bit samples "
+                    "at 40960 samples/s or 32-bit samples at 81920, 122880 or 163840 samples/s";
                 return result;
             }
             result.info.format = static_cast<std::uint8_t>(code);

@@ -20,9 +20,9 @@
 namespace qal {
 
 struct RecordingFileInfo {
-    std::uint8_t format = 0;         // rate code in bits 0-1 (the layout bit is not known)
-    std::uint64_t data_offset = 0;   // where the samples start
-    std::uint64_t frames = 0;        // two-channel frames in the file
+    std::uint8_t format = 0;        // rate code in bits 0-1 (the layout bit is not known)
+    std::uint64_t data_offset = 0;  // where the samples start
+    std::uint64_t frames = 0;       // two-channel frames in the file
 };
 
 struct RecordingWavParse {

@@ -16,9 +16,8 @@ MediaRecordingPlayer::MediaRecordingPlayer(QObject* parent)
     : RecordingPlayer(parent), m_player(new QMediaPlayer(this)), m_output(new QAudioOutput(this)) {
     m_player->setAudioOutput(m_output);
     connect(m_player, &QMediaPlayer::positionChanged, this, &RecordingPlayer::positionChanged);
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
-        emit playingChanged(state == QMediaPlayer::PlayingState);
-    });
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this,
+            [this](QMediaPlayer::PlaybackState state) { emit playingChanged(state == QMediaPlayer::PlayingState); });
     connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& text) {
         emit failed(text.isEmpty() ? QStringLiteral("The recording cannot be played.") : text);
     });
@@ -36,24 +35,14 @@ void MediaRecordingPlayer::setOutput(const QString& description) {
     if (chosen != m_output->device()) m_output->setDevice(chosen);
 }
 
-void MediaRecordingPlayer::play() {
-    m_player->play();
-}
+void MediaRecordingPlayer::play() { m_player->play(); }
 
-void MediaRecordingPlayer::pause() {
-    m_player->pause();
-}
+void MediaRecordingPlayer::pause() { m_player->pause(); }
 
-void MediaRecordingPlayer::setPosition(qint64 ms) {
-    m_player->setPosition(ms);
-}
+void MediaRecordingPlayer::setPosition(qint64 ms) { m_player->setPosition(ms); }
 
-qint64 MediaRecordingPlayer::position() const {
-    return m_player->position();
-}
+qint64 MediaRecordingPlayer::position() const { return m_player->position(); }
 
-bool MediaRecordingPlayer::isPlaying() const {
-    return m_player->playbackState() == QMediaPlayer::PlayingState;
-}
+bool MediaRecordingPlayer::isPlaying() const { return m_player->playbackState() == QMediaPlayer::PlayingState; }
 
 }  // namespace qal

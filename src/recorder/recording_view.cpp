@@ -28,13 +28,11 @@ namespace qal {
 
 namespace {
 
-constexpr std::uint64_t kFirstLookFrames = 256;        // frames per column of the first look
+constexpr std::uint64_t kFirstLookFrames = 256;            // frames per column of the first look
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;  // the exact pass reads this much at a time
-constexpr qint64 kShowEveryMs = 40;                     // the growing overview is shown this often
+constexpr qint64 kShowEveryMs = 40;                        // the growing overview is shown this often
 
-double fullScale() {
-    return 2147483648.0;
-}
+double fullScale() { return 2147483648.0; }
 
 // Unites the bounds of `from` into `into`.
 void unite(WaveformColumn& into, const WaveformColumn& from) {
@@ -49,9 +47,7 @@ void unite(WaveformColumn& into, const WaveformColumn& from) {
     }
 }
 
-QString secondsText(double seconds, int decimals) {
-    return QStringLiteral("%1 s").arg(seconds, 0, 'f', decimals);
-}
+QString secondsText(double seconds, int decimals) { return QStringLiteral("%1 s").arg(seconds, 0, 'f', decimals); }
 
 }  // namespace
 
@@ -77,17 +73,11 @@ void WaveformWidget::setMarker(double share) {
     update();
 }
 
-int WaveformWidget::axisHeight() const {
-    return fontMetrics().height() + 6;
-}
+int WaveformWidget::axisHeight() const { return fontMetrics().height() + 6; }
 
-QSize WaveformWidget::sizeHint() const {
-    return {600, 8 * fontMetrics().height() + axisHeight()};
-}
+QSize WaveformWidget::sizeHint() const { return {600, 8 * fontMetrics().height() + axisHeight()}; }
 
-QSize WaveformWidget::minimumSizeHint() const {
-    return {200, 4 * fontMetrics().height() + axisHeight()};
-}
+QSize WaveformWidget::minimumSizeHint() const { return {200, 4 * fontMetrics().height() + axisHeight()}; }
 
 void WaveformWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -108,7 +98,8 @@ void WaveformWidget::paintEvent(QPaintEvent*) {
         QVector<QLineF> sure, rough;
         for (int x = 0; x < width; ++x) {
             const std::size_t first = static_cast<std::size_t>(std::uint64_t(x) * n / std::uint64_t(width));
-            const std::size_t last = std::max(first + 1, static_cast<std::size_t>(std::uint64_t(x + 1) * n / std::uint64_t(width)));
+            const std::size_t last =
+                std::max(first + 1, static_cast<std::size_t>(std::uint64_t(x + 1) * n / std::uint64_t(width)));
             WaveformColumn column{};
             column.filled = false;
             for (std::size_t c = first; c < last && c < n; ++c) unite(column, m_columns[c]);
@@ -132,8 +123,8 @@ void WaveformWidget::paintEvent(QPaintEvent*) {
     painter.setPen(colours.color(QPalette::WindowText));
     painter.drawLine(0, axisTop, width, axisTop);
     if (m_seconds > 0) {
-        static const double steps[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 30,
-                                       60, 120, 300, 600, 900, 1800, 3600, 7200, 18000, 36000};
+        static const double steps[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2,  0.5,  1,    2,     5,    10,
+                                       15,    30,    60,    120,  300,  600,  900, 1800, 3600, 7200, 18000, 36000};
         const double perSecond = width / m_seconds;
         const int labelWidth = fontMetrics().horizontalAdvance(secondsText(m_seconds, 3)) + 16;
         double step = steps[std::size(steps) - 1];
@@ -179,11 +170,11 @@ void WaveformWidget::mouseMoveEvent(QMouseEvent* event) {
 
 struct RecordingView::Data {
     QString name;
-    QString playPath;       // played as it is (a WAV or FLAC file)
-    QString playFolder;     // a raw copy's playable WAV goes here
+    QString playPath;    // played as it is (a WAV or FLAC file)
+    QString playFolder;  // a raw copy's playable WAV goes here
     std::uint8_t format = 0;
-    bool raw = false;       // `bytes` are data blocks to decode first
-    QByteArray held;        // keeps the window's stream alive
+    bool raw = false;               // `bytes` are data blocks to decode first
+    QByteArray held;                // keeps the window's stream alive
     std::shared_ptr<QFile> mapped;  // keeps a mapped file alive
     const std::uint8_t* bytes = nullptr;
     std::size_t size = 0;
@@ -223,7 +214,8 @@ QString writePlayableWav(const QString& folder, const QString& name, std::span<c
     const QString path = QDir(folder).filePath(QFileInfo(name).completeBaseName() + QStringLiteral(".wav"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char*>(header.data()), static_cast<qint64>(header.size())) != qint64(header.size()) ||
+        file.write(reinterpret_cast<const char*>(header.data()), static_cast<qint64>(header.size())) !=
+            qint64(header.size()) ||
         file.write(reinterpret_cast<const char*>(pcm.data()), static_cast<qint64>(pcm.size())) != qint64(pcm.size()) ||
         !file.commit())
         return {};
@@ -272,7 +264,8 @@ void computeOverview(const std::shared_ptr<RecordingView::Job>& job, const std::
             shown.restart();
             // Whole columns so far from the exact pass, the first look for the rest.
             const auto exact = static_cast<std::size_t>(overview.framesAdded() * n / frames);
-            std::vector<WaveformColumn> columns(overview.columns().begin(), overview.columns().begin() + static_cast<std::ptrdiff_t>(exact));
+            std::vector<WaveformColumn> columns(overview.columns().begin(),
+                                                overview.columns().begin() + static_cast<std::ptrdiff_t>(exact));
             columns.insert(columns.end(), firstLook.begin() + static_cast<std::ptrdiff_t>(exact), firstLook.end());
             post(std::move(columns), exact, frames, false, {}, {});
         }
@@ -285,11 +278,13 @@ void computeOverview(const std::shared_ptr<RecordingView::Job>& job, const std::
 // ---- the view ---------------------------------------------------------------------------
 
 RecordingView::RecordingView(QWidget* parent) : QWidget(parent) {
-    L_RecInfo = named<QLabel>(this, "L_RecInfo", QStringLiteral("No recording shown: copy one or open a .WAV or .HEX file"));
+    L_RecInfo =
+        named<QLabel>(this, "L_RecInfo", QStringLiteral("No recording shown: copy one or open a .WAV or .HEX file"));
     L_RecInfo->setAccessibleName(QStringLiteral("Recording shown"));
     L_RecInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
     B_Play = named<QPushButton>(this, "B_Play", QStringLiteral("Play"));
-    B_Play->setToolTip(QStringLiteral("Plays the recording to the audio output chosen on the receiver page (or the system's default)"));
+    B_Play->setToolTip(QStringLiteral(
+        "Plays the recording to the audio output chosen on the receiver page (or the system's default)"));
     B_Play->setEnabled(false);
     B_Play->setMinimumWidth(sampleWidth(B_Play, QStringLiteral("Pause"), 24));
     L_RecPos = named<QLabel>(this, "L_RecPos", QString());
@@ -298,7 +293,8 @@ RecordingView::RecordingView(QWidget* parent) : QWidget(parent) {
     L_RecPos->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     CB_HexFormat = named<QComboBox>(this, "CB_HexFormat");
     CB_HexFormat->setAccessibleName(QStringLiteral(".HEX data format"));
-    CB_HexFormat->setToolTip(QStringLiteral("A .HEX file does not say how it was recorded: the format it is read with"));
+    CB_HexFormat->setToolTip(
+        QStringLiteral("A .HEX file does not say how it was recorded: the format it is read with"));
     for (std::uint8_t format = 0; format < 8; ++format) {
         const WavRate rate = wavRateFor(format);
         CB_HexFormat->addItem(QStringLiteral("%1 samples/s, %2-bit, %3-byte sub-blocks")
@@ -335,18 +331,15 @@ RecordingView::RecordingView(QWidget* parent) : QWidget(parent) {
     });
 }
 
-RecordingView::~RecordingView() {
-    stopJob();
-}
+RecordingView::~RecordingView() { stopJob(); }
 
 void RecordingView::setPlayer(RecordingPlayer* player) {
     delete m_player;
     m_player = player;
     player->setParent(this);
     connect(player, &RecordingPlayer::positionChanged, this, &RecordingView::showPosition);
-    connect(player, &RecordingPlayer::playingChanged, this, [this](bool playing) {
-        B_Play->setText(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
-    });
+    connect(player, &RecordingPlayer::playingChanged, this,
+            [this](bool playing) { B_Play->setText(playing ? QStringLiteral("Pause") : QStringLiteral("Play")); });
     connect(player, &RecordingPlayer::failed, this, &RecordingView::problem);
     if (!m_playPath.isEmpty()) player->setSource(m_playPath);
 }
@@ -356,21 +349,15 @@ RecordingPlayer& RecordingView::ensurePlayer() {
     return *m_player;
 }
 
-void RecordingView::setHexFormat(std::uint8_t format) {
-    CB_HexFormat->setCurrentIndex(format & 0x07);
-}
+void RecordingView::setHexFormat(std::uint8_t format) { CB_HexFormat->setCurrentIndex(format & 0x07); }
 
 std::uint8_t RecordingView::hexFormat() const {
     return static_cast<std::uint8_t>(CB_HexFormat->currentData().toUInt());
 }
 
-qint64 RecordingView::durationMs() const {
-    return m_rate == 0 ? 0 : static_cast<qint64>(m_frames * 1000 / m_rate);
-}
+qint64 RecordingView::durationMs() const { return m_rate == 0 ? 0 : static_cast<qint64>(m_frames * 1000 / m_rate); }
 
-const std::vector<WaveformColumn>& RecordingView::columns() const {
-    return W_Wave->columns();
-}
+const std::vector<WaveformColumn>& RecordingView::columns() const { return W_Wave->columns(); }
 
 void RecordingView::stopJob() {
     if (!m_job) return;
@@ -427,10 +414,11 @@ void RecordingView::start(std::shared_ptr<Data> data) {
     m_job->generation = m_generation;
     auto job = m_job;
     QThreadPool::globalInstance()->start([job, data] {
-        computeOverview(job, data, [&job](std::vector<WaveformColumn> columns, std::size_t exact, std::uint64_t frames,
-                                          bool done, QString playPath, QString error) {
-            job->post({std::move(columns), exact, frames, done, std::move(playPath), std::move(error)});
-        });
+        computeOverview(job, data,
+                        [&job](std::vector<WaveformColumn> columns, std::size_t exact, std::uint64_t frames, bool done,
+                               QString playPath, QString error) {
+                            job->post({std::move(columns), exact, frames, done, std::move(playPath), std::move(error)});
+                        });
     });
 }
 
@@ -540,8 +528,8 @@ bool RecordingView::showFile(const QString& path, QString* error) {
         data->raw = true;
         data->format = hexFormat();
     } else {
-        const RecordingWavParse parse =
-            parseRecordingWav({bytes, static_cast<std::size_t>(std::min<qint64>(size, 4096))}, static_cast<std::uint64_t>(size));
+        const RecordingWavParse parse = parseRecordingWav(
+            {bytes, static_cast<std::size_t>(std::min<qint64>(size, 4096))}, static_cast<std::uint64_t>(size));
         if (!parse.ok) {
             *error = QStringLiteral("\"%1\" cannot be shown: %2.").arg(shown, QString::fromStdString(parse.problem));
             return false;
@@ -594,8 +582,8 @@ void RecordingView::beginCopy(const QString& name) {
     showInfo();
 }
 
-void RecordingView::copyProgress(const QByteArray& stream, bool decoded, std::uint8_t format, std::uint32_t units_received,
-                                 std::uint32_t length_units) {
+void RecordingView::copyProgress(const QByteArray& stream, bool decoded, std::uint8_t format,
+                                 std::uint32_t units_received, std::uint32_t length_units) {
     if (m_live.empty() || units_received == 0 || length_units == 0) return;
     const std::size_t blocks = std::max<std::size_t>(1, (std::size_t{length_units} + 15) / 16);
     if (m_live.size() != blocks) m_live.assign(blocks, WaveformColumn{{0, 0}, {0, 0}, false});
@@ -603,7 +591,8 @@ void RecordingView::copyProgress(const QByteArray& stream, bool decoded, std::ui
     m_sampleBytes = qal::sampleBytes(format);
     const std::size_t frameBytes = 2 * m_sampleBytes;
     if (stream.size() < m_liveOffset) m_liveOffset = 0;  // a fresh stream
-    const qsizetype from = decoded ? std::max<qsizetype>(m_liveOffset, static_cast<qsizetype>(kWavHeaderBytes)) : m_liveOffset;
+    const qsizetype from =
+        decoded ? std::max<qsizetype>(m_liveOffset, static_cast<qsizetype>(kWavHeaderBytes)) : m_liveOffset;
     if (stream.size() <= from) return;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(stream.constData()) + from;
     const auto available = static_cast<std::size_t>(stream.size() - from);
@@ -629,7 +618,8 @@ void RecordingView::copyProgress(const QByteArray& stream, bool decoded, std::ui
     m_liveFrames += frames;
     m_frames = m_liveFrames;
     // The length the width stands for, from the share of the device's data received so far.
-    const double seconds = double(m_liveFrames) / m_rate * double(length_units) / double(std::min(units_received, length_units));
+    const double seconds =
+        double(m_liveFrames) / m_rate * double(length_units) / double(std::min(units_received, length_units));
     W_Wave->setOverview(m_live, m_live.size(), seconds);
     showInfo();
 }

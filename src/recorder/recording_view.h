@@ -110,9 +110,9 @@ public:
     bool canPlay() const { return !m_playPath.isEmpty(); }
     const std::vector<WaveformColumn>& columns() const;
 
-    QLabel* L_RecInfo = nullptr;     // name, sample rate and size, length
-    QPushButton* B_Play = nullptr;   // "Play" / "Pause"
-    QLabel* L_RecPos = nullptr;      // the position: "12.3 s"
+    QLabel* L_RecInfo = nullptr;        // name, sample rate and size, length
+    QPushButton* B_Play = nullptr;      // "Play" / "Pause"
+    QLabel* L_RecPos = nullptr;         // the position: "12.3 s"
     QComboBox* CB_HexFormat = nullptr;  // the format a .HEX file is read with (shown for one)
     WaveformWidget* W_Wave = nullptr;
 

@@ -16,19 +16,16 @@ constexpr std::uint32_t kBaseSamplesPerSecond = 40960;
 constexpr std::uint32_t kUnitBytes = 256;
 constexpr std::uint32_t kRiffSizeBeyondData = 36;
 
-void appendText(std::vector<std::uint8_t>& out, std::string_view text)
-{
+void appendText(std::vector<std::uint8_t>& out, std::string_view text) {
     out.insert(out.end(), text.begin(), text.end());
 }
 
-void append16(std::vector<std::uint8_t>& out, std::uint16_t v)
-{
+void append16(std::vector<std::uint8_t>& out, std::uint16_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
     out.push_back(static_cast<std::uint8_t>(v >> 8));
 }
 
-void append32(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
+void append32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int shift = 0; shift < 32; shift += 8) {
         out.push_back(static_cast<std::uint8_t>(v >> shift));
     }
@@ -36,8 +33,7 @@ void append32(std::vector<std::uint8_t>& out, std::uint32_t v)
 
 }  // namespace
 
-WavRate wavRateFor(std::uint8_t format) noexcept
-{
+WavRate wavRateFor(std::uint8_t format) noexcept {
     const std::uint32_t code = rateCode(format);
     const auto align = static_cast<std::uint16_t>(2 * sampleBytes(format));
     const std::uint32_t samples_per_second = kBaseSamplesPerSecond * (code + 1);
@@ -45,9 +41,7 @@ WavRate wavRateFor(std::uint8_t format) noexcept
                    static_cast<std::uint16_t>(8 * sampleBytes(format))};
 }
 
-void WriteWavHeader(std::vector<std::uint8_t>& stream, std::uint8_t format,
-                    std::uint32_t recording_length_units)
-{
+void WriteWavHeader(std::vector<std::uint8_t>& stream, std::uint8_t format, std::uint32_t recording_length_units) {
     const WavRate rate = wavRateFor(format);
     stream.reserve(stream.size() + kWavHeaderBytes);
     appendText(stream, "RIFF");
@@ -64,8 +58,7 @@ void WriteWavHeader(std::vector<std::uint8_t>& stream, std::uint8_t format,
     append32(stream, 0);
 }
 
-WavCompletion CompleteWavHeader(std::span<std::uint8_t> stream) noexcept
-{
+WavCompletion CompleteWavHeader(std::span<std::uint8_t> stream) noexcept {
     const std::size_t size = stream.size();
     if (size < kWavHeaderBytes) {
         return WavCompletion::StreamTooShort;

@@ -48,8 +48,7 @@ struct WavRate {
 WavRate wavRateFor(std::uint8_t format) noexcept;
 
 // Appends the 44 header bytes to `stream`, with provisional sizes.
-void WriteWavHeader(std::vector<std::uint8_t>& stream, std::uint8_t format,
-                    std::uint32_t recording_length_units);
+void WriteWavHeader(std::vector<std::uint8_t>& stream, std::uint8_t format, std::uint32_t recording_length_units);
 
 enum class WavCompletion {
     Completed,

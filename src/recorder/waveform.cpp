@@ -56,13 +56,15 @@ void WaveformOverview::add(std::span<const std::uint8_t> pcm) {
         pcm = pcm.subspan(take);
         if (m_carried < frameBytes) return;
         m_carried = 0;
-        if (m_frames < m_total) addFrame(loadScaled(m_carry, m_sampleBytes), loadScaled(m_carry + m_sampleBytes, m_sampleBytes));
+        if (m_frames < m_total)
+            addFrame(loadScaled(m_carry, m_sampleBytes), loadScaled(m_carry + m_sampleBytes, m_sampleBytes));
     }
     const std::size_t whole = pcm.size() / frameBytes;
     const std::uint64_t room = m_total - std::min(m_total, m_frames);
     const std::size_t used = static_cast<std::size_t>(std::min<std::uint64_t>(whole, room));
     const std::uint8_t* p = pcm.data();
-    for (std::size_t i = 0; i < used; ++i, p += frameBytes) addFrame(loadScaled(p, m_sampleBytes), loadScaled(p + m_sampleBytes, m_sampleBytes));
+    for (std::size_t i = 0; i < used; ++i, p += frameBytes)
+        addFrame(loadScaled(p, m_sampleBytes), loadScaled(p + m_sampleBytes, m_sampleBytes));
     if (used == whole) {
         m_carried = pcm.size() - whole * frameBytes;
         std::copy_n(pcm.data() + whole * frameBytes, m_carried, m_carry);
@@ -81,9 +83,12 @@ std::vector<WaveformColumn> sampledColumns(std::span<const std::uint8_t> pcm, st
     for (std::uint64_t c = 0; c < columns; ++c) {
         const std::uint64_t start = (c * total_frames + columns - 1) / columns;
         const std::uint64_t end = ((c + 1) * total_frames + columns - 1) / columns;
-        const std::uint64_t take = std::min({end - start, frames_per_column, available > start ? available - start : 0});
+        const std::uint64_t take =
+            std::min({end - start, frames_per_column, available > start ? available - start : 0});
         WaveformOverview one(take, 1, width);
-        if (take > 0) one.add(pcm.subspan(static_cast<std::size_t>(start * frameBytes), static_cast<std::size_t>(take * frameBytes)));
+        if (take > 0)
+            one.add(
+                pcm.subspan(static_cast<std::size_t>(start * frameBytes), static_cast<std::size_t>(take * frameBytes)));
         result.push_back(take > 0 ? one.columns()[0] : WaveformColumn{{0, 0}, {0, 0}, false});
     }
     return result;

@@ -41,23 +41,40 @@ TEST(Diagnosis, TheSystemsTextThenWhereAndWhy) {
         const char* name;
         QStringList simOptions;  // empty: no device on the port
         QStringList jobOptions;
-        QString text;            // the system's text, first line
-        QString why;             // the second line after "127.0.0.1:PORT: "
+        QString text;  // the system's text, first line
+        QString why;   // the second line after "127.0.0.1:PORT: "
         qint64 below_ms;
     };
     const Case cases[] = {
-        {"nothing listens", {}, {}, QStringLiteral("Access Point QAL Pocket not found!"),
-         QStringLiteral("Connection refused"), 5000},
-        {"silent device", {QStringLiteral("--fault"), QStringLiteral("silent")},
-         {QStringLiteral("--timeout"), QStringLiteral("1000")}, QStringLiteral("Timeout: Device doesn't respond!"),
-         QStringLiteral("no answer within 1000 ms"), 2900},
-        {"silent device, default time-out", {QStringLiteral("--fault"), QStringLiteral("silent")}, {},
-         QStringLiteral("Timeout: Device doesn't respond!"), QStringLiteral("no answer within 3000 ms"), 10000},
-        {"closed by the device", {QStringLiteral("--fault"), QStringLiteral("close-after=1")}, {},
-         QStringLiteral("QAL doesn't respond to WLAN!"), QStringLiteral("the device closed or reset the connection"),
+        {"nothing listens",
+         {},
+         {},
+         QStringLiteral("Access Point QAL Pocket not found!"),
+         QStringLiteral("Connection refused"),
+         5000},
+        {"silent device",
+         {QStringLiteral("--fault"), QStringLiteral("silent")},
+         {QStringLiteral("--timeout"), QStringLiteral("1000")},
+         QStringLiteral("Timeout: Device doesn't respond!"),
+         QStringLiteral("no answer within 1000 ms"),
          2900},
-        {"reset by the device", {QStringLiteral("--fault"), QStringLiteral("reset-at=2")}, {},
-         QStringLiteral("QAL doesn't respond to WLAN!"), QStringLiteral("the device closed or reset the connection"),
+        {"silent device, default time-out",
+         {QStringLiteral("--fault"), QStringLiteral("silent")},
+         {},
+         QStringLiteral("Timeout: Device doesn't respond!"),
+         QStringLiteral("no answer within 3000 ms"),
+         10000},
+        {"closed by the device",
+         {QStringLiteral("--fault"), QStringLiteral("close-after=1")},
+         {},
+         QStringLiteral("QAL doesn't respond to WLAN!"),
+         QStringLiteral("the device closed or reset the connection"),
+         2900},
+        {"reset by the device",
+         {QStringLiteral("--fault"), QStringLiteral("reset-at=2")},
+         {},
+         QStringLiteral("QAL doesn't respond to WLAN!"),
+         QStringLiteral("the device closed or reset the connection"),
          2900},
     };
     for (const auto& c : cases) {
@@ -69,7 +86,8 @@ TEST(Diagnosis, TheSystemsTextThenWhereAndWhy) {
             ASSERT_TRUE(sim->started());
             device = sim->device();
         }
-        const auto result = runCli(QStringList{QStringLiteral("--device"), device, QStringLiteral("info")} + c.jobOptions);
+        const auto result =
+            runCli(QStringList{QStringLiteral("--device"), device, QStringLiteral("info")} + c.jobOptions);
         EXPECT_EQ(result.exitCode, 1);
         const QStringList lines = result.err.trimmed().split(QLatin1Char('\n'));
         const auto at = lines.indexOf(c.text);
@@ -110,7 +128,8 @@ TEST(Diagnosis, TraceShowsTheFramesOfInfo) {
         EXPECT_TRUE(frames.at(1).startsWith(QLatin1String("received")));
         EXPECT_EQ(frames.at(2), QStringLiteral("sent 12"));
         EXPECT_TRUE(frames.at(3).startsWith(QLatin1String("received")));
-        EXPECT_TRUE(result.err.contains(QRegularExpression(QStringLiteral("received \\d+ bytes: [0-9a-f ]*5a 00 00 00"))))
+        EXPECT_TRUE(
+            result.err.contains(QRegularExpression(QStringLiteral("received \\d+ bytes: [0-9a-f ]*5a 00 00 00"))))
             << result.err.toStdString();
     }
     // Without either: no frame lines.
@@ -122,13 +141,15 @@ TEST(Diagnosis, TraceShowsTheFramesOfInfo) {
 TEST(Diagnosis, VerboseNamesTheSteps) {
     SimProcess sim(kFactory);
     ASSERT_TRUE(sim.started());
-    const auto result = runCli({QStringLiteral("--device"), sim.device(), QStringLiteral("info"), QStringLiteral("--verbose")});
+    const auto result =
+        runCli({QStringLiteral("--device"), sim.device(), QStringLiteral("info"), QStringLiteral("--verbose")});
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(result.out, QStringLiteral("Factory Image active\nLAN V03; QAL0012 V119\n"));
     for (const char* step : {"device 127.0.0.1:", "probing the device", "connection open", "mode query (85)",
                              "exchange ended: factory image runs", "version query (18)", "version text: LAN V03"})
-        EXPECT_TRUE(result.err.contains(QStringLiteral("qal-pocket: ") + QLatin1String(step))) << step << "\n"
-                                                                                              << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(QStringLiteral("qal-pocket: ") + QLatin1String(step)))
+            << step << "\n"
+            << result.err.toStdString();
 }
 
 TEST(Diagnosis, MalformedTimeoutIsAUsageError) {
@@ -138,7 +159,8 @@ TEST(Diagnosis, MalformedTimeoutIsAUsageError) {
                                     QStringLiteral("--timeout"), QString::fromLatin1(value)});
         EXPECT_EQ(result.exitCode, 2);
         const QString first = result.err.section(QLatin1Char('\n'), 0, 0);
-        EXPECT_TRUE(first.startsWith(QStringLiteral("qal-pocket info: ")) && first.contains(QStringLiteral("--timeout")))
+        EXPECT_TRUE(first.startsWith(QStringLiteral("qal-pocket info: ")) &&
+                    first.contains(QStringLiteral("--timeout")))
             << result.err.toStdString();
         EXPECT_TRUE(result.err.contains(QStringLiteral("Usage: qal-pocket info"))) << result.err.toStdString();
         EXPECT_FALSE(result.err.contains(QStringLiteral("not found"))) << "nothing connects";

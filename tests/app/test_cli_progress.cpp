@@ -37,9 +37,10 @@ TEST(FirmwareProgress, AFourMebibyteUpdateRedrawsCalmlyOnATerminal) {
     const QString path = files.write(QStringLiteral("POCKET_119.QSW"), testFile(size));
     SimProcess sim({QStringLiteral("--clear-ms"), QStringLiteral("700")});
     ASSERT_TRUE(sim.started());
-    const auto run = runOnTerminal({QStringLiteral("--device"), sim.device(), QStringLiteral("firmware"),
-                                    QStringLiteral("update"), path, QStringLiteral("--target"), QStringLiteral("pocket")},
-                                   {});
+    const auto run =
+        runOnTerminal({QStringLiteral("--device"), sim.device(), QStringLiteral("firmware"), QStringLiteral("update"),
+                       path, QStringLiteral("--target"), QStringLiteral("pocket")},
+                      {});
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
     const QString text = QString::fromUtf8(run.output);
     EXPECT_TRUE(text.contains(QStringLiteral("File transfer finished successfully!")));
@@ -49,7 +50,8 @@ TEST(FirmwareProgress, AFourMebibyteUpdateRedrawsCalmlyOnATerminal) {
     EXPECT_LE(redraws, run.elapsed_ms / 100 + 5) << "in " << run.elapsed_ms << " ms";
     // The last line: every byte of the file, never more, and the whole of it.
     const QString total = QString::number(size);
-    EXPECT_TRUE(text.contains(QStringLiteral("Bytes sent: %1 of %1 (100 %)").arg(total))) << text.right(400).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Bytes sent: %1 of %1 (100 %)").arg(total)))
+        << text.right(400).toStdString();
     static const QRegularExpression sent(QStringLiteral("Bytes sent: (\\d+) of (\\d+) \\((\\d+) %\\)"));
     for (auto it = sent.globalMatch(text); it.hasNext();) {
         const auto match = it.next();
@@ -58,14 +60,16 @@ TEST(FirmwareProgress, AFourMebibyteUpdateRedrawsCalmlyOnATerminal) {
         EXPECT_LE(match.captured(3).toInt(), 100);
     }
     // While blocks go: rate and time left.
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("kB/s  \\d+:\\d\\d left")))) << text.left(600).toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("kB/s  \\d+:\\d\\d left"))))
+        << text.left(600).toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Clearing memory: "))) << text.left(400).toStdString();
 
     // TERM=dumb: no escape codes, one line per stage.
-    const auto dumb = runOnTerminal({QStringLiteral("--device"), sim.device(), QStringLiteral("firmware"),
-                                     QStringLiteral("update"), files.write(QStringLiteral("POCKET_119.QSW"), testFile(30000)),
-                                     QStringLiteral("--target"), QStringLiteral("pocket")},
-                                    {QStringLiteral("TERM=dumb")});
+    const auto dumb =
+        runOnTerminal({QStringLiteral("--device"), sim.device(), QStringLiteral("firmware"), QStringLiteral("update"),
+                       files.write(QStringLiteral("POCKET_119.QSW"), testFile(30000)), QStringLiteral("--target"),
+                       QStringLiteral("pocket")},
+                      {QStringLiteral("TERM=dumb")});
     ASSERT_EQ(dumb.exitCode, 0) << dumb.output.toStdString();
     EXPECT_FALSE(dumb.output.contains('\x1b'));
     EXPECT_EQ(dumb.output.count("Bytes sent: "), 1) << dumb.output.toStdString();

@@ -22,7 +22,8 @@ CliResult runIsolated(const QStringList& arguments, const std::optional<QString>
     if (deviceVariable) environment.insert(QStringLiteral("QAL_POCKET_DEVICE"), *deviceVariable);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral("unshare"), QStringList{QStringLiteral("-rn"), QStringLiteral(QAL_POCKET_BIN)} + arguments);
+    process.start(QStringLiteral("unshare"),
+                  QStringList{QStringLiteral("-rn"), QStringLiteral(QAL_POCKET_BIN)} + arguments);
     CliResult result;
     if (!process.waitForFinished(30000)) {
         process.kill();
@@ -82,13 +83,19 @@ TEST(CommandLine, UsageErrorsNameTheProblemAndTheUsage) {
         {{"info", "--raw"}, "Unknown option 'raw'", "Usage: qal-pocket info"},
         {{"info", "--csv", "--all"}, "Unknown option", "Usage: qal-pocket info"},
         {{"info", "extra"}, "takes no arguments", "Usage: qal-pocket info"},
-        {{"recorder", "copy", "-1"}, "not a row number: -1", "Usage: qal-pocket recorder copy ROW|--all [--raw] [-o DIR]"},
-        {{"recorder", "copy", "1", "--all"}, "--all takes no row", "Usage: qal-pocket recorder copy ROW|--all [--raw] [-o DIR]"},
+        {{"recorder", "copy", "-1"},
+         "not a row number: -1",
+         "Usage: qal-pocket recorder copy ROW|--all [--raw] [-o DIR]"},
+        {{"recorder", "copy", "1", "--all"},
+         "--all takes no row",
+         "Usage: qal-pocket recorder copy ROW|--all [--raw] [-o DIR]"},
         {{"recorder", "list", "--raw"}, "Unknown option 'raw'", "Usage: qal-pocket recorder list"},
         {{"memory", "show"}, "needs one FILE", "Usage: qal-pocket memory show FILE [--csv]"},
         {{"memory", "write", "a.Mem", "--yes"}, "Unknown option 'yes'", "Usage: qal-pocket memory write FILE"},
         {{"screen", "--target", "lan"}, "Unknown option 'target'", "Usage: qal-pocket screen"},
-        {{"firmware", "update", "X.QSW", "--target"}, "Missing value after '--target'", "Usage: qal-pocket firmware update"},
+        {{"firmware", "update", "X.QSW", "--target"},
+         "Missing value after '--target'",
+         "Usage: qal-pocket firmware update"},
         {{"screen", "-o"}, "Missing value after '-o'", "Usage: qal-pocket screen"},
     };
     for (const Case& c : cases) {
@@ -107,10 +114,10 @@ TEST(CommandLine, UnknownCommandsAndJobs) {
     const QList<QStringList> cases = {{"frobnicate"}, {"memory"}, {"memory", "format"}, {"recorder", "play"}, {}};
     for (const QStringList& arguments : cases) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
-        const CliResult result = runCli(arguments.isEmpty() ? QStringList{QStringLiteral("--device"),
-                                                                          QStringLiteral("127.0.0.1:1"),
-                                                                          QStringLiteral("--bogus")}
-                                                            : arguments);
+        const CliResult result =
+            runCli(arguments.isEmpty() ? QStringList{QStringLiteral("--device"), QStringLiteral("127.0.0.1:1"),
+                                                     QStringLiteral("--bogus")}
+                                       : arguments);
         EXPECT_EQ(result.exitCode, 2) << result.err.toStdString();
         EXPECT_FALSE(result.err.isEmpty());
     }
@@ -131,7 +138,10 @@ TEST(CommandLine, AddressesGivenEmptyOrMalformedAreRefusedBeforeConnecting) {
     };
     const Case cases[] = {
         {"empty --device", {"--device", "", "info"}, std::nullopt, 2, "--device: no address given"},
-        {"empty --device does not fall back", {"--device", "", "info"}, QStringLiteral("127.0.0.1:1"), 2,
+        {"empty --device does not fall back",
+         {"--device", "", "info"},
+         QStringLiteral("127.0.0.1:1"),
+         2,
          "--device: no address given"},
         {"--device=", {"--device=", "info"}, std::nullopt, 2, "--device: no address given"},
         {"port out of range", {"--device", "127.0.0.1:99999", "info"}, std::nullopt, 2, "not a device address"},
@@ -140,7 +150,10 @@ TEST(CommandLine, AddressesGivenEmptyOrMalformedAreRefusedBeforeConnecting) {
         {"malformed variable", {"info"}, QStringLiteral("host:port"), 2, "QAL_POCKET_DEVICE: not a device address"},
         // The built-in address: the namespace has no route, so it fails at once.
         {"no address at all", {"info"}, std::nullopt, 1, "Access Point QAL Pocket not found!"},
-        {"--device before the variable", {"--device", "127.0.0.1:1", "info"}, QStringLiteral("bad:port"), 1,
+        {"--device before the variable",
+         {"--device", "127.0.0.1:1", "info"},
+         QStringLiteral("bad:port"),
+         1,
          "Access Point QAL Pocket not found!"},
     };
     for (const Case& c : cases) {

@@ -121,10 +121,7 @@ TEST(CloseDuringJob, YesEndsTheJobAndTheEventLoop) {
              rig.window->showVisiblePage(TFMain::kPageRecorder);
          },
          [](TFMain& w) { w.B_FilesClick(); }},
-        {"slot transfer",
-         {},
-         [](CloseRig& rig) { rig.link->OpenConnection(); },
-         [](TFMain& w) { w.B_LadenClick(); }},
+        {"slot transfer", {}, [](CloseRig& rig) { rig.link->OpenConnection(); }, [](TFMain& w) { w.B_LadenClick(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.job);

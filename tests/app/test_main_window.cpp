@@ -125,8 +125,7 @@ TEST(MainWindow, LayoutCaptionsAndPages) {
     EXPECT_FALSE(w.RB_LAN->isChecked());
 
     const QStringList captions{QStringLiteral("Update Pocket"), QStringLiteral("Display Copy"),
-                               QStringLiteral("QAL38E"), QStringLiteral("Speicherplätze"),
-                               QStringLiteral("Recorder")};
+                               QStringLiteral("QAL38E"), QStringLiteral("Speicherplätze"), QStringLiteral("Recorder")};
     const QList<bool> visible{true, true, false, false, true};
     ASSERT_EQ(w.PC_main->count(), 5);
     for (int i = 0; i < 5; ++i) {
@@ -134,8 +133,8 @@ TEST(MainWindow, LayoutCaptionsAndPages) {
         EXPECT_EQ(w.PC_main->isTabVisible(i), visible[i]);
     }
     EXPECT_EQ(w.PC_main->currentWidget(), w.TS_Download);
-    const QList<QPair<QWidget*, int>> indexes{{w.TS_Download, 0}, {w.TS_Dispcpy, 1}, {w.TS_Recorder, 2},
-                                              {w.TS_QAL71, -1}, {w.TS_Speicher, -1}};
+    const QList<QPair<QWidget*, int>> indexes{
+        {w.TS_Download, 0}, {w.TS_Dispcpy, 1}, {w.TS_Recorder, 2}, {w.TS_QAL71, -1}, {w.TS_Speicher, -1}};
     for (const auto& [page, index] : indexes) {
         w.PC_main->setCurrentWidget(page);
         EXPECT_EQ(w.visiblePageIndex(), index) << page->objectName().toStdString();
@@ -144,7 +143,8 @@ TEST(MainWindow, LayoutCaptionsAndPages) {
     QStringList menus;
     for (QAction* menu : w.MM_QAL38->actions()) {
         QStringList items;
-        for (QAction* item : menu->menu()->actions()) items << (item->isSeparator() ? QStringLiteral("-") : item->text());
+        for (QAction* item : menu->menu()->actions())
+            items << (item->isSeparator() ? QStringLiteral("-") : item->text());
         menus << menu->text() + QStringLiteral(": ") + items.join(QStringLiteral(", "));
     }
     EXPECT_EQ(menus, (QStringList{QStringLiteral("&File: &Open, &Save, -, &Close"),
@@ -348,8 +348,7 @@ TEST(MainWindow, ALostConnectionShowsAtOnce) {
     sim.reset();  // the device goes away and its end of the connection closes
     QElapsedTimer clock;
     clock.start();
-    while (w.CB_WLAN->isChecked() && clock.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (w.CB_WLAN->isChecked() && clock.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_FALSE(w.CB_WLAN->isChecked());
     EXPECT_TRUE(w.EWLANDevice->text().isEmpty());

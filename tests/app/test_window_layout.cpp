@@ -215,8 +215,7 @@ TEST(WindowLook, ControlsAreNamedAndReachableByKeyboard) {
         if (!isInput || input->objectName().isEmpty() || input->objectName().startsWith(QLatin1String("qt_"))) continue;
         if (qobject_cast<QLineEdit*>(input) && input->parentWidget()->inherits("QAbstractSpinBox")) continue;
         if (qobject_cast<QLineEdit*>(input) && input->parentWidget()->inherits("QComboBox")) continue;
-        EXPECT_TRUE(buddies.contains(input) || !input->accessibleName().isEmpty())
-            << input->objectName().toStdString();
+        EXPECT_TRUE(buddies.contains(input) || !input->accessibleName().isEmpty()) << input->objectName().toStdString();
     }
     for (QLabel* label : {w.Label5, w.Label6, w.Label7, w.Label8, w.Label9, w.Label2})
         EXPECT_NE(label->buddy(), nullptr) << label->objectName().toStdString();
@@ -233,8 +232,8 @@ TEST(WindowLook, ControlsAreNamedAndReachableByKeyboard) {
     EXPECT_EQ(w.CD_Rahmen, QColor(Qt::red));
 
     // Tab goes through the Display Copy page in reading order.
-    const QStringList expected{QStringLiteral("SE_X"),     QStringLiteral("SE_Y"),    QStringLiteral("SE_B"),
-                               QStringLiteral("SE_H"),     QStringLiteral("RB_GVGA"), QStringLiteral("RB_DWVGA"),
+    const QStringList expected{QStringLiteral("SE_X"),     QStringLiteral("SE_Y"),      QStringLiteral("SE_B"),
+                               QStringLiteral("SE_H"),     QStringLiteral("RB_GVGA"),   QStringLiteral("RB_DWVGA"),
                                QStringLiteral("S_Rahmen"), QStringLiteral("B_Dispcpy"), QStringLiteral("B_Clip")};
     QStringList chain;
     QWidget* at = w.SE_X;
@@ -263,8 +262,8 @@ TEST(WindowStatus, ShowsAddressConnectionImageVersionAndJob) {
     w.setJobText(QStringLiteral("Scanning column 12 of 800"));
     EXPECT_EQ(w.L_StatusJob->text(), QStringLiteral("Scanning column 12 of 800"));
     // Every field is shown, not only set: a text in a hidden label tells nobody anything.
-    for (const QLabel* field : {w.L_StatusAddress, w.L_StatusConnection, w.L_StatusImage, w.L_StatusVersion,
-                                w.L_StatusJob})
+    for (const QLabel* field :
+         {w.L_StatusAddress, w.L_StatusConnection, w.L_StatusImage, w.L_StatusVersion, w.L_StatusJob})
         EXPECT_TRUE(field->isVisibleTo(&w)) << field->objectName().toStdString();
     w.setDeviceEndpoint(nullptr);
 }
@@ -309,7 +308,8 @@ TEST(DeviceAddressInput, DialogShowsTheDefaultAndRefusesWhatIsNoAddress) {
     EXPECT_EQ(dialog.E_Host->text(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(dialog.E_Port->text(), QStringLiteral("4000"));
     EXPECT_EQ(dialog.E_Host->placeholderText(), defaultDeviceAddress().host);
-    EXPECT_TRUE(dialog.findChild<QLabel*>(QStringLiteral("L_Default"))->text().contains(defaultDeviceAddress().toString()));
+    EXPECT_TRUE(
+        dialog.findChild<QLabel*>(QStringLiteral("L_Default"))->text().contains(defaultDeviceAddress().toString()));
     EXPECT_TRUE(ok->isEnabled());
     dialog.E_Host->setText(QString());
     EXPECT_FALSE(ok->isEnabled());

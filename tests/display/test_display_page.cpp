@@ -153,21 +153,32 @@ TEST(DisplayPage, AreaRulesAsTheUserTypes) {
     struct Case {
         const char* name;
         QRadioButton* TFMain::*preset;
-        QList<QPair<QSpinBox* TFMain::*, int>> typed;  // values entered in order
+        QList<QPair<QSpinBox * TFMain::*, int>> typed;  // values entered in order
         ScanArea expected;
     };
     const QList<Case> cases = {
         {"VGA: W 700 at X 0 goes back to 640", &TFMain::RB_GVGA, {{&TFMain::SE_B, 700}}, {0, 0, 640, 480}},
-        {"VGA: then X 100 goes back to 0", &TFMain::RB_GVGA, {{&TFMain::SE_B, 700}, {&TFMain::SE_X, 100}}, {0, 0, 640, 480}},
+        {"VGA: then X 100 goes back to 0",
+         &TFMain::RB_GVGA,
+         {{&TFMain::SE_B, 700}, {&TFMain::SE_X, 100}},
+         {0, 0, 640, 480}},
         {"WVGA: Y 50 with H 480 goes back to 0", &TFMain::RB_GWVGA, {{&TFMain::SE_Y, 50}}, {0, 0, 800, 480}},
-        {"WVGA: H 400 first, then Y 50 keeps both", &TFMain::RB_GWVGA, {{&TFMain::SE_H, 400}, {&TFMain::SE_Y, 50}},
+        {"WVGA: H 400 first, then Y 50 keeps both",
+         &TFMain::RB_GWVGA,
+         {{&TFMain::SE_H, 400}, {&TFMain::SE_Y, 50}},
          {0, 50, 800, 400}},
-        {"WVGA: H then grows only to 480 - Y", &TFMain::RB_GWVGA,
-         {{&TFMain::SE_H, 400}, {&TFMain::SE_Y, 50}, {&TFMain::SE_H, 480}}, {0, 50, 800, 430}},
-        {"WVGA: W 100, X 750 goes back to 700", &TFMain::RB_GWVGA, {{&TFMain::SE_B, 100}, {&TFMain::SE_X, 750}},
+        {"WVGA: H then grows only to 480 - Y",
+         &TFMain::RB_GWVGA,
+         {{&TFMain::SE_H, 400}, {&TFMain::SE_Y, 50}, {&TFMain::SE_H, 480}},
+         {0, 50, 800, 430}},
+        {"WVGA: W 100, X 750 goes back to 700",
+         &TFMain::RB_GWVGA,
+         {{&TFMain::SE_B, 100}, {&TFMain::SE_X, 750}},
          {700, 0, 100, 480}},
-        {"spin range: X 900 is 790 first, then the rule", &TFMain::RB_GWVGA,
-         {{&TFMain::SE_B, 5}, {&TFMain::SE_X, 900}}, {790, 0, 5, 480}},
+        {"spin range: X 900 is 790 first, then the rule",
+         &TFMain::RB_GWVGA,
+         {{&TFMain::SE_B, 5}, {&TFMain::SE_X, 900}},
+         {790, 0, 5, 480}},
         {"W 0 is allowed", &TFMain::RB_GWVGA, {{&TFMain::SE_B, 0}}, {0, 0, 0, 480}},
     };
     for (const Case& c : cases) {
@@ -226,7 +237,8 @@ TEST(DisplayPage, FrameColourFillsTheVisibleAreaOnly) {
     // Cancelling the dialog changes nothing.
     w.S_RahmenMouseUp();
     EXPECT_EQ(w.CD_Rahmen, orange);
-    EXPECT_EQ(rig.dialogs.log, (QStringList{QStringLiteral("colour"), QStringLiteral("colour"), QStringLiteral("colour")}));
+    EXPECT_EQ(rig.dialogs.log,
+              (QStringList{QStringLiteral("colour"), QStringLiteral("colour"), QStringLiteral("colour")}));
     EXPECT_EQ(w.S_Rahmen->grab().toImage().pixelColor(12, 12), orange);
 }
 
@@ -312,7 +324,8 @@ TEST(DisplayPage, ScanPaintsTheAreaInsideItsFrame) {
     w.picture().fill(Qt::white);  // the frame fill at the scan's start must cover it
 
     // Columns 0-1, then 2-4 after 150 ms, then 5: the page is looked at while it waits.
-    rig.socket->answers = {{{0, rig.column(0) + rig.column(1)}}, {{150, rig.column(2) + rig.column(3) + rig.column(4)}},
+    rig.socket->answers = {{{0, rig.column(0) + rig.column(1)}},
+                           {{150, rig.column(2) + rig.column(3) + rig.column(4)}},
                            {{0, rig.column(5)}}};
     struct During {
         bool imageHidden = false;
@@ -330,8 +343,8 @@ TEST(DisplayPage, ScanPaintsTheAreaInsideItsFrame) {
     EXPECT_EQ(during.label, QStringLiteral("2"));
 
     EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: All data received!"));
-    EXPECT_EQ(rig.socket->sends, (QList<QByteArray>{bytes(buildScanRequest({100, 200, 6, 5})), QByteArray(2, '\0'),
-                                                     QByteArray(3, '\0')}));
+    EXPECT_EQ(rig.socket->sends,
+              (QList<QByteArray>{bytes(buildScanRequest({100, 200, 6, 5})), QByteArray(2, '\0'), QByteArray(3, '\0')}));
     EXPECT_EQ(w.L_Spalte->text(), QStringLiteral("6"));
     EXPECT_EQ(w.PB_Scan->value(), 100);
     EXPECT_FALSE(w.I_Scan->isHidden());
@@ -346,7 +359,8 @@ TEST(DisplayPage, ScanPaintsTheAreaInsideItsFrame) {
             const int r = y - 5;
             const bool inArea = c >= 0 && c < 6 && r >= 0 && r < 5;
             const QRgb expected =
-                inArea ? devicePixelToRgb32(screen()[static_cast<std::size_t>(200 + r) * kTestScreenWidth + 100 + static_cast<std::size_t>(c)])
+                inArea ? devicePixelToRgb32(screen()[static_cast<std::size_t>(200 + r) * kTestScreenWidth + 100 +
+                                                     static_cast<std::size_t>(c)])
                        : frame.rgb();
             ASSERT_EQ(picture.pixel(x, y), expected) << x << ',' << y;
         }
@@ -391,8 +405,11 @@ TEST(DisplayPage, LiveKeepsTheLastCompleteFrame) {
     const std::uint8_t first = 0x03;   // red
     const std::uint8_t second = 0x1C;  // green
     const std::uint8_t third = 0xE0;   // blue
-    rig.socket->answers = {{{0, column(0, first)}},  {{0, column(1, first)}},  {{0, column(0, second)}},
-                           {{0, column(1, second)}}, {{0, column(0, third)}}};
+    rig.socket->answers = {{{0, column(0, first)}},
+                           {{0, column(1, first)}},
+                           {{0, column(0, second)}},
+                           {{0, column(1, second)}},
+                           {{0, column(0, third)}}};
     struct During {
         bool seen = false;
         bool scanEnabled = true;
@@ -421,7 +438,8 @@ TEST(DisplayPage, LiveKeepsTheLastCompleteFrame) {
     EXPECT_FALSE(during.scanEnabled);
     EXPECT_TRUE(during.abortEnabled);
     EXPECT_TRUE(during.status.startsWith(QStringLiteral("Live: "))) << during.status.toStdString();
-    EXPECT_TRUE(during.status.contains(QStringLiteral(" frames/s, last complete frame "))) << during.status.toStdString();
+    EXPECT_TRUE(during.status.contains(QStringLiteral(" frames/s, last complete frame ")))
+        << during.status.toStdString();
     EXPECT_EQ(during.drawn, devicePixelToRgb32(third));  // the third frame was on its way
     ASSERT_FALSE(during.clipboard.isNull());
     EXPECT_EQ(during.clipboard.pixel(5, 5), devicePixelToRgb32(second));

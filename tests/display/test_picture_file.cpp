@@ -22,7 +22,8 @@ ScanPicture patternPicture() {
     const PictureView view = picture.view();
     for (std::size_t y = 0; y < view.m_height_px; ++y)
         for (std::size_t x = 0; x < view.m_width_px; ++x)
-            view.m_pixels[y * view.m_stride_px + x] = 0xFF000000u | static_cast<std::uint32_t>((x * 7919u + y * 104729u) & 0xFFFFFFu);
+            view.m_pixels[y * view.m_stride_px + x] =
+                0xFF000000u | static_cast<std::uint32_t>((x * 7919u + y * 104729u) & 0xFFFFFFu);
     return picture;
 }
 
@@ -44,8 +45,7 @@ void expectSamePixels(const QImage& image, const ScanPicture& picture, int width
     ASSERT_EQ(image.width(), width);
     ASSERT_EQ(image.height(), height);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            ASSERT_EQ(image.pixel(x, y), picture.pixel(x, y)) << x << ',' << y;
+        for (int x = 0; x < width; ++x) ASSERT_EQ(image.pixel(x, y), picture.pixel(x, y)) << x << ',' << y;
 }
 
 TEST(PictureFile, FormatsReadBackPixelForPixel) {
@@ -87,7 +87,8 @@ TEST(PictureFile, BitmapReaderTakesWhatTheWriterWrites) {
     ASSERT_EQ(decoded->m_width_px, 13u);
     ASSERT_EQ(decoded->m_height_px, 9u);
     for (int y = 0; y < 9; ++y)
-        for (int x = 0; x < 13; ++x) EXPECT_EQ(decoded->m_pixels[static_cast<std::size_t>(y * 13 + x)], picture.pixel(x, y));
+        for (int x = 0; x < 13; ++x)
+            EXPECT_EQ(decoded->m_pixels[static_cast<std::size_t>(y * 13 + x)], picture.pixel(x, y));
 
     // A 32-bit top-down bitmap as Qt writes it.
     QImage image(3, 2, QImage::Format_ARGB32);
@@ -97,8 +98,8 @@ TEST(PictureFile, BitmapReaderTakesWhatTheWriterWrites) {
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(image.save(&buffer, "BMP"));
     const QByteArray qtBytes = buffer.data();
-    const auto fromQt = decodeBmp({reinterpret_cast<const std::uint8_t*>(qtBytes.constData()),
-                                   static_cast<std::size_t>(qtBytes.size())});
+    const auto fromQt = decodeBmp(
+        {reinterpret_cast<const std::uint8_t*>(qtBytes.constData()), static_cast<std::size_t>(qtBytes.size())});
     ASSERT_TRUE(fromQt);
     EXPECT_EQ(fromQt->m_pixels[0], 0xFF112233u);
     EXPECT_EQ(fromQt->m_pixels[5], 0xFFAABBCCu);
@@ -188,13 +189,13 @@ TEST(PictureFile, NumberedFilePatterns) {
         {"%4d.bmp", true, "   3.bmp"},
         {"100%%-%02d.png", true, "100%-03.png"},
         {"dir/%09d.png", true, "dir/000000003.png"},
-        {"shot.png", false, nullptr},          // no number field
-        {"%d-%d.png", false, nullptr},         // two
-        {"shot-%s.png", false, nullptr},       // not a number field
-        {"shot-%0d.png", false, nullptr},      // zero fill without a width
-        {"shot-%10d.png", false, nullptr},     // a width past 9
-        {"shot-%", false, nullptr},            // a percent sign at the end
-        {"100%%.png", false, nullptr},         // only a percent sign
+        {"shot.png", false, nullptr},       // no number field
+        {"%d-%d.png", false, nullptr},      // two
+        {"shot-%s.png", false, nullptr},    // not a number field
+        {"shot-%0d.png", false, nullptr},   // zero fill without a width
+        {"shot-%10d.png", false, nullptr},  // a width past 9
+        {"shot-%", false, nullptr},         // a percent sign at the end
+        {"100%%.png", false, nullptr},      // only a percent sign
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);

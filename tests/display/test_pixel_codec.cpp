@@ -64,9 +64,8 @@ TEST(PixelCodec, InversePicksTheNearestLevels) {
         std::uint8_t pixel;
     };
     const Case cases[] = {
-        {{0, 0, 0}, 0x00},       {{255, 255, 255}, 0xFF},
-        {{100, 0, 0}, 0x01},     // red 85 is nearer than 170
-        {{128, 0, 0}, 0x02},     // 170 is 42 away, 85 is 43
+        {{0, 0, 0}, 0x00},      {{255, 255, 255}, 0xFF}, {{100, 0, 0}, 0x01},  // red 85 is nearer than 170
+        {{128, 0, 0}, 0x02},                                                   // 170 is 42 away, 85 is 43
         {{0, 18, 0}, 0x00},      // halfway between 0 and 36: the lower level
         {{0, 19, 0}, 0x04},      // nearer to 36
         {{0, 0, 127}, 0x60},     // halfway between 109 and 145: the lower level
@@ -74,8 +73,8 @@ TEST(PixelCodec, InversePicksTheNearestLevels) {
         {{42, 200, 240}, 0xF4},  // blue 7 (255), green tie 182/218 -> 5, red 0 (42 away, 85 is 43)
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << int(c.colour.m_red) << ',' << int(c.colour.m_green) << ','
-                                          << int(c.colour.m_blue));
+        SCOPED_TRACE(::testing::Message()
+                     << int(c.colour.m_red) << ',' << int(c.colour.m_green) << ',' << int(c.colour.m_blue));
         EXPECT_EQ(rgbToDevicePixel(c.colour), c.pixel);
     }
 }

@@ -62,12 +62,15 @@ TEST(ScanArea, PresetsAndEdits) {
          {0, 0, 640, 480}},
         {"Full WVGA: Y 50 with H 480 falls back to 0", {edit(F::Y, 50)}, {0, 0, 800, 480}},
         {"Full WVGA: H 400 first, then Y 50 keeps both", {edit(F::Height, 400), edit(F::Y, 50)}, {0, 50, 800, 400}},
-        {"H grown past the bottom is cut", {edit(F::Height, 400), edit(F::Y, 50), edit(F::Height, 480)},
+        {"H grown past the bottom is cut",
+         {edit(F::Height, 400), edit(F::Y, 50), edit(F::Height, 480)},
          {0, 50, 800, 430}},
-        {"W grown past the right edge is cut", {edit(F::Width, 200), edit(F::X, 600), edit(F::Width, 400)},
+        {"W grown past the right edge is cut",
+         {edit(F::Width, 200), edit(F::X, 600), edit(F::Width, 400)},
          {600, 0, 200, 480}},
         {"Diagram WVGA lets W reach 800 - X", {preset(P::DiagramWvga), edit(F::Width, 700)}, {0, 93, 700, 387}},
-        {"Diagram VGA holds W at 640 - X", {preset(P::DiagramVga), edit(F::X, 100), edit(F::Width, 700)},
+        {"Diagram VGA holds W at 640 - X",
+         {preset(P::DiagramVga), edit(F::X, 100), edit(F::Width, 700)},
          {100, 93, 540, 387}},
         {"Full VGA from a wide area far right",
          {edit(F::Width, 100), edit(F::X, 700), preset(P::FullVga)},
@@ -85,8 +88,7 @@ TEST(ScanArea, PresetsAndEdits) {
         AreaPage page;
         for (const Action& action : c.actions) page.run(action);
         EXPECT_EQ(page.area, c.expected);
-        EXPECT_EQ(imageControlSize(page.area),
-                  (PictureSize{c.expected.m_width + 10, c.expected.m_height + 10}));
+        EXPECT_EQ(imageControlSize(page.area), (PictureSize{c.expected.m_width + 10, c.expected.m_height + 10}));
     }
 }
 
@@ -168,12 +170,9 @@ TEST(ScanArea, AreasThatCannotBeScanned) {
         ScanArea area;
         ScanAreaProblem problem;
     } cases[] = {
-        {{0, 0, 800, 480}, ScanAreaProblem::None},
-        {{0, 0, 1, 3}, ScanAreaProblem::None},
-        {{0, 0, 0, 480}, ScanAreaProblem::NoColumns},
-        {{0, 0, 10, 0}, ScanAreaProblem::TooFewRows},
-        {{0, 0, 10, 1}, ScanAreaProblem::TooFewRows},
-        {{0, 0, 10, 2}, ScanAreaProblem::TooFewRows},
+        {{0, 0, 800, 480}, ScanAreaProblem::None},    {{0, 0, 1, 3}, ScanAreaProblem::None},
+        {{0, 0, 0, 480}, ScanAreaProblem::NoColumns}, {{0, 0, 10, 0}, ScanAreaProblem::TooFewRows},
+        {{0, 0, 10, 1}, ScanAreaProblem::TooFewRows}, {{0, 0, 10, 2}, ScanAreaProblem::TooFewRows},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(findScanAreaProblem(c.area), c.problem) << c.area.m_width << 'x' << c.area.m_height;

@@ -95,20 +95,36 @@ TEST(DecodeScanReply, Outcomes) {
         {"first column", columnPayload(0, 484), 484, full, ScanReplyKind::Column, 0, 1, false},
         {"column 798", columnPayload(798, 484), 484, full, ScanReplyKind::Column, 0, 799, false},
         {"last column", columnPayload(799, 484), 484, full, ScanReplyKind::Column, 0, 800, true},
-        {"last of a one-column area", columnPayload(0, 484), 484, {5, 0, 1, 480}, ScanReplyKind::Column, 0, 1,
-         true},
-        {"column index too large", columnPayload(800, 484), 484, full, ScanReplyKind::ColumnOutOfRange, 0, 0,
-         false},
+        {"last of a one-column area", columnPayload(0, 484), 484, {5, 0, 1, 480}, ScanReplyKind::Column, 0, 1, true},
+        {"column index too large", columnPayload(800, 484), 484, full, ScanReplyKind::ColumnOutOfRange, 0, 0, false},
         {"width 0", columnPayload(0, 484), 484, {0, 0, 0, 480}, ScanReplyKind::ColumnOutOfRange, 0, 0, false},
-        {"W shrunk during the scan", columnPayload(600, 484), 484, {0, 0, 600, 480},
-         ScanReplyKind::ColumnOutOfRange, 0, 0, false},
+        {"W shrunk during the scan",
+         columnPayload(600, 484),
+         484,
+         {0, 0, 600, 480},
+         ScanReplyKind::ColumnOutOfRange,
+         0,
+         0,
+         false},
         {"one byte short", columnPayload(0, 483), 484, full, ScanReplyKind::LengthMismatch, 0, 0, false},
         {"one byte long", columnPayload(0, 485), 484, full, ScanReplyKind::LengthMismatch, 0, 0, false},
         // With fewer than 3 rows a column is 4 bytes long and reads as a status reply.
-        {"H 1: column 0x0105 reads as status 5", {0x05, 0x01, 0x77, 0}, 4, oneRow, ScanReplyKind::EndStatus, 5,
-         0, false},
-        {"H 1: column 0x0100 reads as keep-alive", {0x00, 0x01, 0x77, 0}, 4, oneRow, ScanReplyKind::KeepAlive, 0,
-         0, false},
+        {"H 1: column 0x0105 reads as status 5",
+         {0x05, 0x01, 0x77, 0},
+         4,
+         oneRow,
+         ScanReplyKind::EndStatus,
+         5,
+         0,
+         false},
+        {"H 1: column 0x0100 reads as keep-alive",
+         {0x00, 0x01, 0x77, 0},
+         4,
+         oneRow,
+         ScanReplyKind::KeepAlive,
+         0,
+         0,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,9 +185,9 @@ TEST(ScanProgress, Positions) {
         int width;
         int position;
     } cases[] = {
-        {1, 800, 0},   {8, 800, 1},   {400, 800, 50},  {798, 800, 99}, {799, 800, 100},  // column 798 fills it
+        {1, 800, 0},     {8, 800, 1}, {400, 800, 50}, {798, 800, 99}, {799, 800, 100},  // column 798 fills it
         {800, 800, 100},                                                                // held at the maximum
-        {1, 3, 50},    {2, 3, 100},   {3, 3, 100},     {1, 2, 100},    {2, 2, 100},
+        {1, 3, 50},      {2, 3, 100}, {3, 3, 100},    {1, 2, 100},    {2, 2, 100},
         {1, 1, 100},  // a one-column area is complete after its column: full bar
         {0, 0, 100},
     };
@@ -219,8 +235,7 @@ protected:
     }
 
     void column(std::uint16_t index) {
-        const Bytes payload =
-            buildScanColumnPayload(testScreen(), kTestScreenWidth, kTestScreenHeight, m_area, index);
+        const Bytes payload = buildScanColumnPayload(testScreen(), kTestScreenWidth, kTestScreenHeight, m_area, index);
         ASSERT_EQ(deliver(payload), ScanReplyKind::Column);
     }
 

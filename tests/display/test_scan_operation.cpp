@@ -29,9 +29,7 @@ QByteArray bytes(const std::vector<std::uint8_t>& v) {
     return QByteArray(reinterpret_cast<const char*>(v.data()), static_cast<qsizetype>(v.size()));
 }
 
-QByteArray zeros(int n) {
-    return QByteArray(n, '\0');
-}
+QByteArray zeros(int n) { return QByteArray(n, '\0'); }
 
 struct ScanRig {
     ScanRig() {
@@ -57,8 +55,10 @@ struct ScanRig {
     static QByteArray status(std::uint8_t code) { return test::frame(bytes(buildScanStatusPayload(code))); }
 
     OperationOutcome scan() {
-        ScanOperation operation(*link, [this] { return area; }, [this] { return picture.view(); });
-        QObject::connect(&operation, &Operation::captionChanged, [this](const QString& label) { labels << label.toUInt(); });
+        ScanOperation operation(
+            *link, [this] { return area; }, [this] { return picture.view(); });
+        QObject::connect(&operation, &Operation::captionChanged,
+                         [this](const QString& label) { labels << label.toUInt(); });
         QObject::connect(&operation, &Operation::progressChanged, [this](int position, int) { progress << position; });
         QObject::connect(&operation, &Operation::busyChanged, [this](bool busy) {
             if (busy) ++starts;
@@ -95,7 +95,9 @@ TEST_F(ScanFixture, AcknowledgementsOnTheWire) {
     const QList<Case> cases = {
         {"first pass brings column 0: one byte each",
          ScanArea{0, 0, 3, 3},
-         [](ScanRig& f) { return std::deque<Answer>{{{0, f.column(0)}}, {{0, f.column(1)}}, {{0, f.column(2)}}}; },
+         [](ScanRig& f) {
+             return std::deque<Answer>{{{0, f.column(0)}}, {{0, f.column(1)}}, {{0, f.column(2)}}};
+         },
          {1, 1}},
         {"one pass brings three columns",
          ScanArea{0, 0, 8, 3},
@@ -126,15 +128,15 @@ TEST_F(ScanFixture, AcknowledgementsOnTheWire) {
         {"a keep-alive after columns: nothing acknowledged twice",
          ScanArea{0, 0, 8, 3},
          [](ScanRig& f) {
-             return std::deque<Answer>{{{0, f.columns(0, 4)}}, {{0, status(0)}, {50, f.column(5)}},
-                                       {{0, f.columns(6, 7)}}};
+             return std::deque<Answer>{
+                 {{0, f.columns(0, 4)}}, {{0, status(0)}, {50, f.column(5)}}, {{0, f.columns(6, 7)}}};
          },
          {5, 1}},
         {"a column and a keep-alive in one pass: the column is acknowledged at once",
          ScanArea{0, 0, 8, 3},
          [](ScanRig& f) {
-             return std::deque<Answer>{{{0, f.columns(0, 1)}}, {{0, f.column(2) + status(0)}, {50, f.column(3)}},
-                                       {{0, f.columns(4, 7)}}};
+             return std::deque<Answer>{
+                 {{0, f.columns(0, 1)}}, {{0, f.column(2) + status(0)}, {50, f.column(3)}}, {{0, f.columns(4, 7)}}};
          },
          {2, 1}},
     };
@@ -217,14 +219,17 @@ TEST_F(ScanFixture, WaysOfEnding) {
         const char* name;
         ScanArea area;
         std::function<std::deque<Answer>(ScanRig&)> device;
-        int state;           // -1: E, unchanged
+        int state;  // -1: E, unchanged
         QString text;
         int columnsDrawn;
     };
     const QString noResponse = QStringLiteral("Device doesn't respond!");
     const QList<Case> cases = {
         {"end status from the device", ScanArea{0, 0, 5, 3},
-         [](ScanRig& f) { return std::deque<Answer>{{{0, f.column(0)}}, {{0, status(3)}}}; }, 3, noResponse, 1},
+         [](ScanRig& f) {
+             return std::deque<Answer>{{{0, f.column(0)}}, {{0, status(3)}}};
+         },
+         3, noResponse, 1},
         {"column of the wrong length", ScanArea{0, 0, 5, 3},
          [](ScanRig& f) {
              QByteArray wrong = f.column(1);
@@ -244,8 +249,8 @@ TEST_F(ScanFixture, WaysOfEnding) {
          [](ScanRig& f) {
              ScanArea one = f.area;
              one.m_width = 1;
-             return std::deque<Answer>{{{0, test::frame(bytes(buildScanColumnPayload(
-                                                  screen(), kTestScreenWidth, kTestScreenHeight, one, 0)))}}};
+             return std::deque<Answer>{{{0, test::frame(bytes(buildScanColumnPayload(screen(), kTestScreenWidth,
+                                                                                     kTestScreenHeight, one, 0)))}}};
          },
          6, noResponse, 0},
         {"H of 2: a column reply reads as a status", ScanArea{0, 0, 50, 2},
@@ -254,12 +259,17 @@ TEST_F(ScanFixture, WaysOfEnding) {
          },
          7, noResponse, 0},
         {"frame longer than the limit", ScanArea{0, 0, 5, 3},
-         [](ScanRig&) { return std::deque<Answer>{{{0, QByteArray("\xff\xff\x00\x00", 4)}}}; }, -1, noResponse, 0},
+         [](ScanRig&) {
+             return std::deque<Answer>{{{0, QByteArray("\xff\xff\x00\x00", 4)}}};
+         },
+         -1, noResponse, 0},
         {"silent device", ScanArea{0, 0, 5, 3}, [](ScanRig&) { return std::deque<Answer>{}; }, 5,
          QStringLiteral("Timeout: Device doesn't respond!"), 0},
         {"device falls silent after a column", ScanArea{0, 0, 5, 3},
-         [](ScanRig& f) { return std::deque<Answer>{{{0, f.column(0)}}}; }, 5,
-         QStringLiteral("Timeout: Device doesn't respond!"), 1},
+         [](ScanRig& f) {
+             return std::deque<Answer>{{{0, f.column(0)}}};
+         },
+         5, QStringLiteral("Timeout: Device doesn't respond!"), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -350,9 +360,10 @@ TEST_F(ScanFixture, HeightRaisedDuringTheScanNeverReadsPastTheReply) {
     };
     EXPECT_TRUE(scan().ok);
     for (int r = 0; r < 10; ++r) {
-        const std::uint32_t expected = r < 3 ? devicePixelToRgb32(screen()[static_cast<std::size_t>(r) * kTestScreenWidth])
-                                       : r < 6 ? devicePixelToRgb32(0)
-                                               : 0xFF445566u;
+        const std::uint32_t expected =
+            r < 3   ? devicePixelToRgb32(screen()[static_cast<std::size_t>(r) * kTestScreenWidth])
+            : r < 6 ? devicePixelToRgb32(0)
+                    : 0xFF445566u;
         EXPECT_EQ(picture.pixel(5, r + 5), expected) << "row " << r;
     }
 }

@@ -121,9 +121,9 @@ TEST(ScreenCommand, DiagramAreaAsBitmapInItsFrameColour) {
     SimProcess sim({});
     ASSERT_TRUE(sim.started());
     const QString path = dir.filePath(QStringLiteral("diagram.BMP"));
-    const CliResult result = runCli(screenArgs(
-        sim, {QStringLiteral("--preset"), QStringLiteral("diagram-wvga"), QStringLiteral("--frame-colour"),
-              QStringLiteral("#336699"), QStringLiteral("-o"), path}));
+    const CliResult result = runCli(
+        screenArgs(sim, {QStringLiteral("--preset"), QStringLiteral("diagram-wvga"), QStringLiteral("--frame-colour"),
+                         QStringLiteral("#336699"), QStringLiteral("-o"), path}));
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     QImageReader reader(path);
     EXPECT_EQ(reader.format(), QByteArray("bmp"));
@@ -141,8 +141,7 @@ TEST(ScreenCommand, AreaOptionAndAScreenFromAFile) {
         expectedScreen[i] = static_cast<std::uint8_t>((i * 37 + i / 800) & 0xFF);
         pixels[i] = devicePixelToRgb32(expectedScreen[i]);
     }
-    const std::vector<std::uint8_t> bmp =
-        encodeBmp24(ConstPictureView{pixels, 800, 480, 800}, 800, 480);
+    const std::vector<std::uint8_t> bmp = encodeBmp24(ConstPictureView{pixels, 800, 480, 800}, 800, 480);
     const QString screenFile = dir.filePath(QStringLiteral("screen.bmp"));
     {
         QFile f(screenFile);
@@ -152,8 +151,8 @@ TEST(ScreenCommand, AreaOptionAndAScreenFromAFile) {
     SimProcess sim({QStringLiteral("--screen"), screenFile});
     ASSERT_TRUE(sim.started());
     const QString path = dir.filePath(QStringLiteral("part.png"));
-    const CliResult result =
-        runCli(screenArgs(sim, {QStringLiteral("--area"), QStringLiteral("700,400,100,80"), QStringLiteral("-o"), path}));
+    const CliResult result = runCli(
+        screenArgs(sim, {QStringLiteral("--area"), QStringLiteral("700,400,100,80"), QStringLiteral("-o"), path}));
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     expectFramedArea(QImage(path), ScanArea{700, 400, 100, 80}, 0xFF000000u, expectedScreen);
 
@@ -257,7 +256,8 @@ TEST(ScreenCommand, NoDeviceAndUsageErrors) {
         {"-o", "-", "--json"},
     };
     for (const QStringList& args : usage) {
-        const CliResult result = runCli(QStringList{QStringLiteral("--device"), nowhere, QStringLiteral("screen")} + args);
+        const CliResult result =
+            runCli(QStringList{QStringLiteral("--device"), nowhere, QStringLiteral("screen")} + args);
         EXPECT_EQ(result.exitCode, 2) << args.join(' ').toStdString() << ": " << result.err.toStdString();
         EXPECT_FALSE(result.err.contains(QStringLiteral("not found"))) << args.join(' ').toStdString();
     }
@@ -280,8 +280,8 @@ struct CliProcess {
 TEST(ScreenCommand, PngOnStandardOutput) {
     SimProcess sim({QStringLiteral("--scan-window"), QStringLiteral("8")});
     ASSERT_TRUE(sim.started());
-    CliProcess cli(screenArgs(sim, {QStringLiteral("--area"), QStringLiteral("10,20,300,200"), QStringLiteral("-o"),
-                                    QStringLiteral("-")}));
+    CliProcess cli(screenArgs(
+        sim, {QStringLiteral("--area"), QStringLiteral("10,20,300,200"), QStringLiteral("-o"), QStringLiteral("-")}));
     ASSERT_TRUE(cli.process.waitForFinished(30000));
     const QByteArray out = cli.process.readAllStandardOutput();
     ASSERT_EQ(cli.process.exitCode(), 0) << cli.process.readAllStandardError().toStdString();
@@ -297,12 +297,12 @@ TEST(ScreenCommand, CountWritesANumberedSeries) {
     SimProcess sim({QStringLiteral("--screen-animate"), QStringLiteral("--scan-window"), QStringLiteral("8")});
     ASSERT_TRUE(sim.started());
     const QString pattern = dir.filePath(QStringLiteral("shot-%03d.png"));
-    const CliResult result = runCli(screenArgs(sim, {QStringLiteral("--preset"), QStringLiteral("full-vga"),
-                                                     QStringLiteral("--count"), QStringLiteral("3"),
-                                                     QStringLiteral("--interval"), QStringLiteral("150"),
-                                                     QStringLiteral("-o"), pattern}));
+    const CliResult result = runCli(screenArgs(
+        sim, {QStringLiteral("--preset"), QStringLiteral("full-vga"), QStringLiteral("--count"), QStringLiteral("3"),
+              QStringLiteral("--interval"), QStringLiteral("150"), QStringLiteral("-o"), pattern}));
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
-    const QStringList names{QStringLiteral("shot-001.png"), QStringLiteral("shot-002.png"), QStringLiteral("shot-003.png")};
+    const QStringList names{QStringLiteral("shot-001.png"), QStringLiteral("shot-002.png"),
+                            QStringLiteral("shot-003.png")};
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), names);
     QList<QImage> images;
     for (const QString& name : names) {
@@ -321,10 +321,10 @@ TEST(ScreenCommand, JsonResultNamesEachFileWritten) {
     SimProcess sim({QStringLiteral("--scan-window"), QStringLiteral("8")});
     ASSERT_TRUE(sim.started());
     const QString pattern = dir.filePath(QStringLiteral("s-%d.png"));
-    const CliResult result = runCli(screenArgs(sim, {QStringLiteral("--preset"), QStringLiteral("diagram-vga"),
-                                                     QStringLiteral("--count"), QStringLiteral("2"),
-                                                     QStringLiteral("--interval"), QStringLiteral("0"),
-                                                     QStringLiteral("--json"), QStringLiteral("-o"), pattern}));
+    const CliResult result =
+        runCli(screenArgs(sim, {QStringLiteral("--preset"), QStringLiteral("diagram-vga"), QStringLiteral("--count"),
+                                QStringLiteral("2"), QStringLiteral("--interval"), QStringLiteral("0"),
+                                QStringLiteral("--json"), QStringLiteral("-o"), pattern}));
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     QJsonParseError error;
     const QJsonObject object = QJsonDocument::fromJson(result.out.toUtf8(), &error).object();

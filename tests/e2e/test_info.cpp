@@ -7,9 +7,14 @@
 namespace qal::test {
 namespace {
 
-const QStringList kFactory{QStringLiteral("--image"), QStringLiteral("factory"), QStringLiteral("--lan-version"),
-                           QStringLiteral("0x03"), QStringLiteral("--device-number"), QStringLiteral("0x0012"),
-                           QStringLiteral("--firmware-version"), QStringLiteral("0x0119")};
+const QStringList kFactory{QStringLiteral("--image"),
+                           QStringLiteral("factory"),
+                           QStringLiteral("--lan-version"),
+                           QStringLiteral("0x03"),
+                           QStringLiteral("--device-number"),
+                           QStringLiteral("0x0012"),
+                           QStringLiteral("--firmware-version"),
+                           QStringLiteral("0x0119")};
 
 CliResult info(const SimProcess& sim) {
     return runCli({QStringLiteral("--device"), sim.device(), QStringLiteral("info")});
@@ -56,8 +61,8 @@ TEST(InfoCommand, Faults) {
     const Case cases[] = {
         {"silent device", QStringLiteral("silent"), QStringLiteral("Timeout: Device doesn't respond!"), 2900},
         {"closes at once", QStringLiteral("close-after=0"), QStringLiteral("QAL doesn't respond to WLAN!"), 0, 2900},
-        {"closes before the version", QStringLiteral("close-after=1"), QStringLiteral("QAL doesn't respond to WLAN!"), 0,
-         2900},
+        {"closes before the version", QStringLiteral("close-after=1"), QStringLiteral("QAL doesn't respond to WLAN!"),
+         0, 2900},
         {"over-long frame", QStringLiteral("overlong-frame"), QStringLiteral("Device mode not recognised!"), 0},
         {"unknown code", QStringLiteral("unknown-code"), QStringLiteral("Device mode not recognised!"), 0},
     };
@@ -74,8 +79,8 @@ TEST(InfoCommand, Faults) {
 }
 
 TEST(InfoCommand, NoDevice) {
-    const auto result = runCli({QStringLiteral("--device"), QStringLiteral("127.0.0.1:%1").arg(unusedPort()),
-                                QStringLiteral("info")});
+    const auto result =
+        runCli({QStringLiteral("--device"), QStringLiteral("127.0.0.1:%1").arg(unusedPort()), QStringLiteral("info")});
     EXPECT_EQ(result.exitCode, 1);
     // The system's text, then where and why.
     const QStringList lines = result.err.trimmed().split(QLatin1Char('\n'));

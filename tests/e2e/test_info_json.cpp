@@ -18,16 +18,27 @@ TEST(InfoCommand, JsonGivesTheImageTheVersionTextAndItsNumbers) {
         int lan, device, firmware;
     };
     const Case cases[] = {
-        {{QStringLiteral("--image"), QStringLiteral("factory"), QStringLiteral("--firmware-version"), QStringLiteral("0x0119")},
-         "Factory Image active", "LAN V03; QAL0012 V119", 3, 12, 119},
-        {{QStringLiteral("--image"), QStringLiteral("pocket"), QStringLiteral("--firmware-version"), QStringLiteral("0x1234")},
-         "Pocket Software active", "LAN V03; QAL0012 V1234", 3, 12, 1234},
+        {{QStringLiteral("--image"), QStringLiteral("factory"), QStringLiteral("--firmware-version"),
+          QStringLiteral("0x0119")},
+         "Factory Image active",
+         "LAN V03; QAL0012 V119",
+         3,
+         12,
+         119},
+        {{QStringLiteral("--image"), QStringLiteral("pocket"), QStringLiteral("--firmware-version"),
+          QStringLiteral("0x1234")},
+         "Pocket Software active",
+         "LAN V03; QAL0012 V1234",
+         3,
+         12,
+         1234},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         SimProcess sim(c.sim);
         ASSERT_TRUE(sim.started());
-        const auto result = runCli({QStringLiteral("--device"), sim.device(), QStringLiteral("info"), QStringLiteral("--json")});
+        const auto result =
+            runCli({QStringLiteral("--device"), sim.device(), QStringLiteral("info"), QStringLiteral("--json")});
         ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
         QJsonParseError error{};
         const QJsonObject json = QJsonDocument::fromJson(result.out.toUtf8(), &error).object();

@@ -40,8 +40,6 @@ public:
 };
 
 // A status reply frame.
-inline QByteArray status(std::uint32_t code) {
-    return frame(word(code));
-}
+inline QByteArray status(std::uint32_t code) { return frame(word(code)); }
 
 }  // namespace qal::test

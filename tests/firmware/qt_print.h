@@ -6,9 +6,7 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 inline void PrintTo(const QByteArray& bytes, std::ostream* os) {
     *os << bytes.size() << " bytes: " << bytes.left(48).toHex(' ').toStdString() << (bytes.size() > 48 ? " …" : "");

@@ -98,12 +98,12 @@ TEST_F(Page, ChecksBoundToTheDialogs) {
     enum Target { None, Pocket, Lan };
     struct Case {
         const char* name;
-        QString file;         // empty: no file chosen
+        QString file;  // empty: no file chosen
         int size;
         Target target;
-        QByteArray version;   // "" none; else 2 characters: L and S
+        QByteArray version;  // "" none; else 2 characters: L and S
         std::deque<bool> answers;
-        QStringList log;      // the dialogs shown, in order
+        QStringList log;  // the dialogs shown, in order
     };
     const QString older = QStringLiteral(
         "question: File contains older firmware than installed, do you really want to install the old version (could "
@@ -119,25 +119,64 @@ TEST_F(Page, ChecksBoundToTheDialogs) {
     const QString noFile = QStringLiteral("information: No connection or file available!");
     const Case cases[] = {
         {"no file chosen", {}, 0, Pocket, "39", {}, {noFile}},
-        {"no target", QStringLiteral("POCKET_119.QSW"), 300, None, "39", {}, {QStringLiteral("information: No Target selected!")}},
-        {".Qsw is refused", QStringLiteral("POCKET_119.Qsw"), 300, Pocket, "39", {}, {QStringLiteral("information: No  *.QSW File!")}},
+        {"no target",
+         QStringLiteral("POCKET_119.QSW"),
+         300,
+         None,
+         "39",
+         {},
+         {QStringLiteral("information: No Target selected!")}},
+        {".Qsw is refused",
+         QStringLiteral("POCKET_119.Qsw"),
+         300,
+         Pocket,
+         "39",
+         {},
+         {QStringLiteral("information: No  *.QSW File!")}},
         {".qsw passes", QStringLiteral("POCKET_119.qsw"), 300, Pocket, "39", {}, {kSuccess}},
-        {".Bin is refused", QStringLiteral("LANDRV_003.Bin"), 300, Lan, "39", {}, {QStringLiteral("information: No  *.BIN File!")}},
+        {".Bin is refused",
+         QStringLiteral("LANDRV_003.Bin"),
+         300,
+         Lan,
+         "39",
+         {},
+         {QStringLiteral("information: No  *.BIN File!")}},
         {"F equal to S", QStringLiteral("POCKET_11A.QSW"), 300, Pocket, "3A", {}, {kSuccess}},
         {"F below S, answered No", QStringLiteral("POCKET_119.QSW"), 300, Pocket, "3A", {false}, {older}},
         {"F below S, answered Yes", QStringLiteral("POCKET_119.QSW"), 300, Pocket, "3A", {true}, {older, kSuccess}},
-        {"F below S, Yes, then incompatible", QStringLiteral("POCKET_118.QSW"), 300, Pocket, "3A", {true}, {older, vxx9}},
+        {"F below S, Yes, then incompatible",
+         QStringLiteral("POCKET_118.QSW"),
+         300,
+         Pocket,
+         "3A",
+         {true},
+         {older, vxx9}},
         {"F 8, L 3", QStringLiteral("POCKET_118.QSW"), 300, Pocket, "38", {}, {vxx9}},
         {"F 9, L 2", QStringLiteral("POCKET_119.QSW"), 300, Pocket, "29", {}, {v03}},
         {"F 8, L 2", QStringLiteral("POCKET_118.QSW"), 300, Pocket, "28", {}, {kSuccess}},
         {"LAN driver F below L, No", QStringLiteral("LANDRV_002.BIN"), 300, Lan, "39", {false}, {olderLan}},
         {"LAN driver F below L, Yes", QStringLiteral("LANDRV_002.BIN"), 300, Lan, "39", {true}, {olderLan, kSuccess}},
         {"LAN driver F equal to L", QStringLiteral("LANDRV_003.bin"), 300, Lan, "39", {}, {kSuccess}},
-        {"short name", QStringLiteral("P_119.QSW"), 300, Pocket, "39", {},
+        {"short name",
+         QStringLiteral("P_119.QSW"),
+         300,
+         Pocket,
+         "39",
+         {},
          {QStringLiteral("information: File name too short: character 10 must hold the version digit!")}},
-        {"empty version text", QStringLiteral("POCKET_119.QSW"), 300, Pocket, "", {},
+        {"empty version text",
+         QStringLiteral("POCKET_119.QSW"),
+         300,
+         Pocket,
+         "",
+         {},
          {QStringLiteral("information: Version of the device unknown, the file cannot be checked!")}},
-        {"empty file", QStringLiteral("POCKET_119.QSW"), 0, Pocket, "39", {},
+        {"empty file",
+         QStringLiteral("POCKET_119.QSW"),
+         0,
+         Pocket,
+         "39",
+         {},
          {QStringLiteral("information: File is empty, nothing to install!")}},
     };
     for (const auto& c : cases) {
@@ -234,15 +273,25 @@ TEST_F(Page, FailedTransferEnablesTheControlsAgain) {
         QStringList log;
     };
     const Case cases[] = {
-        {"header answered 0", [this](int) { device->reply({status(0)}); },
+        {"header answered 0",
+         [this](int) { device->reply({status(0)}); },
          {QStringLiteral("information: NACK_RX_Queue: Configuration can not be saved!")}},
-        {"block answered 90", [this](int n) { device->reply(n == 0 ? QList<QByteArray>{status(90), status(0)} : QList<QByteArray>{status(90)}); },
+        {"block answered 90",
+         [this](int n) {
+             device->reply(n == 0 ? QList<QByteArray>{status(90), status(0)} : QList<QByteArray>{status(90)});
+         },
          {QStringLiteral("information: Exception caused by device driver!")}},
-        {"block refused", [this](int n) { device->reply(n == 0 ? QList<QByteArray>{status(90), status(0)} : QList<QByteArray>{status(6)}); },
+        {"block refused",
+         [this](int n) {
+             device->reply(n == 0 ? QList<QByteArray>{status(90), status(0)} : QList<QByteArray>{status(6)});
+         },
          {QStringLiteral("information: File cannot be loaded into QAL!")}},
-        {"connection lost", [this](int n) {
-             if (n == 0) device->reply({status(90), status(0)});
-             else device->failLater(10);
+        {"connection lost",
+         [this](int n) {
+             if (n == 0)
+                 device->reply({status(90), status(0)});
+             else
+                 device->failLater(10);
          },
          {QStringLiteral("information: QAL doesn't respond to WLAN!"),
           QStringLiteral("information: File cannot be loaded into QAL!")}},

@@ -22,8 +22,7 @@ Bytes testFile(std::size_t size_bytes) {
 const std::string kName = "POCKET_119.QSW";
 
 // One 5-byte Pocket unit: sequence byte, then 4 bytes.
-void appendUnit(Bytes& out, std::uint8_t seq, std::uint8_t b0, std::uint8_t b1, std::uint8_t b2,
-                std::uint8_t b3) {
+void appendUnit(Bytes& out, std::uint8_t seq, std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3) {
     out.insert(out.end(), {seq, b0, b1, b2, b3});
 }
 
@@ -34,9 +33,8 @@ Bytes slice(const Bytes& bytes, std::size_t first, std::size_t count) {
 
 TEST(FirmwareBlocks, SequenceByteWraps) {
     const std::vector<std::pair<std::uint32_t, std::uint8_t>> cases = {
-        {0, 0x80},   {1, 0x81},   {3, 0x83},   {4, 0x84},   {67, 0xC3},      {68, 0xC4},
-        {127, 0xFF}, {128, 0x80}, {129, 0x81}, {131, 0x83}, {255, 0xFF},     {256, 0x80},
-        {0xFFFFFFFFu, 0xFF},
+        {0, 0x80},   {1, 0x81},   {3, 0x83},   {4, 0x84},   {67, 0xC3},  {68, 0xC4},          {127, 0xFF},
+        {128, 0x80}, {129, 0x81}, {131, 0x83}, {255, 0xFF}, {256, 0x80}, {0xFFFFFFFFu, 0xFF},
     };
     for (const auto& [counter, expected] : cases) {
         EXPECT_EQ(sequenceByte(counter), expected) << "counter " << counter;
@@ -106,8 +104,7 @@ Bytes expectedPocketBlock(const Bytes& file, std::size_t offset, std::uint32_t c
 TEST(FirmwareTransferWire, PocketSoftware302Bytes) {
     const Bytes file = testFile(302);
     FirmwareTransfer transfer;
-    ASSERT_EQ(buildFirmwareTransfer(FirmwareTarget::PocketSoftware, file, kName, transfer),
-              FirmwareBuildResult::Ok);
+    ASSERT_EQ(buildFirmwareTransfer(FirmwareTarget::PocketSoftware, file, kName, transfer), FirmwareBuildResult::Ok);
 
     EXPECT_EQ(transfer.m_header, (Bytes{0x0C, 0x2E, 0x01, 0x00, 0x00}));
     ASSERT_EQ(transfer.m_blocks.size(), 5u);
@@ -123,8 +120,8 @@ TEST(FirmwareTransferWire, PocketSoftware302Bytes) {
     Bytes expected_first;
     for (std::uint32_t unit = 0; unit < 64; ++unit) {
         const std::size_t at = 4 * unit;
-        appendUnit(expected_first, static_cast<std::uint8_t>(0x84 + unit), file[at], file[at + 1],
-                   file[at + 2], file[at + 3]);
+        appendUnit(expected_first, static_cast<std::uint8_t>(0x84 + unit), file[at], file[at + 1], file[at + 2],
+                   file[at + 3]);
     }
     EXPECT_EQ(first, expected_first);
 
@@ -135,8 +132,8 @@ TEST(FirmwareTransferWire, PocketSoftware302Bytes) {
     Bytes expected_last;
     for (std::uint32_t unit = 0; unit < 11; ++unit) {
         const std::size_t at = 256 + 4 * unit;
-        appendUnit(expected_last, static_cast<std::uint8_t>(0xC4 + unit), file[at], file[at + 1],
-                   file[at + 2], file[at + 3]);
+        appendUnit(expected_last, static_cast<std::uint8_t>(0xC4 + unit), file[at], file[at + 1], file[at + 2],
+                   file[at + 3]);
     }
     appendUnit(expected_last, 0xCF, 0x37, 0x3E, 0xFF, 0xFF);  // file 300, 301
     for (std::uint32_t unit = 12; unit < 60; ++unit) {
@@ -146,8 +143,7 @@ TEST(FirmwareTransferWire, PocketSoftware302Bytes) {
         appendUnit(expected_last, seq, 0xFF, 0xFF, 0xFF, 0xFF);
     }
     EXPECT_EQ(last, expected_last);
-    EXPECT_EQ(slice(last, 5 * 59, 10),
-              (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(slice(last, 5 * 59, 10), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0xFF, 0xFF, 0xFF, 0xFF}));
 
     // Progress and caption bookkeeping.
     const std::vector<std::uint64_t> sent = {0, 0, 0, 256, 512};
@@ -162,8 +158,7 @@ TEST(FirmwareTransferWire, PocketSoftware302Bytes) {
 TEST(FirmwareTransferWire, PocketSoftware300Bytes) {
     const Bytes file = testFile(300);
     FirmwareTransfer transfer;
-    ASSERT_EQ(buildFirmwareTransfer(FirmwareTarget::PocketSoftware, file, kName, transfer),
-              FirmwareBuildResult::Ok);
+    ASSERT_EQ(buildFirmwareTransfer(FirmwareTarget::PocketSoftware, file, kName, transfer), FirmwareBuildResult::Ok);
     ASSERT_EQ(transfer.m_blocks.size(), 5u);
     const Bytes& last = transfer.m_blocks[4].m_bytes;
     // Unit 11 (counter 78) carries the last four file bytes 296..299.
@@ -184,8 +179,7 @@ TEST(FirmwareTransferWire, PocketSoftwareExactBlocksAndLongFile) {
     // 256 bytes: one full data block, no fill block after it.
     FirmwareTransfer transfer;
     const Bytes exact = testFile(256);
-    ASSERT_EQ(buildFirmwareTransfer(FirmwareTarget::PocketSoftware, exact, kName, transfer),
-              FirmwareBuildResult::Ok);
+    ASSERT_EQ(buildFirmwareTransfer(FirmwareTarget::PocketSoftware, exact, kName, transfer), FirmwareBuildResult::Ok);
     ASSERT_EQ(transfer.m_blocks.size(), 4u);
     EXPECT_EQ(transfer.m_blocks[3].m_bytes, expectedPocketBlock(exact, 0, 4));
 
@@ -207,8 +201,7 @@ TEST(FirmwareTransferWire, PocketSoftwareExactBlocksAndLongFile) {
 TEST(FirmwareTransferWire, LanDriver256And257Bytes) {
     FirmwareTransfer transfer;
     const Bytes one = testFile(256);
-    ASSERT_EQ(buildFirmwareTransfer(FirmwareTarget::LanDriver, one, "LAN03.BIN", transfer),
-              FirmwareBuildResult::Ok);
+    ASSERT_EQ(buildFirmwareTransfer(FirmwareTarget::LanDriver, one, "LAN03.BIN", transfer), FirmwareBuildResult::Ok);
     EXPECT_EQ(transfer.m_header, (Bytes{0x09, 0x00, 0x01, 0x00, 0x00}));
     ASSERT_EQ(transfer.m_blocks.size(), 1u);
     Bytes expected = {0x81};
@@ -218,8 +211,7 @@ TEST(FirmwareTransferWire, LanDriver256And257Bytes) {
     EXPECT_FALSE(transfer.m_blocks[0].m_restoresSendCaption);
 
     const Bytes two = testFile(257);
-    ASSERT_EQ(buildFirmwareTransfer(FirmwareTarget::LanDriver, two, "LAN03.BIN", transfer),
-              FirmwareBuildResult::Ok);
+    ASSERT_EQ(buildFirmwareTransfer(FirmwareTarget::LanDriver, two, "LAN03.BIN", transfer), FirmwareBuildResult::Ok);
     EXPECT_EQ(transfer.m_header, (Bytes{0x09, 0x01, 0x01, 0x00, 0x00}));
     ASSERT_EQ(transfer.m_blocks.size(), 2u);
     expected = {0x81};
@@ -235,8 +227,7 @@ TEST(FirmwareTransferWire, LanDriver256And257Bytes) {
 TEST(FirmwareTransferWire, LanDriverSequenceWrapsAtCounter128) {
     const Bytes file = testFile(129 * 256 + 10);  // 130 blocks
     FirmwareTransfer transfer;
-    ASSERT_EQ(buildFirmwareTransfer(FirmwareTarget::LanDriver, file, "L", transfer),
-              FirmwareBuildResult::Ok);
+    ASSERT_EQ(buildFirmwareTransfer(FirmwareTarget::LanDriver, file, "L", transfer), FirmwareBuildResult::Ok);
     ASSERT_EQ(transfer.m_blocks.size(), 130u);
     const std::vector<std::pair<std::size_t, std::uint8_t>> seq = {
         {0, 0x81}, {126, 0xFF}, {127, 0x80}, {128, 0x81}, {129, 0x82}};
@@ -256,26 +247,23 @@ TEST(FirmwareTransferWire, LanDriverSequenceWrapsAtCounter128) {
 TEST(FirmwareTransferWire, RefusesWhatCannotBeSent) {
     FirmwareTransfer transfer;
     const Bytes file = testFile(10);
-    EXPECT_EQ(buildFirmwareTransfer(FirmwareTarget::None, file, kName, transfer),
-              FirmwareBuildResult::NoTarget);
+    EXPECT_EQ(buildFirmwareTransfer(FirmwareTarget::None, file, kName, transfer), FirmwareBuildResult::NoTarget);
     EXPECT_EQ(buildFirmwareTransfer(FirmwareTarget::PocketSoftware, {}, kName, transfer),
               FirmwareBuildResult::EmptyFile);
-    EXPECT_EQ(buildFirmwareTransfer(FirmwareTarget::LanDriver, {}, kName, transfer),
-              FirmwareBuildResult::EmptyFile);
+    EXPECT_EQ(buildFirmwareTransfer(FirmwareTarget::LanDriver, {}, kName, transfer), FirmwareBuildResult::EmptyFile);
     EXPECT_EQ(buildFirmwareTransfer(FirmwareTarget::PocketSoftware, file, "SHORT.QSW", transfer),
               FirmwareBuildResult::NameTooShort);
     EXPECT_TRUE(transfer.m_header.empty());
     EXPECT_TRUE(transfer.m_blocks.empty());
     // The LAN driver does not send the name.
-    EXPECT_EQ(buildFirmwareTransfer(FirmwareTarget::LanDriver, file, "", transfer),
-              FirmwareBuildResult::Ok);
+    EXPECT_EQ(buildFirmwareTransfer(FirmwareTarget::LanDriver, file, "", transfer), FirmwareBuildResult::Ok);
 }
 
 TEST(FirmwareTransfer, ProgressPosition) {
     EXPECT_EQ(progressPosition(0, 302, 100), 0);
     EXPECT_EQ(progressPosition(256, 302, 100), 84);
     EXPECT_EQ(progressPosition(512, 302, 100), 100);  // rounded-up count, bar stays full
-    EXPECT_EQ(progressPosition(0, 0, 100), 100);       // empty file: no division by zero
+    EXPECT_EQ(progressPosition(0, 0, 100), 100);      // empty file: no division by zero
     EXPECT_EQ(progressPosition(0xFFFFFFFEull, 0xFFFFFFFFull, 100), 99);
     EXPECT_EQ(progressPosition(10, 20, 0), 0);
 }
@@ -330,29 +318,26 @@ TEST_P(FirmwareRoundTrip, RebuildsTheFile) {
     }
     EXPECT_EQ(state.m_file, file);
     if (target == FirmwareTarget::PocketSoftware) {
-        const std::string carried(state.m_identification.begin() + 2,
-                                  state.m_identification.end());
+        const std::string carried(state.m_identification.begin() + 2, state.m_identification.end());
         EXPECT_EQ(carried, kName.substr(0, 10));
         EXPECT_EQ(state.m_identification[0], 0);
         EXPECT_EQ(state.m_identification[1], 0);
     }
-    EXPECT_EQ(acceptFirmwareBlock(transfer.m_blocks.back().m_bytes, state),
-              BlockCheck::AlreadyComplete);
+    EXPECT_EQ(acceptFirmwareBlock(transfer.m_blocks.back().m_bytes, state), BlockCheck::AlreadyComplete);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, FirmwareRoundTrip,
-    ::testing::Values(RoundTripCase{FirmwareTarget::PocketSoftware, 1},
-                      RoundTripCase{FirmwareTarget::PocketSoftware, 3},
-                      RoundTripCase{FirmwareTarget::PocketSoftware, 255},
-                      RoundTripCase{FirmwareTarget::PocketSoftware, 256},
-                      RoundTripCase{FirmwareTarget::PocketSoftware, 300},
-                      RoundTripCase{FirmwareTarget::PocketSoftware, 302},
-                      RoundTripCase{FirmwareTarget::PocketSoftware, 33000},
-                      RoundTripCase{FirmwareTarget::LanDriver, 1},
-                      RoundTripCase{FirmwareTarget::LanDriver, 256},
-                      RoundTripCase{FirmwareTarget::LanDriver, 257},
-                      RoundTripCase{FirmwareTarget::LanDriver, 129 * 256 + 10}));
+INSTANTIATE_TEST_SUITE_P(Sizes, FirmwareRoundTrip,
+                         ::testing::Values(RoundTripCase{FirmwareTarget::PocketSoftware, 1},
+                                           RoundTripCase{FirmwareTarget::PocketSoftware, 3},
+                                           RoundTripCase{FirmwareTarget::PocketSoftware, 255},
+                                           RoundTripCase{FirmwareTarget::PocketSoftware, 256},
+                                           RoundTripCase{FirmwareTarget::PocketSoftware, 300},
+                                           RoundTripCase{FirmwareTarget::PocketSoftware, 302},
+                                           RoundTripCase{FirmwareTarget::PocketSoftware, 33000},
+                                           RoundTripCase{FirmwareTarget::LanDriver, 1},
+                                           RoundTripCase{FirmwareTarget::LanDriver, 256},
+                                           RoundTripCase{FirmwareTarget::LanDriver, 257},
+                                           RoundTripCase{FirmwareTarget::LanDriver, 129 * 256 + 10}));
 
 // A receiver that has taken the header and the first blocks of a transfer.
 class FirmwareReceiver : public ::testing::Test {
@@ -362,12 +347,10 @@ protected:
     FirmwareRebuild m_state;
 
     void start(FirmwareTarget target, std::size_t blocks_taken) {
-        ASSERT_EQ(buildFirmwareTransfer(target, m_file, kName, m_transfer),
-                  FirmwareBuildResult::Ok);
+        ASSERT_EQ(buildFirmwareTransfer(target, m_file, kName, m_transfer), FirmwareBuildResult::Ok);
         ASSERT_EQ(acceptFirmwareHeader(m_transfer.m_header, m_state), HeaderCheck::Accepted);
         for (std::size_t i = 0; i < blocks_taken; ++i) {
-            ASSERT_EQ(acceptFirmwareBlock(m_transfer.m_blocks[i].m_bytes, m_state),
-                      BlockCheck::Accepted);
+            ASSERT_EQ(acceptFirmwareBlock(m_transfer.m_blocks[i].m_bytes, m_state), BlockCheck::Accepted);
         }
     }
 
@@ -384,14 +367,11 @@ protected:
 TEST_F(FirmwareReceiver, HeaderChecks) {
     EXPECT_EQ(acceptFirmwareBlock(Bytes{0x81, 0, 0, 0, 0}, m_state), BlockCheck::NoHeader);
     EXPECT_EQ(acceptFirmwareHeader(Bytes{0x0C, 1, 0, 0}, m_state), HeaderCheck::WrongLength);
-    EXPECT_EQ(acceptFirmwareHeader(Bytes{0x0C, 1, 0, 0, 0, 0}, m_state),
-              HeaderCheck::WrongLength);
-    EXPECT_EQ(acceptFirmwareHeader(Bytes{0x0A, 1, 0, 0, 0}, m_state),
-              HeaderCheck::UnknownTarget);
+    EXPECT_EQ(acceptFirmwareHeader(Bytes{0x0C, 1, 0, 0, 0, 0}, m_state), HeaderCheck::WrongLength);
+    EXPECT_EQ(acceptFirmwareHeader(Bytes{0x0A, 1, 0, 0, 0}, m_state), HeaderCheck::UnknownTarget);
     EXPECT_EQ(acceptFirmwareHeader(Bytes{0x09, 0, 0, 0, 0}, m_state), HeaderCheck::EmptyFile);
     EXPECT_EQ(m_state.m_target, FirmwareTarget::None);
-    EXPECT_EQ(acceptFirmwareHeader(Bytes{0x09, 0x78, 0x56, 0x34, 0x12}, m_state),
-              HeaderCheck::Accepted);
+    EXPECT_EQ(acceptFirmwareHeader(Bytes{0x09, 0x78, 0x56, 0x34, 0x12}, m_state), HeaderCheck::Accepted);
     EXPECT_EQ(m_state.m_fileSizeBytes, 0x12345678u);
 }
 

@@ -50,23 +50,46 @@ TEST(FirmwareCheck, SaysWhatStartWouldDoAndSendsNoFirmware) {
         QStringList lines;  // after the version text
     };
     const Case cases[] = {
-        {"newer file", {}, QStringLiteral("POCKET_119.QSW"), QStringLiteral("pocket"), 0,
+        {"newer file",
+         {},
+         QStringLiteral("POCKET_119.QSW"),
+         QStringLiteral("pocket"),
+         0,
          {QStringLiteral("Start would send POCKET_119.QSW (700 bytes) to the Pocket software.")}},
-        {"LAN driver", {}, QStringLiteral("LANDRV_003.BIN"), QStringLiteral("lan"), 0,
+        {"LAN driver",
+         {},
+         QStringLiteral("LANDRV_003.BIN"),
+         QStringLiteral("lan"),
+         0,
          {QStringLiteral("Start would send LANDRV_003.BIN (700 bytes) to the LAN driver.")}},
-        {"older file: a question, then the transfer", {}, QStringLiteral("POCKET_119.QSW"), QStringLiteral("pocket"), 0,
+        {"older file: a question, then the transfer",
+         {},
+         QStringLiteral("POCKET_119.QSW"),
+         QStringLiteral("pocket"),
+         0,
          {QStringLiteral("Start would ask: File contains older firmware than installed, do you really want to install "
                          "the old version (could drive the Pocket unaccessible)?"),
           QStringLiteral("After Yes: Start would send POCKET_119.QSW (700 bytes) to the Pocket software.")}},
-        {"older file that the LAN driver refuses", {}, QStringLiteral("POCKET_115.QSW"), QStringLiteral("pocket"), 1,
+        {"older file that the LAN driver refuses",
+         {},
+         QStringLiteral("POCKET_115.QSW"),
+         QStringLiteral("pocket"),
+         1,
          {QStringLiteral("Start would ask: File contains older firmware than installed, do you really want to install "
                          "the old version (could drive the Pocket unaccessible)?"),
           QStringLiteral("After Yes, Start would refuse: File contains old firmware not compatible to newer LAN "
                          "driver, please install firmware Vxx9 or higher!")}},
-        {"extension", {}, QStringLiteral("POCKET_119.Qsw"), QStringLiteral("pocket"), 1,
+        {"extension",
+         {},
+         QStringLiteral("POCKET_119.Qsw"),
+         QStringLiteral("pocket"),
+         1,
          {QStringLiteral("Start would refuse: No  *.QSW File!")}},
-        {"new firmware, old LAN driver", {QStringLiteral("--lan-version"), QStringLiteral("0x02")},
-         QStringLiteral("POCKET_119.QSW"), QStringLiteral("pocket"), 1,
+        {"new firmware, old LAN driver",
+         {QStringLiteral("--lan-version"), QStringLiteral("0x02")},
+         QStringLiteral("POCKET_119.QSW"),
+         QStringLiteral("pocket"),
+         1,
          {QStringLiteral("Start would refuse: Firmware is not compatible to old LAN driver, please install LAN driver "
                          "V03 or higher first!")}},
     };
@@ -78,9 +101,9 @@ TEST(FirmwareCheck, SaysWhatStartWouldDoAndSendsNoFirmware) {
             simOptions << QStringLiteral("--firmware-version") << QStringLiteral("0x011A");
         SimProcess sim(simOptions);
         ASSERT_TRUE(sim.started());
-        const auto result = runCli({QStringLiteral("--device"), sim.device(), QStringLiteral("firmware"),
-                                    QStringLiteral("check"), files.write(c.file, testFile(700)), QStringLiteral("--target"),
-                                    c.target});
+        const auto result =
+            runCli({QStringLiteral("--device"), sim.device(), QStringLiteral("firmware"), QStringLiteral("check"),
+                    files.write(c.file, testFile(700)), QStringLiteral("--target"), c.target});
         EXPECT_EQ(result.exitCode, c.exitCode) << result.err.toStdString();
         QStringList lines = result.out.trimmed().split(QLatin1Char('\n'));
         ASSERT_FALSE(lines.isEmpty());
@@ -100,16 +123,18 @@ TEST(FirmwareCheck, UsageErrors) {
     const QList<QStringList> cases = {
         {QStringLiteral("firmware"), QStringLiteral("check"), QStringLiteral("A_FILE_119.QSW")},
         {QStringLiteral("firmware"), QStringLiteral("check"), QStringLiteral("--target"), QStringLiteral("pocket")},
-        {QStringLiteral("firmware"), QStringLiteral("check"), QStringLiteral("A_FILE_119.QSW"), QStringLiteral("--target"),
-         QStringLiteral("both")},
-        {QStringLiteral("firmware"), QStringLiteral("check"), QStringLiteral("A_FILE_119.QSW"), QStringLiteral("--target"),
-         QStringLiteral("pocket"), QStringLiteral("--yes")},
-        {QStringLiteral("firmware"), QStringLiteral("update"), QStringLiteral("A_FILE_119.QSW"), QStringLiteral("--target"),
-         QStringLiteral("pocket"), QStringLiteral("--verify-wait"), QStringLiteral("100")},
-        {QStringLiteral("firmware"), QStringLiteral("update"), QStringLiteral("A_FILE_119.QSW"), QStringLiteral("--target"),
-         QStringLiteral("pocket"), QStringLiteral("--verify"), QStringLiteral("--verify-wait"), QStringLiteral("soon")},
-        {QStringLiteral("firmware"), QStringLiteral("update"), QStringLiteral("A_FILE_119.QSW"), QStringLiteral("--target"),
-         QStringLiteral("pocket"), QStringLiteral("--verify"), QStringLiteral("--verify-wait"), QStringLiteral("-1")},
+        {QStringLiteral("firmware"), QStringLiteral("check"), QStringLiteral("A_FILE_119.QSW"),
+         QStringLiteral("--target"), QStringLiteral("both")},
+        {QStringLiteral("firmware"), QStringLiteral("check"), QStringLiteral("A_FILE_119.QSW"),
+         QStringLiteral("--target"), QStringLiteral("pocket"), QStringLiteral("--yes")},
+        {QStringLiteral("firmware"), QStringLiteral("update"), QStringLiteral("A_FILE_119.QSW"),
+         QStringLiteral("--target"), QStringLiteral("pocket"), QStringLiteral("--verify-wait"), QStringLiteral("100")},
+        {QStringLiteral("firmware"), QStringLiteral("update"), QStringLiteral("A_FILE_119.QSW"),
+         QStringLiteral("--target"), QStringLiteral("pocket"), QStringLiteral("--verify"),
+         QStringLiteral("--verify-wait"), QStringLiteral("soon")},
+        {QStringLiteral("firmware"), QStringLiteral("update"), QStringLiteral("A_FILE_119.QSW"),
+         QStringLiteral("--target"), QStringLiteral("pocket"), QStringLiteral("--verify"),
+         QStringLiteral("--verify-wait"), QStringLiteral("-1")},
     };
     for (const auto& args : cases) {
         const auto result = runCli(QStringList{QStringLiteral("--device"), QStringLiteral("127.0.0.1:1")} + args);
@@ -127,13 +152,24 @@ TEST(FirmwareVerify, AsksTheDeviceAgainAfterTheTransfer) {
         qint64 below_ms;
     };
     const Case cases[] = {
-        {"the device answers at once", {}, QStringLiteral("5000"), 0,
-         QStringLiteral("Verify: Pocket Software active, LAN V03; QAL0012 V119"), 10000},
-        {"the device restarts and comes back", {QStringLiteral("--restart-ms"), QStringLiteral("1200")},
-         QStringLiteral("15000"), 0, QStringLiteral("Verify: Pocket Software active, LAN V03; QAL0012 V119"), 14000},
-        {"the device does not come back", {QStringLiteral("--restart-ms"), QStringLiteral("600000")},
-         QStringLiteral("1500"), 1,
-         QStringLiteral("Verify: the device did not answer with its mode and version within 1500 ms."), 10000},
+        {"the device answers at once",
+         {},
+         QStringLiteral("5000"),
+         0,
+         QStringLiteral("Verify: Pocket Software active, LAN V03; QAL0012 V119"),
+         10000},
+        {"the device restarts and comes back",
+         {QStringLiteral("--restart-ms"), QStringLiteral("1200")},
+         QStringLiteral("15000"),
+         0,
+         QStringLiteral("Verify: Pocket Software active, LAN V03; QAL0012 V119"),
+         14000},
+        {"the device does not come back",
+         {QStringLiteral("--restart-ms"), QStringLiteral("600000")},
+         QStringLiteral("1500"),
+         1,
+         QStringLiteral("Verify: the device did not answer with its mode and version within 1500 ms."),
+         10000},
     };
     Files files;
     const QByteArray contents = testFile(3000);
@@ -142,10 +178,10 @@ TEST(FirmwareVerify, AsksTheDeviceAgainAfterTheTransfer) {
         SCOPED_TRACE(c.name);
         SimProcess sim(QStringList{QStringLiteral("--clear-ms"), QStringLiteral("100")} + c.sim);
         ASSERT_TRUE(sim.started());
-        const auto result = runCli({QStringLiteral("--device"), sim.device(), QStringLiteral("firmware"),
-                                    QStringLiteral("update"), path, QStringLiteral("--target"), QStringLiteral("pocket"),
-                                    QStringLiteral("--verify"), QStringLiteral("--verify-wait"), c.verifyWait_ms,
-                                    QStringLiteral("--timeout"), QStringLiteral("1000")});
+        const auto result = runCli(
+            {QStringLiteral("--device"), sim.device(), QStringLiteral("firmware"), QStringLiteral("update"), path,
+             QStringLiteral("--target"), QStringLiteral("pocket"), QStringLiteral("--verify"),
+             QStringLiteral("--verify-wait"), c.verifyWait_ms, QStringLiteral("--timeout"), QStringLiteral("1000")});
         EXPECT_EQ(result.exitCode, c.exitCode) << result.err.toStdString();
         EXPECT_TRUE(result.out.startsWith(QStringLiteral("File transfer finished successfully!\n")))
             << result.out.toStdString();

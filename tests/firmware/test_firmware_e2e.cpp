@@ -90,16 +90,28 @@ TEST(FirmwareUpdate, TheDeviceReceivesTheSameFile) {
         QString receivedAs;
     };
     const Case cases[] = {
-        {"Pocket software", QStringLiteral("POCKET_119.QSW"), 40000, QStringLiteral("pocket"), {},
+        {"Pocket software",
+         QStringLiteral("POCKET_119.QSW"),
+         40000,
+         QStringLiteral("pocket"),
+         {},
          QStringLiteral("POCKET_119.QSW")},
-        {"LAN driver", QStringLiteral("LANDRV_003.BIN"), 40001, QStringLiteral("lan"), {},
+        {"LAN driver",
+         QStringLiteral("LANDRV_003.BIN"),
+         40001,
+         QStringLiteral("lan"),
+         {},
          QStringLiteral("LAN-DRIVER.BIN")},
-        {"busy answers in later frames, replies cut in 3-byte reads", QStringLiteral("POCKET_119.QSW"), 3001,
+        {"busy answers in later frames, replies cut in 3-byte reads",
+         QStringLiteral("POCKET_119.QSW"),
+         3001,
          QStringLiteral("pocket"),
          {QStringLiteral("--busy-every"), QStringLiteral("2"), QStringLiteral("--busy-delay-ms"), QStringLiteral("20"),
           QStringLiteral("--split"), QStringLiteral("3")},
          QStringLiteral("POCKET_119.QSW")},
-        {"busy answers together with the 0, coalesced", QStringLiteral("LANDRV_003.BIN"), 3001,
+        {"busy answers together with the 0, coalesced",
+         QStringLiteral("LANDRV_003.BIN"),
+         3001,
          QStringLiteral("lan"),
          {QStringLiteral("--busy-every"), QStringLiteral("1"), QStringLiteral("--busy-delay-ms"), QStringLiteral("0"),
           QStringLiteral("--coalesce")},
@@ -112,8 +124,9 @@ TEST(FirmwareUpdate, TheDeviceReceivesTheSameFile) {
         const QByteArray contents = testFile(c.size);
         const auto result = rig.update(rig.write(c.file, contents), c.target);
         EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-        EXPECT_EQ(result.out, QStringLiteral("File transfer finished successfully!\nSHA-256 %1  %2\n")
-                                  .arg(sha256(contents), c.file));
+        EXPECT_EQ(
+            result.out,
+            QStringLiteral("File transfer finished successfully!\nSHA-256 %1  %2\n").arg(sha256(contents), c.file));
         EXPECT_TRUE(rig.logWith(sha256(contents)).contains(QStringLiteral("SHA-256 ") + sha256(contents)));
         EXPECT_EQ(readAll(rig.received.filePath(c.receivedAs)), contents);
     }
@@ -126,30 +139,31 @@ TEST(FirmwareUpdate, FailuresLeaveNothingBehind) {
         QString text;
     };
     QList<Case> cases = {
-        {"header answered 0", {QStringLiteral("--nack"), QStringLiteral("0@0")},
+        {"header answered 0",
+         {QStringLiteral("--nack"), QStringLiteral("0@0")},
          QStringLiteral("NACK_RX_Queue: Configuration can not be saved!")},
-        {"silent device", {QStringLiteral("--nack"), QStringLiteral("silent@5")},
+        {"silent device",
+         {QStringLiteral("--nack"), QStringLiteral("silent@5")},
          QStringLiteral("Timeout: Device doesn't respond!")},
         // A dropped connection: "QAL doesn't respond to WLAN!", then where and why, at once.
-        {"connection dropped mid-transfer", {QStringLiteral("--fault"), QStringLiteral("close-after=6")},
+        {"connection dropped mid-transfer",
+         {QStringLiteral("--fault"), QStringLiteral("close-after=6")},
          QStringLiteral("QAL doesn't respond to WLAN!")},
-        {"connection reset while the device clears", {QStringLiteral("--fault"), QStringLiteral("reset-after-clearing")},
+        {"connection reset while the device clears",
+         {QStringLiteral("--fault"), QStringLiteral("reset-after-clearing")},
          QStringLiteral("QAL doesn't respond to WLAN!")},
     };
     // The device's failure causes are reply codes the link does not list (2: consumed
     // without effect, so the time-out ends the transfer); a 90 is the driver's exception.
     const std::pair<int, const char*> nacks[] = {
-        {1, "File cannot be loaded into QAL!"},
-        {2, "Timeout: Device doesn't respond!"},
-        {3, "File cannot be loaded into QAL!"},
-        {4, "File cannot be loaded into QAL!"},
-        {5, "File cannot be loaded into QAL!"},
-        {6, "File cannot be loaded into QAL!"},
+        {1, "File cannot be loaded into QAL!"},     {2, "Timeout: Device doesn't respond!"},
+        {3, "File cannot be loaded into QAL!"},     {4, "File cannot be loaded into QAL!"},
+        {5, "File cannot be loaded into QAL!"},     {6, "File cannot be loaded into QAL!"},
         {90, "Exception caused by device driver!"},
     };
     for (const auto& [code, text] : nacks)
-        cases.append({"block refused", {QStringLiteral("--nack"), QStringLiteral("%1@5").arg(code)},
-                      QString::fromLatin1(text)});
+        cases.append(
+            {"block refused", {QStringLiteral("--nack"), QStringLiteral("%1@5").arg(code)}, QString::fromLatin1(text)});
     const QByteArray contents = testFile(2000);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name + (" " + c.options.join(' ')).toStdString());
@@ -266,12 +280,15 @@ TEST(FirmwareUpdate, FromTheWindow) {
         QTimer watch;
         watch.setInterval(0);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (jobTexts.isEmpty() || jobTexts.last() != window.L_StatusJob->text()) jobTexts << window.L_StatusJob->text();
+            if (jobTexts.isEmpty() || jobTexts.last() != window.L_StatusJob->text())
+                jobTexts << window.L_StatusJob->text();
         });
         watch.start();
         window.B_StartClick();
         watch.stop();
-        EXPECT_FALSE(jobTexts.filter(QRegularExpression(QStringLiteral("^Firmware update: Bytes sent: [1-9]\\d* of 5000$"))).isEmpty())
+        EXPECT_FALSE(
+            jobTexts.filter(QRegularExpression(QStringLiteral("^Firmware update: Bytes sent: [1-9]\\d* of 5000$")))
+                .isEmpty())
             << jobTexts.join('\n').toStdString();
         EXPECT_TRUE(window.L_StatusJob->text().isEmpty());
         EXPECT_TRUE(window.PB_Sent->isTextVisible());

@@ -8,14 +8,10 @@ namespace qal {
 namespace {
 
 // "LAN V0<L>; QAL0012 V11<S>": character 7 is L, character 21 is S.
-std::string versionText(char l, char s) {
-    return std::string("LAN V0") + l + "; QAL0012 V11" + s;
-}
+std::string versionText(char l, char s) { return std::string("LAN V0") + l + "; QAL0012 V11" + s; }
 
 // "POCKET_11<F>" + extension: character 10 is F.
-std::string bareName(char f, const std::string& extension) {
-    return std::string("POCKET_11") + f + extension;
-}
+std::string bareName(char f, const std::string& extension) { return std::string("POCKET_11") + f + extension; }
 
 struct RuleCase {
     const char* what;
@@ -40,21 +36,19 @@ constexpr auto kOkOnly = MessageBoxKind::ConfirmationOkOnly;
 constexpr auto kYesNo = MessageBoxKind::ConfirmationYesNo;
 constexpr auto kNoBox = MessageBoxKind::None;
 
-RuleCase pocketCase(const char* what, char f, char l, char s, StartVerdict verdict,
-                    StartReason reason, MessageBoxKind box, std::string_view text,
-                    bool confirmed = false) {
-    return {what, kPocket, true, true, bareName(f, ".QSW"), ".QSW", 302, versionText(l, s),
-            confirmed, verdict, reason, box, text};
+RuleCase pocketCase(const char* what, char f, char l, char s, StartVerdict verdict, StartReason reason,
+                    MessageBoxKind box, std::string_view text, bool confirmed = false) {
+    return {what,    kPocket, true, true, bareName(f, ".QSW"), ".QSW", 302, versionText(l, s), confirmed,
+            verdict, reason,  box,  text};
 }
 
-RuleCase lanCase(const char* what, char f, char l, StartVerdict verdict, StartReason reason,
-                 MessageBoxKind box, std::string_view text, bool confirmed = false) {
-    return {what, kLan, true, true, bareName(f, ".BIN"), ".BIN", 257, versionText(l, '9'),
-            confirmed, verdict, reason, box, text};
+RuleCase lanCase(const char* what, char f, char l, StartVerdict verdict, StartReason reason, MessageBoxKind box,
+                 std::string_view text, bool confirmed = false) {
+    return {what,    kLan,   true, true, bareName(f, ".BIN"), ".BIN", 257, versionText(l, '9'), confirmed,
+            verdict, reason, box,  text};
 }
 
-RuleCase extensionCase(const char* what, FirmwareTarget target, const std::string& extension,
-                       bool passes) {
+RuleCase extensionCase(const char* what, FirmwareTarget target, const std::string& extension, bool passes) {
     const bool pocket = target == kPocket;
     return {what,
             target,
@@ -78,21 +72,31 @@ TEST(FirmwareRules, TableOfCases) {
     const std::string good_name = bareName('9', ".QSW");
     const std::vector<RuleCase> cases = {
         // Preconditions, in their order.
-        {"no file chosen", kPocket, false, true, good_name, ".QSW", 302, good_version, false,
-         V::Refuse, R::NoConnectionOrFile, kInfo, kNoConnectionOrFileText},
-        {"no connection", kPocket, true, false, good_name, ".QSW", 302, good_version, false,
-         V::Refuse, R::NoConnectionOrFile, kInfo, kNoConnectionOrFileText},
-        {"no connection beats no target", FirmwareTarget::None, true, false, good_name, ".QSW",
-         302, good_version, false, V::Refuse, R::NoConnectionOrFile, kInfo,
-         kNoConnectionOrFileText},
-        {"empty file", kPocket, true, true, good_name, ".QSW", 0, good_version, false, V::Refuse,
-         R::EmptyFile, kInfo, kEmptyFileText},
-        {"file above 32 bits", kLan, true, true, bareName('9', ".BIN"), ".BIN", 0x100000000ull,
-         good_version, false, V::Refuse, R::FileTooLarge, kInfo, kFileTooLargeText},
-        {"largest file", kLan, true, true, bareName('9', ".BIN"), ".BIN", 0xFFFFFFFFull,
-         good_version, false, V::Go, R::AllPassed, kNoBox, {}},
-        {"no target", FirmwareTarget::None, true, true, good_name, ".QSW", 302, good_version,
-         false, V::Refuse, R::NoTarget, kInfo, kNoTargetText},
+        {"no file chosen", kPocket, false, true, good_name, ".QSW", 302, good_version, false, V::Refuse,
+         R::NoConnectionOrFile, kInfo, kNoConnectionOrFileText},
+        {"no connection", kPocket, true, false, good_name, ".QSW", 302, good_version, false, V::Refuse,
+         R::NoConnectionOrFile, kInfo, kNoConnectionOrFileText},
+        {"no connection beats no target", FirmwareTarget::None, true, false, good_name, ".QSW", 302, good_version,
+         false, V::Refuse, R::NoConnectionOrFile, kInfo, kNoConnectionOrFileText},
+        {"empty file", kPocket, true, true, good_name, ".QSW", 0, good_version, false, V::Refuse, R::EmptyFile, kInfo,
+         kEmptyFileText},
+        {"file above 32 bits", kLan, true, true, bareName('9', ".BIN"), ".BIN", 0x100000000ull, good_version, false,
+         V::Refuse, R::FileTooLarge, kInfo, kFileTooLargeText},
+        {"largest file",
+         kLan,
+         true,
+         true,
+         bareName('9', ".BIN"),
+         ".BIN",
+         0xFFFFFFFFull,
+         good_version,
+         false,
+         V::Go,
+         R::AllPassed,
+         kNoBox,
+         {}},
+        {"no target", FirmwareTarget::None, true, true, good_name, ".QSW", 302, good_version, false, V::Refuse,
+         R::NoTarget, kInfo, kNoTargetText},
 
         // Extensions: exact letter case.
         extensionCase("pocket .QSW", kPocket, ".QSW", true),
@@ -111,61 +115,89 @@ TEST(FirmwareRules, TableOfCases) {
         // Pocket software: F against S.
         pocketCase("F equal to S", '9', '3', '9', V::Go, R::AllPassed, kNoBox, {}),
         pocketCase("F above S", '9', '3', '8', V::Go, R::AllPassed, kNoBox, {}),
-        pocketCase("F below S asks", '8', '2', '9', V::Ask, R::OlderVersion, kYesNo,
-                   kOlderFirmwareQuestion),
-        pocketCase("F below S, Yes given, compatible", '8', '2', '9', V::Go, R::AllPassed, kNoBox,
-                   {}, true),
-        pocketCase("F below S, Yes given, then Vxx9 refusal", '8', '3', '9', V::Refuse,
-                   R::OldFirmwareNewLanDriver, kOkOnly, kOldFirmwareNewLanDriverText, true),
+        pocketCase("F below S asks", '8', '2', '9', V::Ask, R::OlderVersion, kYesNo, kOlderFirmwareQuestion),
+        pocketCase("F below S, Yes given, compatible", '8', '2', '9', V::Go, R::AllPassed, kNoBox, {}, true),
+        pocketCase("F below S, Yes given, then Vxx9 refusal", '8', '3', '9', V::Refuse, R::OldFirmwareNewLanDriver,
+                   kOkOnly, kOldFirmwareNewLanDriverText, true),
         pocketCase("letter F above digit S", 'A', '3', '9', V::Go, R::AllPassed, kNoBox, {}),
         pocketCase("digit F below letter S asks", '9', '3', 'A', V::Ask, R::OlderVersion, kYesNo,
                    kOlderFirmwareQuestion),
-        pocketCase("8-bit F compares unsigned, above S", '\xE4', '3', '9', V::Go, R::AllPassed,
-                   kNoBox, {}),
+        pocketCase("8-bit F compares unsigned, above S", '\xE4', '3', '9', V::Go, R::AllPassed, kNoBox, {}),
 
         // Pocket software: F and L thresholds.
-        pocketCase("F 8, L 3: Vxx9", '8', '3', '8', V::Refuse, R::OldFirmwareNewLanDriver,
-                   kOkOnly, kOldFirmwareNewLanDriverText),
+        pocketCase("F 8, L 3: Vxx9", '8', '3', '8', V::Refuse, R::OldFirmwareNewLanDriver, kOkOnly,
+                   kOldFirmwareNewLanDriverText),
         pocketCase("F 9, L 2: V03", '9', '2', '9', V::Refuse, R::NewFirmwareOldLanDriver, kOkOnly,
                    kNewFirmwareOldLanDriverText),
         pocketCase("F 9, L 3 passes", '9', '3', '9', V::Go, R::AllPassed, kNoBox, {}),
         pocketCase("F 8, L 2 passes", '8', '2', '8', V::Go, R::AllPassed, kNoBox, {}),
         pocketCase("F 0, L 0 passes", '0', '0', '0', V::Go, R::AllPassed, kNoBox, {}),
-        pocketCase("F A, L 2: V03", 'A', '2', '9', V::Refuse, R::NewFirmwareOldLanDriver,
-                   kOkOnly, kNewFirmwareOldLanDriverText),
-        pocketCase("F 8, L F: Vxx9", '8', 'F', '8', V::Refuse, R::OldFirmwareNewLanDriver,
-                   kOkOnly, kOldFirmwareNewLanDriverText),
+        pocketCase("F A, L 2: V03", 'A', '2', '9', V::Refuse, R::NewFirmwareOldLanDriver, kOkOnly,
+                   kNewFirmwareOldLanDriverText),
+        pocketCase("F 8, L F: Vxx9", '8', 'F', '8', V::Refuse, R::OldFirmwareNewLanDriver, kOkOnly,
+                   kOldFirmwareNewLanDriverText),
 
         // LAN driver: F against L, no compatibility rule.
         lanCase("F equal to L", '3', '3', V::Go, R::AllPassed, kNoBox, {}),
         lanCase("F above L", '4', '3', V::Go, R::AllPassed, kNoBox, {}),
-        lanCase("F below L asks", '2', '3', V::Ask, R::OlderVersion, kYesNo,
-                kOlderLanDriverQuestion),
+        lanCase("F below L asks", '2', '3', V::Ask, R::OlderVersion, kYesNo, kOlderLanDriverQuestion),
         lanCase("F below L, Yes given", '2', '3', V::Go, R::AllPassed, kNoBox, {}, true),
         lanCase("F 9 with L 2: no compatibility rule", '9', '2', V::Go, R::AllPassed, kNoBox, {}),
 
         // Short name and short version text: refused, never read past the end.
-        {"pocket name of 9 characters", kPocket, true, true, "POC19.QSW", ".QSW", 302,
-         good_version, false, V::Refuse, R::NameTooShort, kInfo, kNameTooShortText},
-        {"pocket name of 10 characters", kPocket, true, true, "POC119.QSW", ".QSW", 302,
-         good_version, false, V::Go, R::AllPassed, kNoBox, {}},
-        {"pocket short name, wrong extension first", kPocket, true, true, "P.Qsw", ".Qsw", 302,
-         good_version, false, V::Refuse, R::WrongExtension, kInfo, kNoQswFileText},
-        {"lan short name", kLan, true, true, "L03.BIN", ".BIN", 257, good_version, false,
-         V::Refuse, R::NameTooShort, kInfo, kNameTooShortText},
-        {"pocket empty version text", kPocket, true, true, good_name, ".QSW", 302, "", false,
-         V::Refuse, R::VersionTextTooShort, kInfo, kVersionTextTooShortText},
+        {"pocket name of 9 characters", kPocket, true, true, "POC19.QSW", ".QSW", 302, good_version, false, V::Refuse,
+         R::NameTooShort, kInfo, kNameTooShortText},
+        {"pocket name of 10 characters",
+         kPocket,
+         true,
+         true,
+         "POC119.QSW",
+         ".QSW",
+         302,
+         good_version,
+         false,
+         V::Go,
+         R::AllPassed,
+         kNoBox,
+         {}},
+        {"pocket short name, wrong extension first", kPocket, true, true, "P.Qsw", ".Qsw", 302, good_version, false,
+         V::Refuse, R::WrongExtension, kInfo, kNoQswFileText},
+        {"lan short name", kLan, true, true, "L03.BIN", ".BIN", 257, good_version, false, V::Refuse, R::NameTooShort,
+         kInfo, kNameTooShortText},
+        {"pocket empty version text", kPocket, true, true, good_name, ".QSW", 302, "", false, V::Refuse,
+         R::VersionTextTooShort, kInfo, kVersionTextTooShortText},
         {"pocket version text of 20 characters", kPocket, true, true, good_name, ".QSW", 302,
-         good_version.substr(0, 20), false, V::Refuse, R::VersionTextTooShort, kInfo,
-         kVersionTextTooShortText},
-        {"pocket version text of 22 characters", kPocket, true, true, good_name, ".QSW", 302,
-         "LAN V03; QAL0012 V1190", false, V::Go, R::AllPassed, kNoBox, {}},
-        {"lan empty version text", kLan, true, true, bareName('3', ".BIN"), ".BIN", 257, "", false,
+         good_version.substr(0, 20), false, V::Refuse, R::VersionTextTooShort, kInfo, kVersionTextTooShortText},
+        {"pocket version text of 22 characters",
+         kPocket,
+         true,
+         true,
+         good_name,
+         ".QSW",
+         302,
+         "LAN V03; QAL0012 V1190",
+         false,
+         V::Go,
+         R::AllPassed,
+         kNoBox,
+         {}},
+        {"lan empty version text", kLan, true, true, bareName('3', ".BIN"), ".BIN", 257, "", false, V::Refuse,
+         R::VersionTextTooShort, kInfo, kVersionTextTooShortText},
+        {"lan version text of 6 characters", kLan, true, true, bareName('3', ".BIN"), ".BIN", 257, "LAN V0", false,
          V::Refuse, R::VersionTextTooShort, kInfo, kVersionTextTooShortText},
-        {"lan version text of 6 characters", kLan, true, true, bareName('3', ".BIN"), ".BIN", 257,
-         "LAN V0", false, V::Refuse, R::VersionTextTooShort, kInfo, kVersionTextTooShortText},
-        {"lan version text of 7 characters", kLan, true, true, bareName('3', ".BIN"), ".BIN", 257,
-         "LAN V03", false, V::Go, R::AllPassed, kNoBox, {}},
+        {"lan version text of 7 characters",
+         kLan,
+         true,
+         true,
+         bareName('3', ".BIN"),
+         ".BIN",
+         257,
+         "LAN V03",
+         false,
+         V::Go,
+         R::AllPassed,
+         kNoBox,
+         {}},
     };
 
     for (const auto& c : cases) {

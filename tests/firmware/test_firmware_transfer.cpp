@@ -24,9 +24,7 @@ QByteArray testFile(int size) {
     return file;
 }
 
-char seq(int counter) {
-    return static_cast<char>(0x80 | (counter % 128));
-}
+char seq(int counter) { return static_cast<char>(0x80 | (counter % 128)); }
 
 // The messages a transfer must send, written out plainly from the protocol.
 QList<QByteArray> expectedMessages(FirmwareTarget target, const QByteArray& file, const QByteArray& name) {
@@ -177,8 +175,9 @@ TEST_F(Transfer, LastPocketBlockOf302Bytes) {
     const QByteArray last = device->messages.at(5);
     ASSERT_EQ(last.size(), 320);
     // Units 68..131: sequence bytes 0xC4..0xFF, then 0x80..0x83.
-    for (int unit = 0; unit < 64; ++unit) EXPECT_EQ(static_cast<quint8>(last.at(5 * unit)), (0x80 | ((68 + unit) % 128)));
-    EXPECT_EQ(last.mid(5 * 10 + 1, 4), file.mid(296, 4));                       // unit 11: 4 file bytes
+    for (int unit = 0; unit < 64; ++unit)
+        EXPECT_EQ(static_cast<quint8>(last.at(5 * unit)), (0x80 | ((68 + unit) % 128)));
+    EXPECT_EQ(last.mid(5 * 10 + 1, 4), file.mid(296, 4));                          // unit 11: 4 file bytes
     EXPECT_EQ(last.mid(5 * 11 + 1, 4), file.mid(300, 2) + QByteArray(2, '\xFF'));  // unit 12: the last 2
     for (int unit = 12; unit < 64; ++unit) EXPECT_EQ(last.mid(5 * unit + 1, 4), QByteArray(4, '\xFF'));
 }
@@ -205,14 +204,10 @@ TEST_F(Transfer, BlockAnswersEndTheTransfer) {
         const char* text;
     };
     const Case cases[] = {
-        {1, "File cannot be loaded into QAL!"},
-        {2, "Timeout: Device doesn't respond!"},
-        {3, "File cannot be loaded into QAL!"},
-        {4, "File cannot be loaded into QAL!"},
-        {5, "File cannot be loaded into QAL!"},
-        {6, "File cannot be loaded into QAL!"},
-        {7, "File cannot be loaded into QAL!"},
-        {90, "Exception caused by device driver!"},
+        {1, "File cannot be loaded into QAL!"}, {2, "Timeout: Device doesn't respond!"},
+        {3, "File cannot be loaded into QAL!"}, {4, "File cannot be loaded into QAL!"},
+        {5, "File cannot be loaded into QAL!"}, {6, "File cannot be loaded into QAL!"},
+        {7, "File cannot be loaded into QAL!"}, {90, "Exception caused by device driver!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -230,7 +225,6 @@ TEST_F(Transfer, BlockAnswersEndTheTransfer) {
         EXPECT_EQ(device->messages.size(), 5);
         EXPECT_EQ(outcome.shown.last(), 0);
     }
-
 }
 
 TEST_F(Transfer, BusyAnswersHoweverTheyArrive) {
@@ -240,23 +234,29 @@ TEST_F(Transfer, BusyAnswersHoweverTheyArrive) {
         int busyShown;  // the busy answers the count shows per block
     };
     const Case cases[] = {
-        {"85, then 0 in a later read", [](FakePocket& d) {
+        {"85, then 0 in a later read",
+         [](FakePocket& d) {
              d.reply({status(85)});
              d.replyLater(20, {status(0)});
-         }, 1},
+         },
+         1},
         // Decoded in one go: the 0 comes last and the next block goes out at once.
         {"85 and 0 in one read", [](FakePocket& d) { d.reply({status(85) + status(0)}); }, 0},
-        {"two 85s, then 0", [](FakePocket& d) {
+        {"two 85s, then 0",
+         [](FakePocket& d) {
              d.reply({status(85)});
              d.replyLater(10, {status(85) + status(0).left(3)});
              d.replyLater(30, {status(0).mid(3)});
-         }, 2},
-        {"85, then a frame of another length, longer than one read", [](FakePocket& d) {
+         },
+         2},
+        {"85, then a frame of another length, longer than one read",
+         [](FakePocket& d) {
              QByteArray items = test::word(0);
              for (int i = 0; i < 500; ++i) items += test::word(2);  // 2: no effect
              d.reply({status(85)});
              d.replyLater(10, {test::frame(items)});
-         }, 1},
+         },
+         1},
     };
     const QByteArray file = testFile(3 * 256 + 7);
     for (const auto& c : cases) {
@@ -307,8 +307,9 @@ TEST_F(Transfer, DeviceClosingTheConnectionEndsTheTransferAtOnce) {
         SCOPED_TRACE(c.name);
         device->messages.clear();
         device->onMessage = [this, c](int number, const QByteArray&) {
-            if (number == 0) device->reply(c.closeAfterMessage == 0 ? QList<QByteArray>{status(90)}
-                                                                    : QList<QByteArray>{status(90), status(0)});
+            if (number == 0)
+                device->reply(c.closeAfterMessage == 0 ? QList<QByteArray>{status(90)}
+                                                       : QList<QByteArray>{status(90), status(0)});
             if (number == 1 && c.closeAfterMessage != 1) device->reply({status(0)});
             if (number == c.closeAfterMessage) device->closeLater(700, QStringLiteral("closed"));
         };
@@ -351,18 +352,24 @@ TEST_F(Transfer, BrokenFramesAndFailures) {
         QStringList linkMessages;
     };
     const Case cases[] = {
-        {"busy, then a length field below 4", [](FakePocket& d) {
+        {"busy, then a length field below 4",
+         [](FakePocket& d) {
              d.reply({status(85)});
              d.replyLater(10, {QByteArray::fromHex("0200000000000000")});
          },
-         kCannotLoad, {}},
-        {"busy, then a length field above the frame limit", [](FakePocket& d) {
+         kCannotLoad,
+         {}},
+        {"busy, then a length field above the frame limit",
+         [](FakePocket& d) {
              d.reply({status(85)});
              d.replyLater(10, {QByteArray::fromHex("1938000000000000")});
          },
-         kCannotLoad, {}},
+         kCannotLoad,
+         {}},
         {"an unknown reply code", [](FakePocket& d) { d.reply({status(0x77)}); }, kCannotLoad, {}},
-        {"the connection fails", [](FakePocket& d) { d.failLater(20); }, kCannotLoad,
+        {"the connection fails",
+         [](FakePocket& d) { d.failLater(20); },
+         kCannotLoad,
          {QStringLiteral("QAL doesn't respond to WLAN!")}},
     };
     for (const auto& c : cases) {

@@ -132,10 +132,8 @@ TEST(VersionText, Fields) {
         std::string text;
     };
     const Row rows[] = {
-        {0x0312, 0x01190012, "LAN V03; QAL0012 V119"},
-        {0x0312, 0x12340012, "LAN V03; QAL0012 V1234"},
-        {0xFF12, 0x0000FFFF, "LAN VFF; QALFFFF V000"},
-        {0x0012, 0x8000ABCD, "LAN V00; QALABCD VFFFF8000"},
+        {0x0312, 0x01190012, "LAN V03; QAL0012 V119"},        {0x0312, 0x12340012, "LAN V03; QAL0012 V1234"},
+        {0xFF12, 0x0000FFFF, "LAN VFF; QALFFFF V000"},        {0x0012, 0x8000ABCD, "LAN V00; QALABCD VFFFF8000"},
         {0xAB0312, 0xFFFF0001, "LAN V03; QAL0001 VFFFFFFFF"},
     };
     for (const auto& row : rows) EXPECT_EQ(versionText(row.code, row.data), row.text);

@@ -41,14 +41,18 @@ CliResult runInLocale(const QString& locale, const QStringList& arguments) {
     qputenv("LC_ALL", locale.toLocal8Bit());
     qputenv("LANG", locale.toLocal8Bit());
     const CliResult result = runCli(arguments);
-    if (hadAll) qputenv("LC_ALL", allBefore); else qunsetenv("LC_ALL");
-    if (hadLang) qputenv("LANG", langBefore); else qunsetenv("LANG");
+    if (hadAll)
+        qputenv("LC_ALL", allBefore);
+    else
+        qunsetenv("LC_ALL");
+    if (hadLang)
+        qputenv("LANG", langBefore);
+    else
+        qunsetenv("LANG");
     return result;
 }
 
-CliResult memory(const QStringList& arguments) {
-    return runCli(QStringList{QStringLiteral("memory")} + arguments);
-}
+CliResult memory(const QStringList& arguments) { return runCli(QStringList{QStringLiteral("memory")} + arguments); }
 
 QJsonObject jsonOf(const CliResult& result) {
     QJsonParseError error{};
@@ -75,7 +79,7 @@ QByteArray edgeImage() {
     for (auto& b : image) b = char(rng());
     using R = MemorySlotRecord;
     image.replace(0, 256, QByteArray(256, '\0'));  // slot 1: all zero, an empty name
-    putName(image, 2, "");                          // an empty name over other bytes
+    putName(image, 2, "");                         // an empty name over other bytes
     put(image, 2, R::kFrequencyOffset, 0x7FFFFFFF, 4);
     put(image, 3, R::kFrequencyOffset, 0x80000000, 4);
     put(image, 4, R::kFrequencyOffset, std::uint32_t(-5), 4);  // -0.5 Hz
@@ -88,10 +92,10 @@ QByteArray edgeImage() {
     put(image, 18, R::kSignedValueOffset, 0x8000, 2);
     put(image, 18, R::kUnsignedValueOffset, 0xFFFF, 2);
     put(image, 19, R::kSignedValueOffset, 0x7FFF, 2);
-    putName(image, 20, "ABCDEFGHIJKLMNOPQ");                        // 17 characters, no zero
-    putName(image, 21, "Caf\xE9 \x80 \x82\x84\x9F\xFF");            // Windows-1252 letters
-    putName(image, 22, "\x81\x8D\x8F\x90\x9D");                     // the code page's open places
-    putName(image, 23, "a,b \"c\"");                                // CSV's own characters
+    putName(image, 20, "ABCDEFGHIJKLMNOPQ");              // 17 characters, no zero
+    putName(image, 21, "Caf\xE9 \x80 \x82\x84\x9F\xFF");  // Windows-1252 letters
+    putName(image, 22, "\x81\x8D\x8F\x90\x9D");           // the code page's open places
+    putName(image, 23, "a,b \"c\"");                      // CSV's own characters
     putName(image, 24, " lead and trail ");
     putName(image, 25, "two\r\nlines");
     putName(image, 26, "\t");
@@ -118,7 +122,8 @@ TEST(MemoryCsv, ShowThenImportOntoTheSameFileGivesItsBytes) {
     EXPECT_TRUE(shown.out.contains(QStringLiteral("\n23,\"a,b \"\"c\"\"\",")));
 
     const QString rebuilt = dir.filePath(QStringLiteral("b.Mem"));
-    const auto imported = memory({QStringLiteral("import"), csv, QStringLiteral("--base"), original, QStringLiteral("-o"), rebuilt});
+    const auto imported =
+        memory({QStringLiteral("import"), csv, QStringLiteral("--base"), original, QStringLiteral("-o"), rebuilt});
     ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
     EXPECT_EQ(readFile(rebuilt), image);
 
@@ -153,22 +158,30 @@ TEST(MemoryCsv, BadRowsAreRefusedWithTheirLinesAndNothingIsWritten) {
         QStringList problems;  // "line: part of the text"
     };
     const Case cases[] = {
-        {"slot out of range", header + QStringLiteral("0,a,1.0,USB\n64,b,1.0,USB\n"),
+        {"slot out of range",
+         header + QStringLiteral("0,a,1.0,USB\n64,b,1.0,USB\n"),
          {QStringLiteral(":2: Slot: \"0\" is not 1 to 63"), QStringLiteral(":3: Slot: \"64\"")}},
-        {"slot twice", header + QStringLiteral("5,a,1.0,USB\n\n5,b,1.0,USB\n"),
+        {"slot twice",
+         header + QStringLiteral("5,a,1.0,USB\n\n5,b,1.0,USB\n"),
          {QStringLiteral(":4: slot 5 again (first on line 2)")}},
-        {"frequency", header + QStringLiteral("1,a,\"1,5\",USB\n2,a,1.25,USB\n3,a,214748364.8,USB\n"),
+        {"frequency",
+         header + QStringLiteral("1,a,\"1,5\",USB\n2,a,1.25,USB\n3,a,214748364.8,USB\n"),
          {QStringLiteral(":2: Frequency (Hz): \"1,5\""), QStringLiteral(":3: Frequency (Hz): \"1.25\""),
           QStringLiteral(":4: Frequency (Hz)")}},
-        {"name", header + QStringLiteral("1,ABCDEFGHIJKLMNOPQR,1.0,USB\n2,Ω,1.0,USB\n"),
+        {"name",
+         header + QStringLiteral("1,ABCDEFGHIJKLMNOPQR,1.0,USB\n2,Ω,1.0,USB\n"),
          {QStringLiteral(":2: Name: \"ABCDEFGHIJKLMNOPQR\" is longer than 17 characters"),
           QStringLiteral(":3: Name: \"Ω\" has a character")}},
-        {"mode and fields", header + QStringLiteral("1,a,1.0,FM\n2,a,1.0\n"),
+        {"mode and fields",
+         header + QStringLiteral("1,a,1.0,FM\n2,a,1.0\n"),
          {QStringLiteral(":2: Mode: \"FM\" is not one of Auto, DSB, LSB, USB, SSB, CW or 0 to 255"),
           QStringLiteral(":3: 3 fields, the header has 4")}},
-        {"quoted line breaks count", header + QStringLiteral("1,\"x\ny\",1.0,USB\n2,a,b,USB\n"),
+        {"quoted line breaks count",
+         header + QStringLiteral("1,\"x\ny\",1.0,USB\n2,a,b,USB\n"),
          {QStringLiteral(":4: Frequency (Hz): \"b\"")}},
-        {"unclosed quote", header + QStringLiteral("1,a,1.0,USB\n2,\"a,1.0,USB\n"), {QStringLiteral(":3: a quoted field is not closed")}},
+        {"unclosed quote",
+         header + QStringLiteral("1,a,1.0,USB\n2,\"a,1.0,USB\n"),
+         {QStringLiteral(":3: a quoted field is not closed")}},
         {"header", QStringLiteral("Slot,Nmae\n1,a\n"), {QStringLiteral(":1: unknown column \"Nmae\"")}},
         {"no slot column", QStringLiteral("Name\na\n"), {QStringLiteral(":1: no \"Slot\" column")}},
         {"empty", QString(), {QStringLiteral(":1: no header line")}},
@@ -200,8 +213,8 @@ TEST(MemoryCsv, ColumnsLeftOutKeepTheBaseAndTablesTakeTextOrNumber) {
     const QString csv = dir.filePath(QStringLiteral("in.csv"));
     ASSERT_TRUE(writeFile(csv, "Band A,Mode,Slot\r\n\"1,8M\",usb,30\r\n7,9,31\r\n"));
     const QString out = dir.filePath(QStringLiteral("out.Mem"));
-    const auto result = memory({QStringLiteral("import"), csv, QStringLiteral("--base"), basePath, QStringLiteral("-o"), out,
-                                QStringLiteral("--json")});
+    const auto result = memory({QStringLiteral("import"), csv, QStringLiteral("--base"), basePath, QStringLiteral("-o"),
+                                out, QStringLiteral("--json")});
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     QByteArray expected = base;
     put(expected, 30, MemorySlotRecord::kBandSelectAOffset, 1, 1);
@@ -231,8 +244,8 @@ TEST(MemoryShow, JsonGivesEveryFieldAndTheGridsTexts) {
     putName(image, 40, "Caf\xE9");
     const QString file = dir.filePath(QStringLiteral("a.Mem"));
     ASSERT_TRUE(writeFile(file, image));
-    const auto result =
-        runInLocale(QStringLiteral("de_DE.UTF-8"), {QStringLiteral("memory"), QStringLiteral("show"), file, QStringLiteral("--json")});
+    const auto result = runInLocale(QStringLiteral("de_DE.UTF-8"),
+                                    {QStringLiteral("memory"), QStringLiteral("show"), file, QStringLiteral("--json")});
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     const QJsonArray slotItems = jsonOf(result)[QStringLiteral("slots")].toArray();
     ASSERT_EQ(slotItems.size(), 63);
@@ -299,7 +312,8 @@ TEST(MemoryDiff, NamesTheSlotsAndFieldsThatDiffer) {
         EXPECT_EQ(object[QStringLiteral("equal")].toBool(), c.exitCode == 0);
         EXPECT_EQ(object[QStringLiteral("differences")].toArray().size(), c.exitCode);
     }
-    const auto json = jsonOf(memory({QStringLiteral("diff"), pathA, dir.filePath(QStringLiteral("b.Mem")), QStringLiteral("--json")}));
+    const auto json = jsonOf(
+        memory({QStringLiteral("diff"), pathA, dir.filePath(QStringLiteral("b.Mem")), QStringLiteral("--json")}));
     EXPECT_TRUE(json[QStringLiteral("differences")].toArray().isEmpty());
 }
 
@@ -307,9 +321,10 @@ TEST(MemoryDiff, UsageAndUnreadableFilesExitWithTwo) {
     QTemporaryDir dir;
     const QString a = dir.filePath(QStringLiteral("a.Mem"));
     ASSERT_TRUE(writeFile(a, edgeImage()));
-    for (const QStringList& args : {QStringList{QStringLiteral("diff"), a}, QStringList{QStringLiteral("diff"), a, a, a},
-                                    QStringList{QStringLiteral("diff"), a, a, QStringLiteral("--csv"), QStringLiteral("--json")},
-                                    QStringList{QStringLiteral("diff"), a, dir.filePath(QStringLiteral("missing.Mem"))}}) {
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("diff"), a}, QStringList{QStringLiteral("diff"), a, a, a},
+          QStringList{QStringLiteral("diff"), a, a, QStringLiteral("--csv"), QStringLiteral("--json")},
+          QStringList{QStringLiteral("diff"), a, dir.filePath(QStringLiteral("missing.Mem"))}}) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
         const auto result = memory(args);
         EXPECT_EQ(result.exitCode, 2);
@@ -333,8 +348,10 @@ TEST(MemoryWriteVerify, NamesTheSlotTheDeviceDidNotKeep) {
         const auto result = memoryOn(sim, {QStringLiteral("write"), image, QStringLiteral("--verify")});
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.out, QStringLiteral("16128  OK!\n"));
-        EXPECT_TRUE(result.err.contains(QStringLiteral("Verify: slot(s) 5 differ from what was written."))) << result.err.toStdString();
-        const auto json = memoryOn(sim, {QStringLiteral("write"), image, QStringLiteral("--verify"), QStringLiteral("--json")});
+        EXPECT_TRUE(result.err.contains(QStringLiteral("Verify: slot(s) 5 differ from what was written.")))
+            << result.err.toStdString();
+        const auto json =
+            memoryOn(sim, {QStringLiteral("write"), image, QStringLiteral("--verify"), QStringLiteral("--json")});
         EXPECT_EQ(json.exitCode, 1);
         const QJsonObject object = jsonOf(json);
         EXPECT_FALSE(object[QStringLiteral("verified")].toBool());
@@ -343,11 +360,13 @@ TEST(MemoryWriteVerify, NamesTheSlotTheDeviceDidNotKeep) {
     }
     SimProcess sim({});
     ASSERT_TRUE(sim.started());
-    const auto result = memoryOn(sim, {QStringLiteral("write"), image, QStringLiteral("--verify"), QStringLiteral("--json")});
+    const auto result =
+        memoryOn(sim, {QStringLiteral("write"), image, QStringLiteral("--verify"), QStringLiteral("--json")});
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     const QJsonObject object = jsonOf(result);
     EXPECT_TRUE(object[QStringLiteral("verified")].toBool());
-    EXPECT_EQ(object[QStringLiteral("source")].toObject()[QStringLiteral("bytes")].toInteger(), qint64(kMemoryImageSize));
+    EXPECT_EQ(object[QStringLiteral("source")].toObject()[QStringLiteral("bytes")].toInteger(),
+              qint64(kMemoryImageSize));
 
     // The read gives the file back, and says so in JSON.
     const QString back = dir.filePath(QStringLiteral("back.Mem"));

@@ -62,9 +62,7 @@ QByteArray patternImage() {
     return image;
 }
 
-QByteArray record(const QByteArray& image, int slot) {
-    return image.mid((slot - 1) * 256, 256);
-}
+QByteArray record(const QByteArray& image, int slot) { return image.mid((slot - 1) * 256, 256); }
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
@@ -76,9 +74,7 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-QStringList simArgs(const QStringList& extra = {}) {
-    return extra;
-}
+QStringList simArgs(const QStringList& extra = {}) { return extra; }
 
 // ---- the page --------------------------------------------------------------------------------
 
@@ -186,8 +182,7 @@ TEST(MemoryPageOnDevice, ClearEmptiesEverySlotButNotTheImage) {
     const QByteArray image = w.WorkStream;
     rig.dialogs.yesNoAnswers.push_back(true);
     w.B_LoeschenClick();
-    EXPECT_EQ(rig.dialogs.log,
-              QStringList{QStringLiteral("question: Wirklich alle Speicherplätze im QAL71 löschen?")});
+    EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("question: Wirklich alle Speicherplätze im QAL71 löschen?")});
     EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("16128  OK!"));
     EXPECT_EQ(w.WorkStream, image);
     EXPECT_EQ(rig.cell(1, 5), QStringLiteral("Weather Fax 13882"));
@@ -237,8 +232,8 @@ TEST(MemoryPageOnDevice, ReadEndsAfterTwoSlotsInARowTimeOut) {
     QElapsedTimer clock;
     clock.start();
     w.B_Laden->click();
-    EXPECT_GE(clock.elapsed(), 5800);   // slots 6 and 7
-    EXPECT_LT(clock.elapsed(), 8500);   // not a time-out for every slot left
+    EXPECT_GE(clock.elapsed(), 5800);  // slots 6 and 7
+    EXPECT_LT(clock.elapsed(), 8500);  // not a time-out for every slot left
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: Timeout: Device doesn't respond!")});
     EXPECT_EQ(rig.dialogs.details, QStringList{QStringLiteral("5 of 63 slots were read.")});
     EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("1280"));
@@ -346,7 +341,8 @@ TEST(MemoryCommand, RefusalsWriteNoFileAndNameTheSlot) {
     // The read ends at the first slot that times out: no file could be written after it.
     auto result = memory(sim, {QStringLiteral("read"), QStringLiteral("-o"), existing});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(result.err.contains(QStringLiteral("Slot 5: Timeout: Device doesn't respond!"))) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Slot 5: Timeout: Device doesn't respond!")))
+        << result.err.toStdString();
     EXPECT_LT(result.elapsed_ms, 5500);
     EXPECT_EQ(readFile(existing), QByteArray("keep me"));
 
@@ -377,7 +373,8 @@ TEST(MemoryCommand, ReadOfADeviceThatStoppedAnsweringEndsAtOnce) {
     const QString file = dir.filePath(QStringLiteral("image.Mem"));
     const auto result = memory(sim, {QStringLiteral("read"), QStringLiteral("-o"), file});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(result.err.contains(QStringLiteral("Slot 3: Timeout: Device doesn't respond!"))) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Slot 3: Timeout: Device doesn't respond!")))
+        << result.err.toStdString();
     EXPECT_LT(result.elapsed_ms, 5500);
     EXPECT_FALSE(QFile::exists(file));
 }
@@ -414,8 +411,8 @@ TEST(MemoryCommand, SlotRecordInPlaceOfTheAcknowledgementFails) {
 TEST(MemoryCommand, DroppedConnectionEndsTheJobAtOnceAndSaysWhy) {
     QTemporaryDir dir;
     // The utility's text, then where and why.
-    const QRegularExpression lost(
-        QStringLiteral("QAL doesn't respond to WLAN!\n127\\.0\\.0\\.1:\\d+: the device closed or reset the connection"));
+    const QRegularExpression lost(QStringLiteral(
+        "QAL doesn't respond to WLAN!\n127\\.0\\.0\\.1:\\d+: the device closed or reset the connection"));
     {
         SimProcess sim(simArgs({QStringLiteral("--fault"), QStringLiteral("reset-at=6")}));
         ASSERT_TRUE(sim.started());
@@ -496,7 +493,8 @@ TEST(MemoryCommand, UsageErrorsAndNoDevice) {
         {QStringLiteral("memory")},
         {QStringLiteral("memory"), QStringLiteral("format")},
         {QStringLiteral("memory"), QStringLiteral("read")},
-        {QStringLiteral("memory"), QStringLiteral("read"), QStringLiteral("extra"), QStringLiteral("-o"), QStringLiteral("x")},
+        {QStringLiteral("memory"), QStringLiteral("read"), QStringLiteral("extra"), QStringLiteral("-o"),
+         QStringLiteral("x")},
         {QStringLiteral("memory"), QStringLiteral("write")},
         {QStringLiteral("memory"), QStringLiteral("show")},
         {QStringLiteral("memory"), QStringLiteral("clear"), QStringLiteral("all")},
@@ -508,7 +506,8 @@ TEST(MemoryCommand, UsageErrorsAndNoDevice) {
                                 QStringLiteral("memory"), QStringLiteral("read"), QStringLiteral("-o"),
                                 dir.filePath(QStringLiteral("x.Mem"))});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(result.err.contains(QStringLiteral("Access Point QAL Pocket not found!\n"))) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Access Point QAL Pocket not found!\n")))
+        << result.err.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("x.Mem"))));
 }
 

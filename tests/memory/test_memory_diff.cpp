@@ -16,9 +16,7 @@ std::vector<std::uint8_t> image() {
     return bytes;
 }
 
-TEST(MemoryDiff, EqualImagesHaveNoDifferences) {
-    EXPECT_TRUE(diffMemoryImages(image(), image(), kPoint).empty());
-}
+TEST(MemoryDiff, EqualImagesHaveNoDifferences) { EXPECT_TRUE(diffMemoryImages(image(), image(), kPoint).empty()); }
 
 TEST(MemoryDiff, OneFieldOfOneSlot) {
     auto a = image();

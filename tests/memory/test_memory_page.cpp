@@ -50,7 +50,8 @@ struct PageRig {
         window->SG_Speicher->setCurrentIndex(window->SG_SpeicherCells->index(row, column));
     }
     QString source() {
-        return window->LB_Speicher->count() == 1 ? window->LB_Speicher->item(0)->text() : QStringLiteral("<not one item>");
+        return window->LB_Speicher->count() == 1 ? window->LB_Speicher->item(0)->text()
+                                                 : QStringLiteral("<not one item>");
     }
 
     ScriptedDialogs dialogs;
@@ -250,7 +251,8 @@ TEST_F(GridEdit, OnlyNameAndDigitAreEditable) {
     for (int column = 2; column <= 10; ++column) {
         rig.select(column, 5);
         EXPECT_FALSE(rig.w().SG_Speicher->editingAllowed()) << column;
-        EXPECT_FALSE(rig.w().SG_SpeicherCells->setData(rig.w().SG_SpeicherCells->index(5, column), QStringLiteral("9")));
+        EXPECT_FALSE(
+            rig.w().SG_SpeicherCells->setData(rig.w().SG_SpeicherCells->index(5, column), QStringLiteral("9")));
     }
     for (int column : {1, 11}) {
         rig.select(column, 5);
@@ -389,7 +391,7 @@ TEST_F(MemoryFiles, CancelledAndFailingFilesChangeNothing) {
     const QByteArray image = patternImage();
     rig.w().WorkStream = image;
 
-    rig.w().MI_OeffnenClick();  // cancelled
+    rig.w().MI_OeffnenClick();    // cancelled
     rig.w().MI_SpeichernClick();  // cancelled
     EXPECT_EQ(rig.source(), QStringLiteral("keine"));
 
@@ -416,8 +418,7 @@ TEST(MemoryPage, ClearAnsweredNoSendsNothing) {
     PageRig rig(true);
     ASSERT_TRUE(rig.link->CB_WLAN());
     rig.w().B_Loeschen->click();
-    EXPECT_EQ(rig.dialogs.log,
-              QStringList{QStringLiteral("question: Wirklich alle Speicherplätze im QAL71 löschen?")});
+    EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("question: Wirklich alle Speicherplätze im QAL71 löschen?")});
     EXPECT_TRUE(rig.socket->sent.isEmpty());
     EXPECT_EQ(rig.w().L_SBytes->text(), QStringLiteral("0"));
 }
@@ -431,8 +432,7 @@ TEST(MemoryPage, WithoutConnectionTheJobsDoNothing) {
     rig.w().B_SpeichernClick();
     rig.dialogs.yesNoAnswers.push_back(true);
     rig.w().B_LoeschenClick();
-    EXPECT_EQ(rig.dialogs.log,
-              QStringList{QStringLiteral("question: Wirklich alle Speicherplätze im QAL71 löschen?")});
+    EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("question: Wirklich alle Speicherplätze im QAL71 löschen?")});
     EXPECT_TRUE(rig.socket->sent.isEmpty());
     EXPECT_EQ(rig.w().WorkStream, QByteArray("held"));
     EXPECT_EQ(rig.w().L_SBytes->text(), QStringLiteral("512"));
@@ -504,9 +504,9 @@ TEST(MemoryPage, SlotRepliesOf264Or256BytesAreTakenOthersRefused) {
 TEST_F(MemoryFiles, CompareMarksTheCellsThatDiffer) {
     const QByteArray a = patternImage();
     QByteArray b = a;
-    b[qsizetype(slotRecordOffset(5) + MemorySlotRecord::kNameOffset + 2)] ^= 0x01;    // slot 5: the name
-    b[qsizetype(slotRecordOffset(5) + MemorySlotRecord::kFrequencyOffset)] ^= 0x10;   // and the frequency
-    b[qsizetype(slotRecordOffset(40) + 250)] ^= 0x7F;                                 // slot 40: an other byte
+    b[qsizetype(slotRecordOffset(5) + MemorySlotRecord::kNameOffset + 2)] ^= 0x01;   // slot 5: the name
+    b[qsizetype(slotRecordOffset(5) + MemorySlotRecord::kFrequencyOffset)] ^= 0x10;  // and the frequency
+    b[qsizetype(slotRecordOffset(40) + 250)] ^= 0x7F;                                // slot 40: an other byte
     ASSERT_TRUE(writeFile(path("a.Mem"), a));
     ASSERT_TRUE(writeFile(path("b.Mem"), b));
     open(path("a.Mem"));
@@ -527,7 +527,8 @@ TEST_F(MemoryFiles, CompareMarksTheCellsThatDiffer) {
     EXPECT_TRUE(cells.data(name, Qt::ToolTipRole).toString().startsWith(QStringLiteral("Slot 5, ")));
     EXPECT_EQ(cells.data(name, Qt::AccessibleDescriptionRole), cells.data(name, Qt::ToolTipRole));
     EXPECT_TRUE(cells.data(cells.index(40, 0), Qt::ToolTipRole).toString().contains(QStringLiteral("Other bytes")));
-    EXPECT_NE(cells.data(name, Qt::BackgroundRole), cells.data(cells.index(5, int(SlotColumn::Mode)), Qt::BackgroundRole));
+    EXPECT_NE(cells.data(name, Qt::BackgroundRole),
+              cells.data(cells.index(5, int(SlotColumn::Mode)), Qt::BackgroundRole));
     EXPECT_EQ(w.WorkStream, a);  // comparing changes nothing
 
     // The same file: nothing marked.
@@ -543,7 +544,8 @@ TEST_F(MemoryFiles, CompareMarksTheCellsThatDiffer) {
     rig.dialogs.fileAnswers.push_back(path("missing.Mem"));
     w.B_CompareClick();
     EXPECT_TRUE(cells.isMarked(0, 40));
-    EXPECT_TRUE(rig.dialogs.log.last().startsWith(QStringLiteral("information: Cannot open file"))) << rig.dialogs.log.last().toStdString();
+    EXPECT_TRUE(rig.dialogs.log.last().startsWith(QStringLiteral("information: Cannot open file")))
+        << rig.dialogs.log.last().toStdString();
     open(path("b.Mem"));
     EXPECT_FALSE(cells.isMarked(0, 40));
     EXPECT_TRUE(w.L_Compare->text().isEmpty());

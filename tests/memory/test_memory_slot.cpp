@@ -15,22 +15,17 @@ using Record = std::array<std::uint8_t, kSlotRecordSize>;
 constexpr NumberSeparators kFullStopComma{U',', U'.'};  // thousands '.', decimal ','
 constexpr NumberSeparators kCommaFullStop{U'.', U','};  // thousands ',', decimal '.'
 
-void putLe(Record& r, std::size_t offset, std::uint32_t value, std::size_t size)
-{
+void putLe(Record& r, std::size_t offset, std::uint32_t value, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
         r[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
     }
 }
 
-std::optional<std::string> cellOf(const SlotRowTexts& texts, SlotColumn column)
-{
-    return texts[slotCellIndex(column)];
-}
+std::optional<std::string> cellOf(const SlotRowTexts& texts, SlotColumn column) { return texts[slotCellIndex(column)]; }
 
 // ---- Record layout and columns --------------------------------------------
 
-TEST(MemorySlotRecordTest, DecodesEveryFieldFromItsOffset)
-{
+TEST(MemorySlotRecordTest, DecodesEveryFieldFromItsOffset) {
     Record r{};
     r[1] = 0xC7;
     for (std::size_t i = 0; i < kSlotNameLength; ++i) {
@@ -68,8 +63,7 @@ TEST(MemorySlotRecordTest, DecodesEveryFieldFromItsOffset)
     EXPECT_EQ(decoded->m_unsignedValue, 2400);
 }
 
-TEST(MemorySlotRecordTest, RejectsSpansThatAreNotOneRecord)
-{
+TEST(MemorySlotRecordTest, RejectsSpansThatAreNotOneRecord) {
     const std::vector<std::uint8_t> shortRecord(255, 0);
     const std::vector<std::uint8_t> longRecord(257, 0);
     EXPECT_FALSE(MemorySlotRecord::fromBytes(shortRecord).has_value());
@@ -81,8 +75,7 @@ TEST(MemorySlotRecordTest, RejectsSpansThatAreNotOneRecord)
     }
 }
 
-TEST(SlotGridColumnsTest, WidthsAndEditableColumns)
-{
+TEST(SlotGridColumnsTest, WidthsAndEditableColumns) {
     static_assert(kSlotColumnCount == 12);
     static_assert(kSlotCellCount == 11);
     static_assert(kSlotGridRowCount == 64);
@@ -98,8 +91,7 @@ TEST(SlotGridColumnsTest, WidthsAndEditableColumns)
 
 // ---- Rendering ------------------------------------------------------------
 
-TEST(ShowMemorySlotTest, AllZeroRecordInBothLocales)
-{
+TEST(ShowMemorySlotTest, AllZeroRecordInBothLocales) {
     const Record zero{};
     const std::array<std::string, kSlotCellCount> fullStopComma{
         "", "00.000.000,0", "Auto", "0", "  0", "75 kHz", "50 Ohm", " 0 dB", "Auto", "Auto", "0"};
@@ -116,13 +108,11 @@ TEST(ShowMemorySlotTest, AllZeroRecordInBothLocales)
     }
 }
 
-TEST(ShowMemorySlotTest, BytesOutsideTheFieldsAreNeverShown)
-{
+TEST(ShowMemorySlotTest, BytesOutsideTheFieldsAreNeverShown) {
     Record noisy{};
     noisy.fill(0xFF);
-    const std::vector<std::size_t> fieldBytes{1,  18,  19,  20,  21,  22,  23,  24,  25,  26,  27,  28,  29,  30,
-                                              31, 32,  33,  34,  45,  46,  47,  48,  49,  51,  156, 157, 158, 159,
-                                              202, 203, 204, 205};
+    const std::vector<std::size_t> fieldBytes{1,  18, 19, 20, 21, 22, 23, 24, 25,  26,  27,  28,  29,  30,  31,  32,
+                                              33, 34, 45, 46, 47, 48, 49, 51, 156, 157, 158, 159, 202, 203, 204, 205};
     for (std::size_t i : fieldBytes) {
         noisy[i] = 0;
     }
@@ -137,8 +127,7 @@ struct CellCase {
     std::optional<std::string> expected;
 };
 
-TEST(ShowMemorySlotTest, CellTexts)
-{
+TEST(ShowMemorySlotTest, CellTexts) {
     auto name = [](std::vector<std::uint8_t> bytes) {
         return [bytes](Record& r) { std::copy(bytes.begin(), bytes.end(), r.begin() + 18); };
     };
@@ -250,8 +239,7 @@ TEST(ShowMemorySlotTest, CellTexts)
     }
 }
 
-TEST(ShowMemorySlotTest, ValueOutsideATableKeepsThePreviousText)
-{
+TEST(ShowMemorySlotTest, ValueOutsideATableKeepsThePreviousText) {
     SlotRowCells shown{};
     Record first{};
     first[51] = 3;  // USB
@@ -287,25 +275,24 @@ struct EditCase {
     std::string cellText;
 };
 
-std::vector<std::uint8_t> paddedName(std::vector<std::uint8_t> bytes)
-{
+std::vector<std::uint8_t> paddedName(std::vector<std::uint8_t> bytes) {
     bytes.resize(kSlotNameLength, ' ');
     return bytes;
 }
 
 std::vector<std::uint8_t> asBytes(std::string_view s) { return {s.begin(), s.end()}; }
 
-TEST(CommitSlotEditTest, BytesAndCellText)
-{
+TEST(CommitSlotEditTest, BytesAndCellText) {
     using O = SlotEditOutcome;
     const std::vector<EditCase> cases{
-        {"short name in row 5", 5, 1, "Abc", O::Written, 1042, paddedName(asBytes("Abc")), "Abc" + std::string(14, ' ')},
+        {"short name in row 5", 5, 1, "Abc", O::Written, 1042, paddedName(asBytes("Abc")),
+         "Abc" + std::string(14, ' ')},
         {"long name is cut to 17", 1, 1, "12345678901234567890", O::Written, 18, asBytes("12345678901234567"),
          "12345678901234567"},
         {"name of exactly 17 in row 63", 63, 1, "ABCDEFGHIJKLMNOPQ", O::Written, 15890, asBytes("ABCDEFGHIJKLMNOPQ"),
          "ABCDEFGHIJKLMNOPQ"},
-        {"name with umlaut and euro", 2, 1, "K\u00e4se\u20ac", O::Written, 274,
-         paddedName({'K', 0xE4, 's', 'e', 0x80}), "K\u00e4se\u20ac" + std::string(12, ' ')},
+        {"name with umlaut and euro", 2, 1, "K\u00e4se\u20ac", O::Written, 274, paddedName({'K', 0xE4, 's', 'e', 0x80}),
+         "K\u00e4se\u20ac" + std::string(12, ' ')},
         {"name of spaces only", 1, 1, " ", O::Written, 18, paddedName({}), std::string(17, ' ')},
         {"unconvertible character past 17 is cut first", 1, 1, std::string(17, 'A') + "\u65e5", O::Written, 18,
          asBytes(std::string(17, 'A')), std::string(17, 'A')},
@@ -345,8 +332,7 @@ TEST(CommitSlotEditTest, BytesAndCellText)
 
 class SlotImageEditTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_image.resize(kMemoryImageSize);
         for (std::size_t i = 0; i < m_image.size(); ++i) {
             m_image[i] = static_cast<std::uint8_t>(i * 7 + 3);
@@ -358,8 +344,7 @@ protected:
     std::vector<std::uint8_t> m_before;
 };
 
-TEST_F(SlotImageEditTest, NameEditChangesOnlyTheSlotName)
-{
+TEST_F(SlotImageEditTest, NameEditChangesOnlyTheSlotName) {
     const SlotEdit edit = CommitSlotEdit(m_image, 5, 1, "Abc");
     ASSERT_EQ(edit.m_outcome, SlotEditOutcome::Written);
 
@@ -374,8 +359,7 @@ TEST_F(SlotImageEditTest, NameEditChangesOnlyTheSlotName)
     EXPECT_EQ(cellOf(row, SlotColumn::Name), edit.m_cellText);
 }
 
-TEST_F(SlotImageEditTest, DigitEditRendersItsLowBits)
-{
+TEST_F(SlotImageEditTest, DigitEditRendersItsLowBits) {
     ASSERT_EQ(CommitSlotEdit(m_image, 5, 11, "12").m_outcome, SlotEditOutcome::Written);
 
     auto expected = m_before;
@@ -385,8 +369,7 @@ TEST_F(SlotImageEditTest, DigitEditRendersItsLowBits)
     EXPECT_EQ(cellOf(row, SlotColumn::DigitByte), "1");
 }
 
-TEST_F(SlotImageEditTest, EditsThatWriteNothingLeaveTheImage)
-{
+TEST_F(SlotImageEditTest, EditsThatWriteNothingLeaveTheImage) {
     CommitSlotEdit(m_image, 5, 4, "2400");
     CommitSlotEdit(m_image, 5, 1, "");
     CommitSlotEdit(m_image, 0, 11, "3");
@@ -394,8 +377,7 @@ TEST_F(SlotImageEditTest, EditsThatWriteNothingLeaveTheImage)
     EXPECT_EQ(m_image, m_before);
 }
 
-TEST(SlotImageEditShortTest, ShortImageIsExtendedWithZeros)
-{
+TEST(SlotImageEditShortTest, ShortImageIsExtendedWithZeros) {
     std::vector<std::uint8_t> image(100, 0xEE);
     ASSERT_EQ(CommitSlotEdit(image, 5, 1, "Q").m_outcome, SlotEditOutcome::Written);
     ASSERT_EQ(image.size(), 1059u);

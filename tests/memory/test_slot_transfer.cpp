@@ -10,8 +10,7 @@
 namespace qal {
 namespace {
 
-std::vector<std::uint8_t> patternImage(std::size_t size)
-{
+std::vector<std::uint8_t> patternImage(std::size_t size) {
     std::vector<std::uint8_t> image(size);
     for (std::size_t i = 0; i < size; ++i) {
         image[i] = static_cast<std::uint8_t>((i * 31 + i / 256) & 0xFF);
@@ -20,8 +19,7 @@ std::vector<std::uint8_t> patternImage(std::size_t size)
 }
 
 // A slot reply item of exactly `size` bytes: code word, slot number, record bytes.
-std::vector<std::uint8_t> slotReplyItem(std::size_t size, std::uint32_t slot, std::uint32_t code_word = 16)
-{
+std::vector<std::uint8_t> slotReplyItem(std::size_t size, std::uint32_t slot, std::uint32_t code_word = 16) {
     std::vector<std::uint8_t> item(size);
     for (std::size_t i = 0; i < size; ++i) {
         item[i] = static_cast<std::uint8_t>(i ^ 0xA5);
@@ -37,13 +35,9 @@ std::vector<std::uint8_t> slotReplyItem(std::size_t size, std::uint32_t slot, st
 
 // ---- Commands -------------------------------------------------------------
 
-TEST(SlotCommandTest, ReadIsTheCodeByteAlone)
-{
-    EXPECT_EQ(buildSlotReadCommand(), std::vector<std::uint8_t>{16});
-}
+TEST(SlotCommandTest, ReadIsTheCodeByteAlone) { EXPECT_EQ(buildSlotReadCommand(), std::vector<std::uint8_t>{16}); }
 
-TEST(SlotCommandTest, WriteCarriesTheSlotRecordFromTheImage)
-{
+TEST(SlotCommandTest, WriteCarriesTheSlotRecordFromTheImage) {
     const auto image = patternImage(kMemoryImageSize);
     for (int slot : {1, 2, 40, 63}) {
         const auto command = buildSlotWriteCommand(image, slot);
@@ -58,8 +52,7 @@ TEST(SlotCommandTest, WriteCarriesTheSlotRecordFromTheImage)
     }
 }
 
-TEST(SlotCommandTest, ClearIsSlotAndZeros)
-{
+TEST(SlotCommandTest, ClearIsSlotAndZeros) {
     const auto command = buildSlotClearCommand(7);
     ASSERT_TRUE(command.has_value());
     std::vector<std::uint8_t> expected(260, 0);
@@ -68,8 +61,7 @@ TEST(SlotCommandTest, ClearIsSlotAndZeros)
     EXPECT_EQ(*command, expected);
 }
 
-TEST(SlotCommandTest, SlotOutsideTheRangeBuildsNothing)
-{
+TEST(SlotCommandTest, SlotOutsideTheRangeBuildsNothing) {
     const auto image = patternImage(kMemoryImageSize);
     for (int slot : {0, 64, -1, 256}) {
         EXPECT_FALSE(buildSlotWriteCommand(image, slot).has_value()) << slot;
@@ -77,8 +69,7 @@ TEST(SlotCommandTest, SlotOutsideTheRangeBuildsNothing)
     }
 }
 
-TEST(SlotCommandTest, WriteFromAShortFileSendsZerosItDoesNotCover)
-{
+TEST(SlotCommandTest, WriteFromAShortFileSendsZerosItDoesNotCover) {
     const auto file = patternImage(300);  // slot 1 whole, 44 bytes of slot 2
 
     const auto slot1 = buildSlotWriteCommand(file, 1);
@@ -102,8 +93,7 @@ TEST(SlotCommandTest, WriteFromAShortFileSendsZerosItDoesNotCover)
     EXPECT_EQ(fromEmpty->size(), 260u);
 }
 
-TEST(SlotCommandTest, WriteFromALongFileUsesOnlyTheSlotRecords)
-{
+TEST(SlotCommandTest, WriteFromALongFileUsesOnlyTheSlotRecords) {
     const auto file = patternImage(20000);
     const auto command = buildSlotWriteCommand(file, 63);
     ASSERT_TRUE(command.has_value());
@@ -112,8 +102,7 @@ TEST(SlotCommandTest, WriteFromALongFileUsesOnlyTheSlotRecords)
 
 // ---- Slot reply -------------------------------------------------------------
 
-TEST(DecodeSlotReplyTest, OnlyItemsOf264Or256BytesAreAccepted)
-{
+TEST(DecodeSlotReplyTest, OnlyItemsOf264Or256BytesAreAccepted) {
     // Each item lives in a buffer of exactly its own size, so a read past it is caught.
     for (std::size_t size : {0u, 1u, 3u, 4u, 8u, 248u, 255u, 257u, 263u, 265u, 512u, 528u}) {
         const auto item = slotReplyItem(size, 5);
@@ -131,8 +120,7 @@ TEST(DecodeSlotReplyTest, OnlyItemsOf264Or256BytesAreAccepted)
     }
 }
 
-TEST(DecodeSlotReplyTest, StoredReplyCarriesItsRecordAndProgress)
-{
+TEST(DecodeSlotReplyTest, StoredReplyCarriesItsRecordAndProgress) {
     const auto item = slotReplyItem(264, 5, 0xABCDEF10);  // upper bytes of the code word are not read
     const SlotReply reply = DecodeSlotReply(item);
     ASSERT_EQ(reply.m_outcome, SlotReplyOutcome::Stored);
@@ -142,8 +130,7 @@ TEST(DecodeSlotReplyTest, StoredReplyCarriesItsRecordAndProgress)
     EXPECT_TRUE(reply.m_errorText.empty());
 }
 
-TEST(DecodeSlotReplyTest, SlotNumbersAndTheirProgressTexts)
-{
+TEST(DecodeSlotReplyTest, SlotNumbersAndTheirProgressTexts) {
     struct Case {
         std::uint32_t slot;
         SlotReplyOutcome outcome;
@@ -170,8 +157,7 @@ TEST(DecodeSlotReplyTest, SlotNumbersAndTheirProgressTexts)
 
 class SlotImageTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_image = patternImage(kMemoryImageSize);
         m_before = m_image;
     }
@@ -180,8 +166,7 @@ protected:
     std::vector<std::uint8_t> m_before;
 };
 
-TEST_F(SlotImageTest, StoredReplyLandsAtItsSlotOnly)
-{
+TEST_F(SlotImageTest, StoredReplyLandsAtItsSlotOnly) {
     const auto item = slotReplyItem(264, 5);
     ASSERT_TRUE(storeSlotReply(m_image, DecodeSlotReply(item)));
 
@@ -190,8 +175,7 @@ TEST_F(SlotImageTest, StoredReplyLandsAtItsSlotOnly)
     EXPECT_EQ(m_image, expected);
 }
 
-TEST_F(SlotImageTest, RejectedRepliesStoreNothing)
-{
+TEST_F(SlotImageTest, RejectedRepliesStoreNothing) {
     EXPECT_FALSE(storeSlotReply(m_image, DecodeSlotReply(slotReplyItem(264, 0))));
     EXPECT_FALSE(storeSlotReply(m_image, DecodeSlotReply(slotReplyItem(264, 64))));
     EXPECT_FALSE(storeSlotReply(m_image, DecodeSlotReply(slotReplyItem(257, 5))));
@@ -199,8 +183,7 @@ TEST_F(SlotImageTest, RejectedRepliesStoreNothing)
     EXPECT_EQ(m_image, m_before);
 }
 
-TEST_F(SlotImageTest, ShortReplyKeepsTheSlotsLastEightBytes)
-{
+TEST_F(SlotImageTest, ShortReplyKeepsTheSlotsLastEightBytes) {
     // 256 bytes: the 248 record bytes that are there; bytes 248..255 of slot 5 stay.
     const auto item = slotReplyItem(256, 5);
     ASSERT_TRUE(storeSlotReply(m_image, DecodeSlotReply(item)));
@@ -211,8 +194,7 @@ TEST_F(SlotImageTest, ShortReplyKeepsTheSlotsLastEightBytes)
     EXPECT_TRUE(std::equal(m_image.begin() + 1024 + 248, m_image.begin() + 1280, m_before.begin() + 1024 + 248));
 }
 
-TEST_F(SlotImageTest, SizingForAReadKeepsHeldBytes)
-{
+TEST_F(SlotImageTest, SizingForAReadKeepsHeldBytes) {
     std::vector<std::uint8_t> shortImage(m_before.begin(), m_before.begin() + 1000);
     sizeImageForRead(shortImage);
     ASSERT_EQ(shortImage.size(), kMemoryImageSize);
@@ -224,8 +206,7 @@ TEST_F(SlotImageTest, SizingForAReadKeepsHeldBytes)
     EXPECT_EQ(longImage, m_before);
 }
 
-TEST(SlotImageShortTest, StoreExtendsAShortImage)
-{
+TEST(SlotImageShortTest, StoreExtendsAShortImage) {
     std::vector<std::uint8_t> image;
     const auto item = slotReplyItem(264, 3);
     ASSERT_TRUE(storeSlotReply(image, DecodeSlotReply(item)));
@@ -236,8 +217,7 @@ TEST(SlotImageShortTest, StoreExtendsAShortImage)
 
 // ---- Memory files -----------------------------------------------------------
 
-TEST(MemoryFileTest, RecordsAFileCovers)
-{
+TEST(MemoryFileTest, RecordsAFileCovers) {
     const auto file = patternImage(1000);  // slots 1-3 whole, 232 bytes of slot 4
 
     for (int slot = 1; slot <= 3; ++slot) {
@@ -262,8 +242,7 @@ TEST(MemoryFileTest, RecordsAFileCovers)
     EXPECT_FALSE(memoryFileRecord({}, 1).has_value());
 }
 
-TEST(MemoryFileTest, RowsOfAShortFileClearUncoveredSlots)
-{
+TEST(MemoryFileTest, RowsOfAShortFileClearUncoveredSlots) {
     std::vector<std::uint8_t> file(512, 0);  // slots 1 and 2, all zero
     file[256 + 18] = 'X';
     const auto rows = memoryFileRows(file, NumberSeparators{U',', U'.'});
@@ -278,8 +257,7 @@ TEST(MemoryFileTest, RowsOfAShortFileClearUncoveredSlots)
     }
 }
 
-TEST(MemoryFileTest, RowsOfAFullFileMatchEachRecord)
-{
+TEST(MemoryFileTest, RowsOfAFullFileMatchEachRecord) {
     const auto file = patternImage(kMemoryImageSize);
     const NumberSeparators separators{U'.', U','};
     const auto rows = memoryFileRows(file, separators);

@@ -47,7 +47,7 @@ TEST_F(ReceiverPage, ControlsAtTheirPlaces) {
     EXPECT_EQ(w.PC_main->tabText(w.PC_main->indexOf(w.TS_QAL71)), QStringLiteral("QAL38E"));
     // Layouts place the controls; the wheel and its grip keep their sizes and their places
     // relative to each other (the grip at the wheel's top, 40 pixels in).
-    const char* const names[] = {"I_Display", "S_Wheel", "S_Grip",  "E_Ebene", "B_Minus",  "B_PLus", "B_Capture",
+    const char* const names[] = {"I_Display", "S_Wheel",    "S_Grip",  "E_Ebene", "B_Minus",  "B_PLus", "B_Capture",
                                  "B_End",     "SB_Display", "CB_Mess", "B_Audio", "CB_Audio", "CB_AOK"};
     for (const char* name : names) {
         auto* widget = w.TS_QAL71->findChild<QWidget*>(QString::fromLatin1(name));

@@ -52,9 +52,10 @@ inline SoxInfo soxInfo(const QString& path) {
 
 // The file's samples as sox reads them, interleaved, scaled to signed 32 bits.
 inline std::optional<std::vector<std::int32_t>> soxSamples(const QString& path) {
-    const auto out = runTool(QStringLiteral("sox"), {path, QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-e"),
-                                                     QStringLiteral("signed-integer"), QStringLiteral("-b"),
-                                                     QStringLiteral("32"), QStringLiteral("-L"), QStringLiteral("-")});
+    const auto out =
+        runTool(QStringLiteral("sox"), {path, QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-e"),
+                                        QStringLiteral("signed-integer"), QStringLiteral("-b"), QStringLiteral("32"),
+                                        QStringLiteral("-L"), QStringLiteral("-")});
     if (!out) return std::nullopt;
     std::vector<std::int32_t> samples(static_cast<std::size_t>(out->size()) / 4);
     std::memcpy(samples.data(), out->constData(), samples.size() * 4);

@@ -17,11 +17,9 @@ constexpr std::uint8_t kLayoutSet = 0x04;
 // of the encoder under test.
 class FieldWriter {
 public:
-    explicit FieldWriter(Bytes& block, std::size_t byte_offset = 0)
-        : m_block(block), m_offset(byte_offset) {}
+    explicit FieldWriter(Bytes& block, std::size_t byte_offset = 0) : m_block(block), m_offset(byte_offset) {}
 
-    void put(std::uint64_t value, unsigned width)
-    {
+    void put(std::uint64_t value, unsigned width) {
         for (unsigned i = width; i-- > 0;) {
             const std::size_t word = m_bit / 32;
             const unsigned bit = 31 - static_cast<unsigned>(m_bit % 32);
@@ -31,8 +29,7 @@ public:
             ++m_bit;
         }
     }
-    void value(unsigned s, unsigned f, std::uint32_t m)
-    {
+    void value(unsigned s, unsigned f, std::uint32_t m) {
         put(s, 1);
         put(f, 5);
         put(m, 31 - f);
@@ -47,8 +44,7 @@ private:
 
 // Straightforward decoder written from the description, bit by bit, with a budget and a
 // channel switch; the fast decoder must agree with it on every input.
-Bytes referenceDecode(const Bytes& block, std::uint8_t format)
-{
+Bytes referenceDecode(const Bytes& block, std::uint8_t format) {
     const bool layout = (format & 4) != 0;
     const bool four = (format & 3) != 0;
     const std::size_t sub_bytes = layout ? 256 : 4096;
@@ -89,8 +85,7 @@ Bytes referenceDecode(const Bytes& block, std::uint8_t format)
 }
 
 // PCM bytes of samples as the decoder emits them for the format.
-Bytes pcm(const std::vector<std::int32_t>& samples, std::uint8_t format)
-{
+Bytes pcm(const std::vector<std::int32_t>& samples, std::uint8_t format) {
     Bytes out;
     const int size = static_cast<int>(sampleBytes(format));
     for (const std::int32_t s : samples) {
@@ -101,8 +96,7 @@ Bytes pcm(const std::vector<std::int32_t>& samples, std::uint8_t format)
     return out;
 }
 
-Bytes decode(const Bytes& block, std::uint8_t format)
-{
+Bytes decode(const Bytes& block, std::uint8_t format) {
     Bytes out;
     const DecodeResult r = DecodeDataBlock(block, format, out);
     EXPECT_EQ(r.status, DecodeStatus::Ok);
@@ -110,8 +104,7 @@ Bytes decode(const Bytes& block, std::uint8_t format)
     return out;
 }
 
-Bytes randomBytes(std::size_t count, std::mt19937& rng)
-{
+Bytes randomBytes(std::size_t count, std::mt19937& rng) {
     Bytes out(count);
     for (auto& b : out) {
         b = static_cast<std::uint8_t>(rng());
@@ -119,8 +112,7 @@ Bytes randomBytes(std::size_t count, std::mt19937& rng)
     return out;
 }
 
-TEST(DeltaDecoder, WorkedExampleGivesFirstFrame)
-{
+TEST(DeltaDecoder, WorkedExampleGivesFirstFrame) {
     Bytes block(4096, 0);
     block[0] = 0x00;
     block[1] = 0x80;
@@ -133,8 +125,7 @@ TEST(DeltaDecoder, WorkedExampleGivesFirstFrame)
 
     const Bytes four = decode(block, kLayoutSet | 1);
     ASSERT_GE(four.size(), 8u);
-    EXPECT_EQ(Bytes(four.begin(), four.begin() + 8),
-              (Bytes{0x05, 0x00, 0x00, 0x00, 0xFD, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(Bytes(four.begin(), four.begin() + 8), (Bytes{0x05, 0x00, 0x00, 0x00, 0xFD, 0xFF, 0xFF, 0xFF}));
     // The zero bits after the two values are zero differences of 37 bits: sub-block 0 holds
     // 1 + 27 pairs that keep 5 and -3, the 15 other sub-blocks 27 pairs of zeros each.
     EXPECT_EQ(four.size(), (56u + 15u * 54u) * 4u);
@@ -150,13 +141,10 @@ struct UniformBlockCase {
     std::size_t sub_blocks;
 };
 
-TEST(DeltaDecoder, UniformBlocksInBothLayoutsAndSampleSizes)
-{
+TEST(DeltaDecoder, UniformBlocksInBothLayoutsAndSampleSizes) {
     const std::vector<UniformBlockCase> cases = {
-        {0x00, kLayoutSet | 0, 54, 16},  {0x00, kLayoutSet | 1, 54, 16},
-        {0x00, 0, 884, 1},               {0x00, 3, 884, 1},
-        {0xFF, kLayoutSet | 0, 330, 16}, {0xFF, kLayoutSet | 2, 330, 16},
-        {0xFF, 0, 5450, 1},              {0xFF, 1, 5450, 1},
+        {0x00, kLayoutSet | 0, 54, 16},  {0x00, kLayoutSet | 1, 54, 16},  {0x00, 0, 884, 1},  {0x00, 3, 884, 1},
+        {0xFF, kLayoutSet | 0, 330, 16}, {0xFF, kLayoutSet | 2, 330, 16}, {0xFF, 0, 5450, 1}, {0xFF, 1, 5450, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "fill " << int(c.fill) << " format " << int(c.format));
@@ -176,8 +164,7 @@ TEST(DeltaDecoder, UniformBlocksInBothLayoutsAndSampleSizes)
     EXPECT_EQ(decode(Bytes(4096, 0), kLayoutSet).size(), 2592u);
 }
 
-TEST(DeltaDecoder, WidthExtremesAndFieldsCrossingWords)
-{
+TEST(DeltaDecoder, WidthExtremesAndFieldsCrossingWords) {
     Bytes block(4096, 0);
     FieldWriter w(block);
     std::vector<std::int32_t> expected;
@@ -188,14 +175,14 @@ TEST(DeltaDecoder, WidthExtremesAndFieldsCrossingWords)
         acc[ch] += static_cast<std::uint32_t>(d);
         expected.push_back(static_cast<std::int32_t>(acc[ch]));
     };
-    add(0, 0, 0x7FFFFFFF, 0x7FFFFFFF);        // bits 0-36, f = 0: magnitude runs into word 1
+    add(0, 0, 0x7FFFFFFF, 0x7FFFFFFF);                            // bits 0-36, f = 0: magnitude runs into word 1
     add(1, 0, 0x12345678, 0x12345678 - (std::int64_t{1} << 31));  // bits 37-73, into word 2
-    add(0, 31, 0, 0);                         // f = 31: no magnitude bits, d = 0 ...
-    add(1, 31, 0, -1);                        // ... or -1
-    add(0, 29, 3, 3);                         // bits 86-93
-    add(1, 16, 0x5A5A, 0x5A5A - (1 << 15));   // header at bits 94-99: s and f cross into word 3
-    add(0, 3, 0x0ABCDEF1, 0x0ABCDEF1);        // a second 31-bit step on channel 0: wraps
-    add(1, 0, 0, -(std::int64_t{1} << 31));   // the most negative difference
+    add(0, 31, 0, 0);                                             // f = 31: no magnitude bits, d = 0 ...
+    add(1, 31, 0, -1);                                            // ... or -1
+    add(0, 29, 3, 3);                                             // bits 86-93
+    add(1, 16, 0x5A5A, 0x5A5A - (1 << 15));                       // header at bits 94-99: s and f cross into word 3
+    add(0, 3, 0x0ABCDEF1, 0x0ABCDEF1);                            // a second 31-bit step on channel 0: wraps
+    add(1, 0, 0, -(std::int64_t{1} << 31));                       // the most negative difference
     ASSERT_EQ(w.bit(), 37u + 37u + 6u + 6u + 8u + 21u + 34u + 37u);
 
     for (const std::uint8_t format : {std::uint8_t{1}, std::uint8_t{kLayoutSet | 3}}) {
@@ -207,8 +194,7 @@ TEST(DeltaDecoder, WidthExtremesAndFieldsCrossingWords)
     }
 }
 
-TEST(DeltaDecoder, AgreesWithReferenceOnRandomBlocks)
-{
+TEST(DeltaDecoder, AgreesWithReferenceOnRandomBlocks) {
     std::mt19937 rng(1234);
     for (int round = 0; round < 40; ++round) {
         const Bytes block = randomBytes(4096, rng);
@@ -219,8 +205,7 @@ TEST(DeltaDecoder, AgreesWithReferenceOnRandomBlocks)
     }
 }
 
-TEST(DeltaDecoder, RejectsWrongSizesAndKeepsOutput)
-{
+TEST(DeltaDecoder, RejectsWrongSizesAndKeepsOutput) {
     const Bytes prefix = {1, 2, 3};
     for (const std::size_t size : {0u, 4095u, 4097u}) {
         Bytes out = prefix;
@@ -236,8 +221,7 @@ TEST(DeltaDecoder, RejectsWrongSizesAndKeepsOutput)
     EXPECT_EQ(small, Bytes(kDecodeBufferBytes - 1, 0xEE));
 }
 
-TEST(DeltaDecoder, AppendsAfterExistingBytesAndBufferFormMatches)
-{
+TEST(DeltaDecoder, AppendsAfterExistingBytesAndBufferFormMatches) {
     std::mt19937 rng(99);
     const Bytes block = randomBytes(4096, rng);
     Bytes out = {9, 8, 7};
@@ -255,8 +239,7 @@ TEST(DeltaDecoder, AppendsAfterExistingBytesAndBufferFormMatches)
 
 // ---- Encoder ----
 
-std::vector<std::int32_t> randomSamples(std::size_t count, std::uint8_t format, std::mt19937& rng)
-{
+std::vector<std::int32_t> randomSamples(std::size_t count, std::uint8_t format, std::mt19937& rng) {
     std::vector<std::int32_t> samples;
     std::int32_t level[2] = {0, 0};
     for (std::size_t i = 0; i < count; ++i) {
@@ -276,8 +259,7 @@ std::vector<std::int32_t> randomSamples(std::size_t count, std::uint8_t format, 
     return samples;
 }
 
-TEST(DeltaEncoder, RoundTripAtEveryRateCodeAndLayout)
-{
+TEST(DeltaEncoder, RoundTripAtEveryRateCodeAndLayout) {
     std::mt19937 rng(7);
     for (std::uint8_t format = 0; format < 8; ++format) {
         for (const std::size_t count : {2u, 1000u, 12000u}) {
@@ -295,16 +277,14 @@ TEST(DeltaEncoder, RoundTripAtEveryRateCodeAndLayout)
             }
             const Bytes expected = pcm(samples, format);
             ASSERT_EQ(decoded.size(), (count + enc.padding_samples) * sampleBytes(format));
-            EXPECT_EQ(Bytes(decoded.begin(), decoded.begin() + static_cast<std::ptrdiff_t>(expected.size())),
-                      expected);
+            EXPECT_EQ(Bytes(decoded.begin(), decoded.begin() + static_cast<std::ptrdiff_t>(expected.size())), expected);
             // The last block is the only one that carries padding.
             EXPECT_LT(enc.padding_samples, kMaxSamplesPerBlock);
         }
     }
 }
 
-TEST(DeltaEncoder, ReproducesWorkedExampleBits)
-{
+TEST(DeltaEncoder, ReproducesWorkedExampleBits) {
     const EncodeResult enc = encodeDataBlocks(std::vector<std::int32_t>{5, -3}, kLayoutSet | 1);
     ASSERT_EQ(enc.status, EncodeStatus::Ok);
     ASSERT_EQ(enc.blocks.size(), 4096u);
@@ -315,16 +295,14 @@ TEST(DeltaEncoder, ReproducesWorkedExampleBits)
     EXPECT_EQ(enc.padding_samples, 330u * 16 - 2);  // 17 bits for the pair leave room for 164 more
 }
 
-TEST(DeltaEncoder, ChoosesShortestWidth)
-{
+TEST(DeltaEncoder, ChoosesShortestWidth) {
     struct Case {
         std::int64_t difference;
         unsigned magnitude_bits;
     };
     const std::vector<Case> cases = {
-        {0, 0},          {-1, 0},         {1, 1},          {-2, 1},         {2, 2},
-        {5, 3},          {-3, 2},         {-4, 2},         {-5, 3},         {255, 8},
-        {256, 9},        {-256, 8},       {-257, 9},       {INT32_MAX, 31}, {INT32_MIN, 31},
+        {0, 0},  {-1, 0},  {1, 1},   {-2, 1},   {2, 2},    {5, 3},          {-3, 2},         {-4, 2},
+        {-5, 3}, {255, 8}, {256, 9}, {-256, 8}, {-257, 9}, {INT32_MAX, 31}, {INT32_MIN, 31},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.difference);
@@ -337,8 +315,7 @@ TEST(DeltaEncoder, ChoosesShortestWidth)
     }
 }
 
-TEST(DeltaEncoder, ThreeByteSamplesUseEighteenBitDifferences)
-{
+TEST(DeltaEncoder, ThreeByteSamplesUseEighteenBitDifferences) {
     // 2^23 - 64 after -2^23: a jump of almost 2^24 in the sample is one step of -1 in the
     // 18 accumulator bits that a 3-byte sample shows.
     const std::vector<std::int32_t> samples = {-(1 << 23), 0, (1 << 23) - 64, 0};
@@ -348,13 +325,11 @@ TEST(DeltaEncoder, ThreeByteSamplesUseEighteenBitDifferences)
     EXPECT_EQ(Bytes(decoded.begin(), decoded.begin() + 12), pcm(samples, 0));
 }
 
-TEST(DeltaEncoder, RejectsBadInput)
-{
+TEST(DeltaEncoder, RejectsBadInput) {
     EXPECT_EQ(encodeDataBlocks(std::vector<std::int32_t>{1, 2, 3}, 1).status, EncodeStatus::OddSampleCount);
     for (const std::int32_t bad : {65, 1 << 23, -(1 << 23) - 64, 1}) {
         SCOPED_TRACE(bad);
-        EXPECT_EQ(encodeDataBlocks(std::vector<std::int32_t>{0, bad}, 0).status,
-                  EncodeStatus::SampleNotRepresentable);
+        EXPECT_EQ(encodeDataBlocks(std::vector<std::int32_t>{0, bad}, 0).status, EncodeStatus::SampleNotRepresentable);
         EXPECT_EQ(encodeDataBlocks(std::vector<std::int32_t>{0, bad}, 1).status, EncodeStatus::Ok);
     }
     const EncodeResult empty = encodeDataBlocks({}, 0);

@@ -34,7 +34,8 @@ protected:
         *bytes = n;
         return n == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
     }
-    ::FLAC__StreamDecoderWriteStatus write_callback(const ::FLAC__Frame* frame, const FLAC__int32* const buffer[]) override {
+    ::FLAC__StreamDecoderWriteStatus write_callback(const ::FLAC__Frame* frame,
+                                                    const FLAC__int32* const buffer[]) override {
         for (unsigned i = 0; i < frame->header.blocksize; ++i)
             for (unsigned ch = 0; ch < frame->header.channels; ++ch) samples.push_back(buffer[ch][i]);
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;

@@ -98,13 +98,15 @@ TEST(RecorderCommand, RawCopiesAreTheDeviceDataByteForByte) {
     const QString out = dir.filePath(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(out));
 
-    auto result = recorder(sim, {QStringLiteral("copy"), QStringLiteral("0"), QStringLiteral("--raw"), QStringLiteral("-o"), out});
+    auto result = recorder(
+        sim, {QStringLiteral("copy"), QStringLiteral("0"), QStringLiteral("--raw"), QStringLiteral("-o"), out});
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(result.out, QStringLiteral("File loaded successfully!\n"));
     EXPECT_EQ(readFile(QDir(out).filePath(QStringLiteral("File0.HEX"))), data);
 
     // 20 units: complete after two blocks, 8192 bytes.
-    result = recorder(sim, {QStringLiteral("copy"), QStringLiteral("1"), QStringLiteral("--raw"), QStringLiteral("-o"), out});
+    result = recorder(
+        sim, {QStringLiteral("copy"), QStringLiteral("1"), QStringLiteral("--raw"), QStringLiteral("-o"), out});
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(readFile(QDir(out).filePath(QStringLiteral("File1.HEX"))).size(), 8192);
 }
@@ -125,7 +127,8 @@ TEST(RecorderCommand, DecodedCopiesHoldTheRecordedSamples) {
         for (int i = 0; i < 20000; ++i) {
             phase += 0.01;
             for (int ch = 0; ch < 2; ++ch) {
-                auto s = static_cast<std::int32_t>(3000000 * std::sin(phase * (ch + 1))) + static_cast<std::int32_t>(rng() % 5000);
+                auto s = static_cast<std::int32_t>(3000000 * std::sin(phase * (ch + 1))) +
+                         static_cast<std::int32_t>(rng() % 5000);
                 samples.push_back(c.bits == 24 ? (s & ~63) : s * 100);
             }
         }
@@ -136,7 +139,8 @@ TEST(RecorderCommand, DecodedCopiesHoldTheRecordedSamples) {
         SimProcess sim(args);
         ASSERT_TRUE(sim.started());
         EXPECT_EQ(recorder(sim, {QStringLiteral("list")}).out, QStringLiteral("ROW  NAME\n0    Song\n"));
-        const auto result = recorder(sim, {QStringLiteral("copy"), QStringLiteral("0"), QStringLiteral("-o"), dir.path()});
+        const auto result =
+            recorder(sim, {QStringLiteral("copy"), QStringLiteral("0"), QStringLiteral("-o"), dir.path()});
         ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
         const QString copy = dir.filePath(QStringLiteral("File0.WAV"));
         const auto info = soxInfo(copy);
@@ -162,7 +166,8 @@ TEST(RecorderCommand, CopiesEveryBuiltInRecording) {
     ASSERT_FALSE(names.isEmpty());
     names.removeFirst();  // the header
     ASSERT_EQ(names.size(), 17);
-    const auto result = recorder(sim, {QStringLiteral("copy"), QStringLiteral("--all"), QStringLiteral("-o"), dir.path()});
+    const auto result =
+        recorder(sim, {QStringLiteral("copy"), QStringLiteral("--all"), QStringLiteral("-o"), dir.path()});
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     for (int row = 0; row < names.size(); ++row) {
         SCOPED_TRACE(names[row].toStdString());
@@ -184,7 +189,8 @@ TEST(RecorderCommand, FailedCopiesWriteNoFileAndKeepTheOldOne) {
     };
     const QStringList recording = added({QStringLiteral("R,units=64")});
     const Case cases[] = {
-        {"block out of sequence", recording + QStringList{QStringLiteral("--recorder-fault"), QStringLiteral("out-of-sequence")},
+        {"block out of sequence",
+         recording + QStringList{QStringLiteral("--recorder-fault"), QStringLiteral("out-of-sequence")},
          QStringLiteral("Error on reading file!")},
         {"end reply", recording + QStringList{QStringLiteral("--recorder-fault"), QStringLiteral("end-reply=2")},
          QStringLiteral("No file to receive!")},
@@ -198,7 +204,8 @@ TEST(RecorderCommand, FailedCopiesWriteNoFileAndKeepTheOldOne) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
-        const QString row = QString::fromLatin1(c.name) == QLatin1String("no such row") ? QStringLiteral("5") : QStringLiteral("0");
+        const QString row =
+            QString::fromLatin1(c.name) == QLatin1String("no such row") ? QStringLiteral("5") : QStringLiteral("0");
         const QString existing = dir.filePath(QStringLiteral("File%1.WAV").arg(row));
         ASSERT_TRUE(writeFile(existing, "earlier copy"));
         SimProcess sim(c.sim);
@@ -212,15 +219,16 @@ TEST(RecorderCommand, FailedCopiesWriteNoFileAndKeepTheOldOne) {
 }
 
 TEST(RecorderCommand, UsageErrors) {
-    for (const QStringList& args : {QStringList{}, QStringList{QStringLiteral("copy")},
-                                    QStringList{QStringLiteral("copy"), QStringLiteral("x")},
-                                    QStringList{QStringLiteral("copy"), QStringLiteral("1"), QStringLiteral("--all")},
-                                    QStringList{QStringLiteral("copy"), QStringLiteral("1"), QStringLiteral("--raw"), QStringLiteral("--flac")},
-                                    QStringList{QStringLiteral("list"), QStringLiteral("more")}}) {
+    for (const QStringList& args :
+         {QStringList{}, QStringList{QStringLiteral("copy")}, QStringList{QStringLiteral("copy"), QStringLiteral("x")},
+          QStringList{QStringLiteral("copy"), QStringLiteral("1"), QStringLiteral("--all")},
+          QStringList{QStringLiteral("copy"), QStringLiteral("1"), QStringLiteral("--raw"), QStringLiteral("--flac")},
+          QStringList{QStringLiteral("list"), QStringLiteral("more")}}) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
-        const auto result = runCli(QStringList{QStringLiteral("--device"), QStringLiteral("127.0.0.1:%1").arg(unusedPort()),
-                                               QStringLiteral("recorder")} +
-                                   args);
+        const auto result =
+            runCli(QStringList{QStringLiteral("--device"), QStringLiteral("127.0.0.1:%1").arg(unusedPort()),
+                               QStringLiteral("recorder")} +
+                   args);
         EXPECT_EQ(result.exitCode, 2);
     }
 }
@@ -238,10 +246,11 @@ TEST(RecorderCommand, SkipExistingLeavesFilesThatAreThere) {
     ASSERT_TRUE(sim.started());
     const QString first = dir.filePath(QStringLiteral("File0.WAV"));
     ASSERT_TRUE(writeFile(first, "earlier copy"));
-    const auto result = recorder(sim, {QStringLiteral("copy"), QStringLiteral("--all"), QStringLiteral("--skip-existing"),
-                                       QStringLiteral("-o"), dir.path()});
+    const auto result = recorder(sim, {QStringLiteral("copy"), QStringLiteral("--all"),
+                                       QStringLiteral("--skip-existing"), QStringLiteral("-o"), dir.path()});
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-    EXPECT_EQ(result.out, QStringLiteral("File0.WAV: already there; not copied.\nFile1.WAV: File loaded successfully!\n"));
+    EXPECT_EQ(result.out,
+              QStringLiteral("File0.WAV: already there; not copied.\nFile1.WAV: File loaded successfully!\n"));
     EXPECT_EQ(readFile(first), QByteArray("earlier copy"));
     const QByteArray second = readFile(dir.filePath(QStringLiteral("File1.WAV")));
     EXPECT_TRUE(second.startsWith("RIFF"));
@@ -260,8 +269,8 @@ TEST(RecorderCommand, JsonResultNamesTheFileItsSizeAndHash) {
     QTemporaryDir dir;
     SimProcess sim(added({QStringLiteral("Twenty,units=20,blocks=2")}));
     ASSERT_TRUE(sim.started());
-    const auto result = recorder(sim, {QStringLiteral("copy"), QStringLiteral("0"), QStringLiteral("--raw"), QStringLiteral("-o"),
-                                       dir.path(), QStringLiteral("--json")});
+    const auto result = recorder(sim, {QStringLiteral("copy"), QStringLiteral("0"), QStringLiteral("--raw"),
+                                       QStringLiteral("-o"), dir.path(), QStringLiteral("--json")});
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     const QJsonObject json = jsonOf(result);
     EXPECT_EQ(json[QStringLiteral("command")].toString(), QStringLiteral("recorder copy"));
@@ -276,8 +285,8 @@ TEST(RecorderCommand, JsonResultNamesTheFileItsSizeAndHash) {
               QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
 
     // A failed copy is a JSON result as well, with the reason.
-    const auto failed = recorder(sim, {QStringLiteral("copy"), QStringLiteral("7"), QStringLiteral("-o"), dir.path(),
-                                       QStringLiteral("--json")});
+    const auto failed = recorder(
+        sim, {QStringLiteral("copy"), QStringLiteral("7"), QStringLiteral("-o"), dir.path(), QStringLiteral("--json")});
     EXPECT_EQ(failed.exitCode, 1);
     const QJsonObject failure = jsonOf(failed);
     EXPECT_FALSE(failure[QStringLiteral("ok")].toBool());
@@ -316,7 +325,8 @@ TEST(RecorderCommand, FlacCopiesVerifyAndDecodeToTheWavSamples) {
         QTemporaryDir dir;
         std::vector<std::int32_t> samples;
         for (int i = 0; i < 30000; ++i) {
-            const auto s = static_cast<std::int32_t>(2000000 * std::sin(i * 0.003)) + static_cast<std::int32_t>(rng() % 9000);
+            const auto s =
+                static_cast<std::int32_t>(2000000 * std::sin(i * 0.003)) + static_cast<std::int32_t>(rng() % 9000);
             samples.push_back(c.bits == 24 ? (s & ~63) : s * 300);
             samples.push_back(c.bits == 24 ? (-s & ~63) : -s * 300);
         }
@@ -326,10 +336,12 @@ TEST(RecorderCommand, FlacCopiesVerifyAndDecodeToTheWavSamples) {
         ASSERT_TRUE(sim.started());
         const auto wav = recorder(sim, {QStringLiteral("copy"), QStringLiteral("0"), QStringLiteral("-o"), dir.path()});
         ASSERT_EQ(wav.exitCode, 0) << wav.err.toStdString();
-        const auto copied = recorder(sim, {QStringLiteral("copy"), QStringLiteral("0"), QStringLiteral("--flac"), QStringLiteral("-o"), dir.path()});
+        const auto copied = recorder(sim, {QStringLiteral("copy"), QStringLiteral("0"), QStringLiteral("--flac"),
+                                           QStringLiteral("-o"), dir.path()});
         ASSERT_EQ(copied.exitCode, 0) << copied.err.toStdString();
         EXPECT_EQ(copied.out, QStringLiteral("File loaded successfully!\n"));
-        EXPECT_EQ(copied.err.contains(QStringLiteral("outside FLAC's streamable subset")), c.bits == 32) << copied.err.toStdString();
+        EXPECT_EQ(copied.err.contains(QStringLiteral("outside FLAC's streamable subset")), c.bits == 32)
+            << copied.err.toStdString();
         const QString file = dir.filePath(QStringLiteral("File0.FLAC"));
 
         const ToolRun test = runTool(flac, {QStringLiteral("-t"), QStringLiteral("-s"), file});
@@ -341,8 +353,9 @@ TEST(RecorderCommand, FlacCopiesVerifyAndDecodeToTheWavSamples) {
         ASSERT_EQ(decode.exitCode, 0) << decode.err.toStdString();
         const QByteArray wavBytes = readFile(dir.filePath(QStringLiteral("File0.WAV")));
         EXPECT_EQ(readFile(raw), wavBytes.mid(44));
-        const ToolRun tags = runTool(metaflac, {QStringLiteral("--no-utf8-convert"), QStringLiteral("--show-tag=TITLE"),
-                                                QStringLiteral("--show-sample-rate"), QStringLiteral("--show-bps"), file});
+        const ToolRun tags =
+            runTool(metaflac, {QStringLiteral("--no-utf8-convert"), QStringLiteral("--show-tag=TITLE"),
+                               QStringLiteral("--show-sample-rate"), QStringLiteral("--show-bps"), file});
         const QStringList lines = QString::fromUtf8(tags.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         EXPECT_TRUE(lines.contains(QStringLiteral("TITLE=Grüße"))) << tags.out.toStdString();
         EXPECT_TRUE(lines.contains(QString::number(c.rate))) << tags.out.toStdString();

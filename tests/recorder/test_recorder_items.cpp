@@ -13,8 +13,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Items are built into vectors of exactly their given size, so any read past the span is
 // caught by the address sanitizer.
-Bytes item(std::uint32_t code_word, std::size_t size, std::uint8_t fill = 0)
-{
+Bytes item(std::uint32_t code_word, std::size_t size, std::uint8_t fill = 0) {
     Bytes b(size, fill);
     for (std::size_t i = 0; i < 4 && i < size; ++i) {
         b[i] = static_cast<std::uint8_t>(code_word >> (8 * i));
@@ -22,8 +21,7 @@ Bytes item(std::uint32_t code_word, std::size_t size, std::uint8_t fill = 0)
     return b;
 }
 
-TEST(RecorderRequests, ListAndCopyBytes)
-{
+TEST(RecorderRequests, ListAndCopyBytes) {
     EXPECT_EQ(buildListRequest(RequestKind::First), (RecorderRequest{13, 1, 0, 0, 0}));
     EXPECT_EQ(buildListRequest(RequestKind::Next), (RecorderRequest{0, 1, 0, 0, 0}));
 
@@ -47,15 +45,13 @@ TEST(RecorderRequests, ListAndCopyBytes)
     EXPECT_EQ(buildCopyRequest(0xFFFFFFFF, RequestKind::Next).status, CopyRequestStatus::RowOutOfRange);
 }
 
-TEST(RecorderRequests, FileNames)
-{
+TEST(RecorderRequests, FileNames) {
     EXPECT_EQ(recordingFileName(3, true), "File3.WAV");
     EXPECT_EQ(recordingFileName(0, false), "File0.HEX");
     EXPECT_EQ(recordingFileName(300, true), "File300.WAV");
 }
 
-TEST(ListEntryItem, NameField)
-{
+TEST(ListEntryItem, NameField) {
     struct Case {
         std::string field;  // bytes 4.. of the item, zero-filled to 28
         std::string name;
@@ -65,7 +61,7 @@ TEST(ListEntryItem, NameField)
         {"", ""},
         {std::string("AB\0CD", 5), "AB"},
         {std::string(28, 'x'), std::string(28, 'x')},  // whole field, no zero byte
-        {"Rec \xE4\xF6\xFC", "Rec \xE4\xF6\xFC"},          // 8-bit characters kept as they are
+        {"Rec \xE4\xF6\xFC", "Rec \xE4\xF6\xFC"},      // 8-bit characters kept as they are
     };
     for (const auto& c : cases) {
         Bytes b = item(0xABCD010D, 32);
@@ -76,8 +72,7 @@ TEST(ListEntryItem, NameField)
     }
 }
 
-TEST(ListEntryItem, TruncatedAndWrongCode)
-{
+TEST(ListEntryItem, TruncatedAndWrongCode) {
     const Bytes cut = item(0x010D, 31, 'x');
     EXPECT_EQ(parseListEntry(cut).status, ItemStatus::Truncated);
     EXPECT_EQ(parseListEntry(item(0x020D, 32)).status, ItemStatus::WrongCode);
@@ -89,8 +84,7 @@ TEST(ListEntryItem, TruncatedAndWrongCode)
     EXPECT_EQ(entry.name, std::string(28, 'y'));
 }
 
-TEST(FileHeaderItem, FieldsAndBoundaries)
-{
+TEST(FileHeaderItem, FieldsAndBoundaries) {
     Bytes b = item(0x0500020D, 8);
     b[2] = 0x99;  // not interpreted
     b[4] = 0x12;
@@ -107,8 +101,7 @@ TEST(FileHeaderItem, FieldsAndBoundaries)
     EXPECT_EQ(parseFileHeader(item(0x030D, 8)).status, ItemStatus::WrongCode);
 }
 
-TEST(DataBlockItem, SequenceDataAndBoundaries)
-{
+TEST(DataBlockItem, SequenceDataAndBoundaries) {
     Bytes b = item(0xFFF0030D, 4100);
     for (std::size_t i = 4; i < b.size(); ++i) {
         b[i] = static_cast<std::uint8_t>(i);
@@ -129,11 +122,10 @@ TEST(DataBlockItem, SequenceDataAndBoundaries)
     EXPECT_EQ(parseDataBlock(longer).data.size(), 4096u);
 }
 
-TEST(CopyBookkeeping, SequenceAndCompletion)
-{
+TEST(CopyBookkeeping, SequenceAndCompletion) {
     EXPECT_TRUE(isBlockInSequence(0, 0));
     EXPECT_TRUE(isBlockInSequence(16, 16));
-    EXPECT_TRUE(isBlockInSequence(0, 65536));      // the 16-bit number wraps
+    EXPECT_TRUE(isBlockInSequence(0, 65536));  // the 16-bit number wraps
     EXPECT_TRUE(isBlockInSequence(16, 65552));
     EXPECT_FALSE(isBlockInSequence(32, 16));
 
@@ -144,10 +136,9 @@ TEST(CopyBookkeeping, SequenceAndCompletion)
     EXPECT_FALSE(isCopyComplete(0xFFFFFFF0, 0));
 }
 
-TEST(CopyBookkeeping, ProgressPercent)
-{
+TEST(CopyBookkeeping, ProgressPercent) {
     EXPECT_EQ(copyProgressPercent(16, 20), 80);
-    EXPECT_EQ(copyProgressPercent(32, 20), 100);   // above 100 shows as full
+    EXPECT_EQ(copyProgressPercent(32, 20), 100);  // above 100 shows as full
     EXPECT_EQ(copyProgressPercent(0, 20), 0);
     EXPECT_EQ(copyProgressPercent(16, 0), std::nullopt);
     // No 32-bit overflow of units x 100.
@@ -155,8 +146,7 @@ TEST(CopyBookkeeping, ProgressPercent)
     EXPECT_EQ(copyProgressPercent(0xFFFFFFFF, 0xFFFFFFFF), 100);
 }
 
-TEST(CopyBookkeeping, CompressionRateCaption)
-{
+TEST(CopyBookkeeping, CompressionRateCaption) {
     EXPECT_EQ(compressionRate(100, 0), std::nullopt);
     // A raw copy: 4096 bytes per 16 units.
     EXPECT_DOUBLE_EQ(*compressionRate(2 * 4096, 32), 1.0);

@@ -64,9 +64,12 @@ protected:
         link->setRecorderRouting([this] { return routing; });
         recorder = std::make_unique<RecorderOperations>(*link, workStream);
         recorder->decimalSeparator = QStringLiteral(".");
-        QObject::connect(recorder.get(), &RecorderOperations::listEntry, [this](const QString& name) { shown << name; });
-        QObject::connect(recorder.get(), &Operation::progressChanged, [this](int percent, int) { progress << percent; });
-        QObject::connect(recorder.get(), &Operation::captionChanged, [this](const QString& caption) { rate = caption; });
+        QObject::connect(recorder.get(), &RecorderOperations::listEntry,
+                         [this](const QString& name) { shown << name; });
+        QObject::connect(recorder.get(), &Operation::progressChanged,
+                         [this](int percent, int) { progress << percent; });
+        QObject::connect(recorder.get(), &Operation::captionChanged,
+                         [this](const QString& caption) { rate = caption; });
         QObject::connect(recorder.get(), &Operation::busyChanged, [this](bool busy) { busyCalls << busy; });
         EXPECT_TRUE(link->OpenConnection());
     }
@@ -129,8 +132,10 @@ TEST_F(RecorderFixture, ListWithoutRecordingsAndListFailures) {
     };
     const Case cases[] = {
         {"no recordings", {frame(kEnd)}, QStringLiteral("List loaded successfully!"), {}},
-        {"entry cut short by its frame", {frame(entry("A")), frame(entry("B").left(20))},
-         QStringLiteral("Error on reading list!"), {"A"}},
+        {"entry cut short by its frame",
+         {frame(entry("A")), frame(entry("B").left(20))},
+         QStringLiteral("Error on reading list!"),
+         {"A"}},
         {"unknown code", {frame(entry("A")), frame(word(0x0155))}, QStringLiteral("Error on reading list!"), {"A"}},
     };
     for (const auto& c : cases) {
@@ -206,15 +211,21 @@ TEST_F(RecorderFixture, FailedCopiesWriteNoFileAndLeaveAnExistingOneUntouched) {
     };
     const Case cases[] = {
         {"no such recording", {frame(kEnd)}, QStringLiteral("No file to receive!")},
-        {"end reply after a block", {frame(header(0x04, 32)), frame(block(0, data)), frame(kEnd)},
+        {"end reply after a block",
+         {frame(header(0x04, 32)), frame(block(0, data)), frame(kEnd)},
          QStringLiteral("No file to receive!")},
-        {"length 0 ends only by the end reply", {frame(header(0x04, 0)), frame(block(0, data)), frame(kEnd)},
+        {"length 0 ends only by the end reply",
+         {frame(header(0x04, 0)), frame(block(0, data)), frame(kEnd)},
          QStringLiteral("No file to receive!")},
-        {"block out of sequence", {frame(header(0x04, 32)), frame(block(0, data)), frame(block(32, data))},
+        {"block out of sequence",
+         {frame(header(0x04, 32)), frame(block(0, data)), frame(block(32, data))},
          QStringLiteral("Error on reading file!")},
-        {"block cut short by its frame", {frame(header(0x04, 32)), frame(block(0, data)), frame(block(16, data).left(100))},
+        {"block cut short by its frame",
+         {frame(header(0x04, 32)), frame(block(0, data)), frame(block(16, data).left(100))},
          QStringLiteral("Error: QAL doesn't respond!")},
-        {"header cut short by its frame", {frame(header(0x04, 32).left(6))}, QStringLiteral("Error: QAL doesn't respond!")},
+        {"header cut short by its frame",
+         {frame(header(0x04, 32).left(6))},
+         QStringLiteral("Error: QAL doesn't respond!")},
         {"unknown code", {frame(header(0x04, 32)), frame(word(0x0777))}, QStringLiteral("Error: QAL doesn't respond!")},
     };
     const QString existing = QDir(folder()).filePath(QStringLiteral("File0.WAV"));

@@ -66,9 +66,13 @@ struct PageRig {
     std::unique_ptr<TFMain> window;
 };
 
-const QStringList kThree{QStringLiteral("--no-builtin-recordings"), QStringLiteral("--add-recording"), QStringLiteral("A"),
-                         QStringLiteral("--add-recording"), QStringLiteral("B,units=20,blocks=2,signal=zeros"),
-                         QStringLiteral("--add-recording"), QStringLiteral("C")};
+const QStringList kThree{QStringLiteral("--no-builtin-recordings"),
+                         QStringLiteral("--add-recording"),
+                         QStringLiteral("A"),
+                         QStringLiteral("--add-recording"),
+                         QStringLiteral("B,units=20,blocks=2,signal=zeros"),
+                         QStringLiteral("--add-recording"),
+                         QStringLiteral("C")};
 
 TEST(RecorderPage, ControlsPlacesAndStart) {
     PageRig rig({});
@@ -179,7 +183,8 @@ TEST(RecorderPage, NoRecordingsLeaveOneEmptyRow) {
 }
 
 TEST(RecorderPage, PageSwitchedDuringACopyWritesNothing) {
-    PageRig rig({QStringLiteral("--no-builtin-recordings"), QStringLiteral("--add-recording"), QStringLiteral("Long,units=160")});
+    PageRig rig({QStringLiteral("--no-builtin-recordings"), QStringLiteral("--add-recording"),
+                 QStringLiteral("Long,units=160")});
     ASSERT_TRUE(rig.sim.started());
     TFMain& w = *rig.window;
     QFile existing(QDir(rig.dir.path()).filePath(QStringLiteral("File0.WAV")));
@@ -209,7 +214,8 @@ TEST(RecorderPage, WithoutConnection) {
 }
 
 TEST(RecorderPage, TheViewShowsACopyBlockByBlockAndThenWhole) {
-    PageRig rig({QStringLiteral("--no-builtin-recordings"), QStringLiteral("--add-recording"), QStringLiteral("Long,units=160")});
+    PageRig rig({QStringLiteral("--no-builtin-recordings"), QStringLiteral("--add-recording"),
+                 QStringLiteral("Long,units=160")});
     ASSERT_TRUE(rig.sim.started());
     TFMain& w = *rig.window;
     QList<int> shownBlocks;  // filled columns of the view at each step of the copy
@@ -264,9 +270,9 @@ TEST(RecorderPage, TheFlacChoiceWritesAFileTheReferenceToolsRead) {
     };
     run(flac, {QStringLiteral("-t"), QStringLiteral("-s"), path});
     // The samples decoded by the reference tool are the WAV's.
-    const QByteArray samples = run(flac, {QStringLiteral("-d"), QStringLiteral("-s"), QStringLiteral("-c"),
-                                          QStringLiteral("--force-raw-format"), QStringLiteral("--endian=little"),
-                                          QStringLiteral("--sign=signed"), path});
+    const QByteArray samples = run(
+        flac, {QStringLiteral("-d"), QStringLiteral("-s"), QStringLiteral("-c"), QStringLiteral("--force-raw-format"),
+               QStringLiteral("--endian=little"), QStringLiteral("--sign=signed"), path});
     EXPECT_EQ(samples, w.WorkStream.mid(44));
     EXPECT_EQ(run(metaflac, {QStringLiteral("--show-tag=TITLE"), path}).trimmed(), QByteArray("TITLE=A"));
 }

@@ -67,8 +67,10 @@ TEST(RecordingFile, VariantsAndFilesThatAreNotRecordings) {
         c.change(file);
         const RecordingWavParse parse = parseRecordingWav(file, file.size());
         EXPECT_EQ(parse.ok, c.ok);
-        if (c.ok) EXPECT_EQ(parse.info.frames, c.frames);
-        else EXPECT_FALSE(parse.problem.empty());
+        if (c.ok)
+            EXPECT_EQ(parse.info.frames, c.frames);
+        else
+            EXPECT_FALSE(parse.problem.empty());
     }
 }
 

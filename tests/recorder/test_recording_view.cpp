@@ -195,8 +195,8 @@ TEST(RecordingView, PlayPauseAndSeekThroughThePlayer) {
 
     // A click on the waveform moves the position there.
     const int x = view.W_Wave->width() / 4;
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, 10), view.W_Wave->mapToGlobal(QPointF(x, 10)), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, 10), view.W_Wave->mapToGlobal(QPointF(x, 10)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view.W_Wave, &press);
     EXPECT_NEAR(player->at, 1000.0 * x / view.W_Wave->width(), 1.0);
     EXPECT_NEAR(view.W_Wave->marker(), double(x) / view.W_Wave->width(), 0.002);

@@ -12,35 +12,27 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::uint32_t read32(const Bytes& b, std::size_t at)
-{
-    return b.at(at) | (b.at(at + 1) << 8) | (b.at(at + 2) << 16) |
-           (static_cast<std::uint32_t>(b.at(at + 3)) << 24);
+std::uint32_t read32(const Bytes& b, std::size_t at) {
+    return b.at(at) | (b.at(at + 1) << 8) | (b.at(at + 2) << 16) | (static_cast<std::uint32_t>(b.at(at + 3)) << 24);
 }
 
-std::uint16_t read16(const Bytes& b, std::size_t at)
-{
+std::uint16_t read16(const Bytes& b, std::size_t at) {
     return static_cast<std::uint16_t>(b.at(at) | (b.at(at + 1) << 8));
 }
 
-TEST(WavHeader, ExactBytesForRateCodeZero)
-{
+TEST(WavHeader, ExactBytesForRateCodeZero) {
     Bytes stream;
     WriteWavHeader(stream, 0x04, 1);  // L set, c = 0, one 256-byte unit
     const Bytes expected = {
-        'R', 'I', 'F', 'F', 0x24, 0x01, 0x00, 0x00,             // 256 + 36 = 292
-        'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-        16, 0, 0, 0, 1, 0, 2, 0,
-        0x00, 0xA0, 0x00, 0x00,                                 // 40960
-        0x00, 0xC0, 0x03, 0x00,                                 // 245760
-        6, 0, 24, 0,
-        'd', 'a', 't', 'a', 0, 0, 0, 0,
+        'R',  'I',  'F',  'F',  0x24, 0x01, 0x00, 0x00,  // 256 + 36 = 292
+        'W',  'A',  'V',  'E',  'f',  'm',  't',  ' ',  16, 0, 0, 0, 1, 0, 2, 0, 0x00, 0xA0, 0x00, 0x00,  // 40960
+        0x00, 0xC0, 0x03, 0x00,                                                                           // 245760
+        6,    0,    24,   0,    'd',  'a',  't',  'a',  0,  0, 0, 0,
     };
     EXPECT_EQ(stream, expected);
 }
 
-TEST(WavHeader, RateFieldsPerRateCode)
-{
+TEST(WavHeader, RateFieldsPerRateCode) {
     struct Case {
         std::uint8_t format;
         std::uint32_t samples_per_second;
@@ -49,11 +41,8 @@ TEST(WavHeader, RateFieldsPerRateCode)
         std::uint16_t bits;
     };
     const std::vector<Case> cases = {
-        {0, 40960, 245760, 6, 24},
-        {1, 81920, 655360, 8, 32},
-        {2, 122880, 983040, 8, 32},
-        {3, 163840, 1310720, 8, 32},
-        {0xFC, 40960, 245760, 6, 24},  // layout and unused bits do not change the rate
+        {0, 40960, 245760, 6, 24},     {1, 81920, 655360, 8, 32},    {2, 122880, 983040, 8, 32},
+        {3, 163840, 1310720, 8, 32},   {0xFC, 40960, 245760, 6, 24},  // layout and unused bits do not change the rate
         {0xFE, 122880, 983040, 8, 32},
     };
     for (const auto& c : cases) {
@@ -74,8 +63,7 @@ TEST(WavHeader, RateFieldsPerRateCode)
     }
 }
 
-TEST(WavHeader, ProvisionalRiffSizeWrapsAt32Bits)
-{
+TEST(WavHeader, ProvisionalRiffSizeWrapsAt32Bits) {
     Bytes stream;
     WriteWavHeader(stream, 1, 0x01000000);  // 2^24 units x 256 = 2^32
     EXPECT_EQ(read32(stream, 4), 36u);
@@ -84,8 +72,7 @@ TEST(WavHeader, ProvisionalRiffSizeWrapsAt32Bits)
     EXPECT_EQ(read32(stream, 4), 36u);
 }
 
-TEST(WavHeader, CompletionOfOneZeroBlock)
-{
+TEST(WavHeader, CompletionOfOneZeroBlock) {
     // One block of zero bytes, L set, c = 0: 2592 sample bytes, a 2636-byte file.
     Bytes stream;
     WriteWavHeader(stream, 0x04, 1);
@@ -101,8 +88,7 @@ TEST(WavHeader, CompletionOfOneZeroBlock)
     EXPECT_EQ(Bytes(stream.begin() + 44, stream.end()), samples_before);
 }
 
-TEST(WavHeader, CompletionAtSizeBoundaries)
-{
+TEST(WavHeader, CompletionAtSizeBoundaries) {
     Bytes header_only;
     WriteWavHeader(header_only, 2, 7);
     EXPECT_EQ(CompleteWavHeader(header_only), WavCompletion::Completed);

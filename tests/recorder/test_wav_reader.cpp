@@ -39,8 +39,8 @@ TEST(WavReadBack, EveryRateCodeAndLayoutAgreesWithSox) {
         std::vector<std::uint8_t> stream;
         WriteWavHeader(stream, format, blocks * 16);
         for (std::uint32_t b = 0; b < blocks; ++b) {
-            const auto r = DecodeDataBlock(std::span(encoded.blocks).subspan(b * kDataBlockBytes, kDataBlockBytes), format,
-                                           stream);
+            const auto r = DecodeDataBlock(std::span(encoded.blocks).subspan(b * kDataBlockBytes, kDataBlockBytes),
+                                           format, stream);
             ASSERT_EQ(r.status, DecodeStatus::Ok);
         }
         ASSERT_EQ(CompleteWavHeader(stream), WavCompletion::Completed);

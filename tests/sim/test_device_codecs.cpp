@@ -48,9 +48,7 @@ TEST(DeviceCodecs, PixelPackingMatchesTheColoursTheUtilityShows) {
 
 TEST(DeviceCodecs, ScreenLoaderReadsTheBitmapsTheUtilityWrites) {
     std::mt19937 rng(3);
-    const struct {
-        std::size_t width, height;
-    } sizes[] = {{800, 480}, {1, 1}, {3, 5}, {801, 481}, {640, 2}};
+    const struct { std::size_t width, height; } sizes[] = {{800, 480}, {1, 1}, {3, 5}, {801, 481}, {640, 2}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
         const Bytes devicePixels = randomBytes(rng, size.width * size.height);
@@ -104,7 +102,7 @@ TEST(DeviceCodecs, ScreenLoaderRefusesWhatItCannotShow) {
 TEST(DeviceCodecs, ColumnsTheDeviceBuildsAreTheUtilitysColumns) {
     std::mt19937 rng(11);
     const Bytes screen = randomBytes(rng, 800 * 480);
-    std::vector<ScanArea> areas{{0, 0, 800, 480}, {0, 0, 1, 1}, {5, 7, 2, 2}, {100, 200, 10, 387},
+    std::vector<ScanArea> areas{{0, 0, 800, 480}, {0, 0, 1, 1},       {5, 7, 2, 2}, {100, 200, 10, 387},
                                 {799, 479, 1, 1}, {790, 470, 20, 20}, {0, 0, 3, 0}};
     for (int i = 0; i < 40; ++i) {
         const int x = static_cast<int>(rng() % 800), y = static_cast<int>(rng() % 480);
@@ -153,7 +151,8 @@ Bytes expectedPcm(const std::vector<std::int32_t>& samples, std::size_t extra, s
     const std::size_t width = sampleBytes(format);
     Bytes pcm;
     auto put = [&](std::int32_t s) {
-        for (std::size_t i = 0; i < width; ++i) pcm.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(s) >> (8 * i)));
+        for (std::size_t i = 0; i < width; ++i)
+            pcm.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(s) >> (8 * i)));
     };
     for (std::int32_t s : samples) put(s);
     for (std::size_t i = 0; i < extra; ++i) put(samples[samples.size() - 2 + i % 2]);
@@ -176,7 +175,8 @@ TEST(DeviceCodecs, RecordingsTheDeviceEncodesDecodeToTheirSamples) {
                     case Signal::Small: v = static_cast<std::int64_t>(rng() % 200) - 100; break;
                     case Signal::Wide: v = static_cast<std::int32_t>(rng()); break;
                     case Signal::Extremes:
-                        v = (rng() & 1) ? std::numeric_limits<std::int32_t>::max() : std::numeric_limits<std::int32_t>::min();
+                        v = (rng() & 1) ? std::numeric_limits<std::int32_t>::max()
+                                        : std::numeric_limits<std::int32_t>::min();
                         break;
                     case Signal::Steps: v = static_cast<std::int64_t>(i / 2 % 7) << (rng() % 31); break;
                     }
@@ -251,7 +251,8 @@ TEST(DeviceCodecs, TheDeviceRebuildsEveryFileTheUtilitySends) {
             const Bytes& block = transfer.m_blocks[i].m_bytes;
             ASSERT_EQ(device.nextBlockLength(), static_cast<int>(block.size())) << "block " << i;
             const bool last = i + 1 == transfer.m_blocks.size();
-            ASSERT_EQ(device.block(block), last ? sim::UpdateCheck::Complete : sim::UpdateCheck::Taken) << "block " << i;
+            ASSERT_EQ(device.block(block), last ? sim::UpdateCheck::Complete : sim::UpdateCheck::Taken)
+                << "block " << i;
         }
         EXPECT_EQ(device.file(), file);
         if (update.target == FirmwareTarget::PocketSoftware) {
@@ -270,7 +271,7 @@ TEST(DeviceCodecs, TheDeviceRefusesBlocksThatDoNotFit) {
     struct Case {
         const char* name;
         const FirmwareTransfer* transfer;
-        std::size_t block;                     // the block changed
+        std::size_t block;  // the block changed
         std::function<void(Bytes&)> change;
         sim::UpdateCheck expected;
     };
@@ -279,7 +280,8 @@ TEST(DeviceCodecs, TheDeviceRefusesBlocksThatDoNotFit) {
         {"identification bytes 1-2", &pocket, 0, [](Bytes& b) { b[2] = 1; }, sim::UpdateCheck::BadIdentification},
         {"a unit's sequence byte", &pocket, 3, [](Bytes& b) { b[5 * 40] ^= 0x40; }, sim::UpdateCheck::WrongSequence},
         {"fill unit not 0xFF", &pocket, 4, [](Bytes& b) { b[5 * 20 + 3] = 0; }, sim::UpdateCheck::BadFill},
-        {"behind the file's end in its unit", &pocket, 4, [](Bytes& b) { b[5 * 11 + 4] = 0; }, sim::UpdateCheck::BadFill},
+        {"behind the file's end in its unit", &pocket, 4, [](Bytes& b) { b[5 * 11 + 4] = 0; },
+         sim::UpdateCheck::BadFill},
         {"a block too short", &pocket, 3, [](Bytes& b) { b.pop_back(); }, sim::UpdateCheck::WrongLength},
         {"LAN sequence byte", &lan, 1, [](Bytes& b) { b[0] = 0x81; }, sim::UpdateCheck::WrongSequence},
         {"LAN fill", &lan, 1, [](Bytes& b) { b[200] = 0x00; }, sim::UpdateCheck::BadFill},
@@ -289,7 +291,8 @@ TEST(DeviceCodecs, TheDeviceRefusesBlocksThatDoNotFit) {
         SCOPED_TRACE(c.name);
         sim::UpdateReceiver device;
         ASSERT_EQ(device.header(c.transfer->m_header), sim::UpdateCheck::Taken);
-        for (std::size_t i = 0; i < c.block; ++i) ASSERT_EQ(device.block(c.transfer->m_blocks[i].m_bytes), sim::UpdateCheck::Taken);
+        for (std::size_t i = 0; i < c.block; ++i)
+            ASSERT_EQ(device.block(c.transfer->m_blocks[i].m_bytes), sim::UpdateCheck::Taken);
         Bytes changed = c.transfer->m_blocks[c.block].m_bytes;
         c.change(changed);
         const std::size_t before = device.file().size();

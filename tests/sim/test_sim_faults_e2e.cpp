@@ -117,7 +117,8 @@ TEST(SimFaults, UpdateGoesThroughRepliesCutAndJoinedAnyWay) {
         QStringList options;
     } cases[] = {
         {"busy answers followed by a 12-byte frame",
-         {QStringLiteral("--busy-every"), QStringLiteral("2"), QStringLiteral("--busy-frame-length"), QStringLiteral("12")}},
+         {QStringLiteral("--busy-every"), QStringLiteral("2"), QStringLiteral("--busy-frame-length"),
+          QStringLiteral("12")}},
         {"busy answers and a 40-byte frame in one write",
          {QStringLiteral("--busy-every"), QStringLiteral("1"), QStringLiteral("--busy-delay-ms"), QStringLiteral("0"),
           QStringLiteral("--busy-frame-length"), QStringLiteral("40")}},
@@ -157,7 +158,8 @@ TEST(SimFaults, UnknownCodeInAFirmwareReplyEndsTheUpdate) {
         ASSERT_TRUE(rig.sim.started());
         const auto result = rig.update(testFile(2000));
         EXPECT_EQ(result.exitCode, 1);
-        EXPECT_EQ(result.err.trimmed().split(QLatin1Char('\n')).last(), QStringLiteral("File cannot be loaded into QAL!"))
+        EXPECT_EQ(result.err.trimmed().split(QLatin1Char('\n')).last(),
+                  QStringLiteral("File cannot be loaded into QAL!"))
             << result.err.toStdString();
         EXPECT_TRUE(rig.receivedFile().isEmpty());
     }
@@ -183,8 +185,11 @@ TEST(SimFaults, VersionRepliesSplitOrLong) {
         QStringList options;
         QList<QByteArray> reads;
     } cases[] = {
-        {"split after 5 bytes", {QStringLiteral("--version-split"), QStringLiteral("5")}, {version.left(5), version.mid(5)}},
-        {"24 bytes", {QStringLiteral("--version-length"), QStringLiteral("24")},
+        {"split after 5 bytes",
+         {QStringLiteral("--version-split"), QStringLiteral("5")},
+         {version.left(5), version.mid(5)}},
+        {"24 bytes",
+         {QStringLiteral("--version-length"), QStringLiteral("24")},
          {bytes({24}) + version.mid(1) + QByteArray(12, '\0')}},
     };
     for (const auto& c : cases) {
@@ -229,7 +234,8 @@ TEST(SimFaults, KeepAliveAnswerHeldBack) {
     peer.send(bytes({18}));
     const QByteArray next = peer.readFor(300);
     EXPECT_GE(clock.elapsed(), 400);
-    EXPECT_EQ(next, statusFrame(85) + bytes({12, 0, 0, 0, 18, 3, 0, 0, 0x12, 0, 0x19, 0x01})) << next.toHex().toStdString();
+    EXPECT_EQ(next, statusFrame(85) + bytes({12, 0, 0, 0, 18, 3, 0, 0, 0x12, 0, 0x19, 0x01}))
+        << next.toHex().toStdString();
 }
 
 // ---- recorder --------------------------------------------------------------------------------------
@@ -339,7 +345,8 @@ TEST(SimFaults, SlotRecordInPlaceOfTheAcknowledgement) {
     peer.send(slotWrite(7, 'C'));
     EXPECT_EQ(peer.readFor(300), answer);
     QString log;
-    EXPECT_TRUE(logWith(sim, log, QStringLiteral("slot 7 write: answered")).contains(QStringLiteral("request 17 (260 bytes): 11 07 00 00")));
+    EXPECT_TRUE(logWith(sim, log, QStringLiteral("slot 7 write: answered"))
+                    .contains(QStringLiteral("request 17 (260 bytes): 11 07 00 00")));
 }
 
 TEST(SimFaults, WriteAcknowledgedButNotStored) {

@@ -35,9 +35,7 @@ SimProcess::~SimProcess() {
     m_process->waitForFinished(3000);
 }
 
-QByteArray SimProcess::log() {
-    return m_process->readAllStandardError();
-}
+QByteArray SimProcess::log() { return m_process->readAllStandardError(); }
 
 CliResult runCli(const QStringList& arguments, int timeout_ms) {
     QProcess process;

@@ -6,9 +6,7 @@ void ScriptedSocket::pushReads(const QList<QByteArray>& reads) {
     for (const auto& read : reads) pushRead(read);
 }
 
-void ScriptedSocket::replyToNextSend(const QList<QByteArray>& reads) {
-    m_nextReply = reads;
-}
+void ScriptedSocket::replyToNextSend(const QList<QByteArray>& reads) { m_nextReply = reads; }
 
 void ScriptedSocket::pushReadsLater(int delay_ms, const QList<QByteArray>& reads) {
     for (const auto& read : reads) pushRead(read, delay_ms);

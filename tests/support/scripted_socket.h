@@ -18,10 +18,10 @@ public:
     // Reads that become available after `delay_ms`.
     void pushReadsLater(int delay_ms, const QList<QByteArray>& reads);
 
-    bool failOpen = false;      // open() reports an error
-    bool failSend = false;      // send() reports an error
+    bool failOpen = false;  // open() reports an error
+    bool failSend = false;  // send() reports an error
 
-    QByteArray sent;            // everything sent, in order
+    QByteArray sent;  // everything sent, in order
     int sendCalls = 0;
     int openCalls = 0;
     int closeCalls = 0;

@@ -33,8 +33,8 @@ inline constexpr std::size_t kIdentificationField = 12;
 enum class UpdateTarget { None, PocketSoftware, LanDriver };
 
 enum class UpdateCheck {
-    Taken,            // more to come
-    Complete,         // taken; the file is whole
+    Taken,     // more to come
+    Complete,  // taken; the file is whole
     NoHeader,
     AlreadyComplete,
     WrongLength,

@@ -15,10 +15,10 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "A simulated QAL Pocket: serves the device's side of the protocol on TCP.\n"
-        "Listens on 127.0.0.1:55555 unless told otherwise; --port 0 picks a free port.\n"
-        "Prints \"pocket-sim listening on HOST:PORT\" when ready."));
+    parser.setApplicationDescription(
+        QStringLiteral("A simulated QAL Pocket: serves the device's side of the protocol on TCP.\n"
+                       "Listens on 127.0.0.1:55555 unless told otherwise; --port 0 picks a free port.\n"
+                       "Prints \"pocket-sim listening on HOST:PORT\" when ready."));
     parser.addHelpOption();
     parser.addOptions({
         {QStringLiteral("port"), QStringLiteral("TCP port (0: any free port)."), QStringLiteral("PORT"),
@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
          QStringLiteral("ADDRESS"), QStringLiteral("127.0.0.1")},
         {QStringLiteral("split"), QStringLiteral("Write replies in pieces of N bytes, each its own read."),
          QStringLiteral("N"), QStringLiteral("0")},
-        {QStringLiteral("coalesce"), QStringLiteral("Write a no-op status frame and each reply together in one write.")},
+        {QStringLiteral("coalesce"),
+         QStringLiteral("Write a no-op status frame and each reply together in one write.")},
         {QStringLiteral("fault"),
          QStringLiteral("silent | close-after=N | overlong-frame | unknown-code | reset-at=N | reset-after=N | "
                         "reset-every=N | reset-after-clearing (may be given more than once). reset-at=N resets the "
@@ -52,7 +53,8 @@ int main(int argc, char** argv) {
     if (!parseNumber(parser.value(QStringLiteral("port")), 16, &value)) return usage(QStringLiteral("bad --port"));
     const auto port = static_cast<quint16>(value);
     QHostAddress listen;
-    if (!listen.setAddress(parser.value(QStringLiteral("listen")))) return usage(QStringLiteral("bad --listen address"));
+    if (!listen.setAddress(parser.value(QStringLiteral("listen"))))
+        return usage(QStringLiteral("bad --listen address"));
 
     ConnectionOptions options;
     if (!parseNumber(parser.value(QStringLiteral("split")), 16, &value)) return usage(QStringLiteral("bad --split"));

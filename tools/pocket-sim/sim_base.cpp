@@ -18,9 +18,9 @@ struct BaseOptions {
     std::uint16_t deviceNumber = 0x0012;
     std::uint16_t firmwareVersion = 0x0119;
     bool unknownCode = false;
-    int modeDelay_ms = 0;          // the answer to 85 comes this much later
+    int modeDelay_ms = 0;                    // the answer to 85 comes this much later
     int versionLength = kVersionFrameBytes;  // the version reply's frame length (zero bytes behind the item)
-    int versionSplit = 0;          // the version reply goes in two writes, the first of this many bytes
+    int versionSplit = 0;                    // the version reply goes in two writes, the first of this many bytes
 };
 
 class BaseFeature final : public SimFeature {
@@ -47,7 +47,8 @@ public:
         const std::uint32_t codeWord = kVersionQuery | (std::uint32_t{m_options.lanVersion} << 8);
         const std::uint32_t data = m_options.deviceNumber | (std::uint32_t{m_options.firmwareVersion} << 16);
         QByteArray reply = frame(m_options.unknownCode ? status(0) : u32le(codeWord) + u32le(data));
-        if (m_options.versionLength > reply.size()) reply = frame(reply.mid(4).leftJustified(m_options.versionLength - 4, '\0'));
+        if (m_options.versionLength > reply.size())
+            reply = frame(reply.mid(4).leftJustified(m_options.versionLength - 4, '\0'));
         if (m_options.versionSplit <= 0 || m_options.versionSplit >= reply.size()) {
             connection.send(reply);
             return;
@@ -68,8 +69,8 @@ private:
 
 void addOptions(QCommandLineParser& parser) {
     parser.addOptions({
-        {QStringLiteral("image"), QStringLiteral("Running image: factory or pocket (default)."), QStringLiteral("IMAGE"),
-         QStringLiteral("pocket")},
+        {QStringLiteral("image"), QStringLiteral("Running image: factory or pocket (default)."),
+         QStringLiteral("IMAGE"), QStringLiteral("pocket")},
         {QStringLiteral("lan-version"), QStringLiteral("LAN driver version, 0..0xFF (default 0x03)."),
          QStringLiteral("N"), QStringLiteral("0x03")},
         {QStringLiteral("device-number"), QStringLiteral("Device number, 0..0xFFFF (default 0x0012)."),

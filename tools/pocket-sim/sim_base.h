@@ -5,4 +5,4 @@
 
 namespace qal::sim {
 extern const FeatureModule kBaseModule;
-}
+}  // namespace qal::sim

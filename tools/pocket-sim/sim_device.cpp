@@ -29,9 +29,7 @@ QByteArray u16le(std::uint16_t value) {
     return bytes;
 }
 
-QByteArray statusItem(std::uint32_t codeWord) {
-    return u32le(codeWord);
-}
+QByteArray statusItem(std::uint32_t codeWord) { return u32le(codeWord); }
 
 QByteArray frame(const QByteArray& items) {
     const int length = 4 + static_cast<int>(items.size());
@@ -46,8 +44,8 @@ QByteArray frame(const QByteArray& items) {
 
 bool parseNumber(const QString& text, int bits, quint32* value) {
     bool ok = false;
-    const quint32 parsed = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? text.mid(2).toUInt(&ok, 16)
-                                                                                      : text.toUInt(&ok, 10);
+    const quint32 parsed =
+        text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? text.mid(2).toUInt(&ok, 16) : text.toUInt(&ok, 10);
     if (!ok || (bits < 32 && parsed >= (1u << bits))) return false;
     *value = parsed;
     return true;
@@ -55,7 +53,11 @@ bool parseNumber(const QString& text, int bits, quint32* value) {
 
 SimDevice::SimDevice(QTcpSocket* socket, const std::vector<SimFeature*>& features, ConnectionOptions options,
                      quint64 id, quint64* serverRequests)
-    : QObject(socket), m_socket(socket), m_features(features), m_options(options), m_id(id),
+    : QObject(socket),
+      m_socket(socket),
+      m_features(features),
+      m_options(options),
+      m_id(id),
       m_serverRequests(serverRequests) {
     connect(m_socket, &QTcpSocket::readyRead, this, &SimDevice::receive);
 }
@@ -109,7 +111,8 @@ void SimDevice::receive() {
             log(QStringLiteral("request %1 (%2 bytes): %3")
                     .arg(byteAt(command, 0))
                     .arg(command.size())
-                    .arg(QString::fromLatin1(command.left(16).toHex(' ')) + (command.size() > 16 ? QStringLiteral(" …") : QString())));
+                    .arg(QString::fromLatin1(command.left(16).toHex(' ')) +
+                         (command.size() > 16 ? QStringLiteral(" …") : QString())));
         owner->handle(command, *this);
     }
 }
@@ -141,8 +144,9 @@ void SimDevice::sendRaw(const QByteArray& bytes) {
 }
 
 void SimDevice::write(const QByteArray& bytes) {
-    if (m_options.logHex) log(QStringLiteral("tx %1").arg(QString::fromLatin1(bytes.left(64).toHex(' '))) +
-                              (bytes.size() > 64 ? QStringLiteral(" … (%1 bytes)").arg(bytes.size()) : QString()));
+    if (m_options.logHex)
+        log(QStringLiteral("tx %1").arg(QString::fromLatin1(bytes.left(64).toHex(' '))) +
+            (bytes.size() > 64 ? QStringLiteral(" … (%1 bytes)").arg(bytes.size()) : QString()));
     if (m_options.split <= 0) {
         m_socket->write(bytes);
         m_socket->flush();

@@ -11,11 +11,11 @@ class QTcpSocket;
 namespace qal::sim {
 
 struct ConnectionOptions {
-    int split = 0;          // write replies in pieces of this many bytes (0: whole)
-    bool coalesce = false;  // put a no-op status frame before every reply, in the same write
-    bool logHex = false;    // log received and sent bytes in hex
-    bool silent = false;    // never answer
-    int closeAfter = -1;    // answer this many commands, then close on the next (-1: never)
+    int split = 0;                // write replies in pieces of this many bytes (0: whole)
+    bool coalesce = false;        // put a no-op status frame before every reply, in the same write
+    bool logHex = false;          // log received and sent bytes in hex
+    bool silent = false;          // never answer
+    int closeAfter = -1;          // answer this many commands, then close on the next (-1: never)
     bool overlongFrames = false;  // every reply's length field says 14361
     bool logRequests = false;     // log every whole command received
     int resetAt = 0;              // reset the connection in place of its reply number N (from 1; 0: never)

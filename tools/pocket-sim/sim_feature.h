@@ -25,9 +25,7 @@ QByteArray frame(const QByteArray& items);
 QByteArray statusItem(std::uint32_t codeWord);
 QByteArray u32le(std::uint32_t value);
 QByteArray u16le(std::uint16_t value);
-inline std::uint8_t byteAt(const QByteArray& bytes, int index) {
-    return static_cast<std::uint8_t>(bytes.at(index));
-}
+inline std::uint8_t byteAt(const QByteArray& bytes, int index) { return static_cast<std::uint8_t>(bytes.at(index)); }
 
 // One connection, as a feature sees it.
 class SimConnection {

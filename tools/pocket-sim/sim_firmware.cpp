@@ -152,7 +152,8 @@ private:
         }
         if (check == UpdateCheck::Complete) received(connection);
         if (m_options.busyEvery > 0 && number % m_options.busyEvery == 0) {
-            const QByteArray ready = frame(statusItem(kReady) + QByteArray(m_options.busyFrameLength - kStatusFrameBytes, '\0'));
+            const QByteArray ready =
+                frame(statusItem(kReady) + QByteArray(m_options.busyFrameLength - kStatusFrameBytes, '\0'));
             if (m_options.busyDelay_ms <= 0) {
                 connection.send(frame(statusItem(kBusy)) + ready);
             } else {
@@ -199,8 +200,8 @@ private:
         QString name;
         for (std::size_t i = 2; i < kIdentificationField; ++i) {
             const char c = static_cast<char>(m_update.identification()[i]);
-            const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
-                               c == '-';
+            const bool plain =
+                (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '-';
             name += plain ? QLatin1Char(c) : QLatin1Char('_');
         }
         return name + QStringLiteral(".QSW");
@@ -208,7 +209,7 @@ private:
 
     QString targetName() const {
         return m_update.target() == UpdateTarget::LanDriver ? QStringLiteral("LAN driver")
-                                                               : QStringLiteral("Pocket software");
+                                                            : QStringLiteral("Pocket software");
     }
 
     static QString checkName(UpdateCheck check) {
@@ -238,8 +239,9 @@ void addOptions(QCommandLineParser& parser) {
     parser.addOptions({
         {QStringLiteral("clear-ms"), QStringLiteral("Update: time the device clears its memory (default 1000)."),
          QStringLiteral("MS"), QStringLiteral("1000")},
-        {QStringLiteral("busy-every"), QStringLiteral("Update: answer every Nth block 85 (busy), then 0 in a later frame."),
-         QStringLiteral("N"), QStringLiteral("0")},
+        {QStringLiteral("busy-every"),
+         QStringLiteral("Update: answer every Nth block 85 (busy), then 0 in a later frame."), QStringLiteral("N"),
+         QStringLiteral("0")},
         {QStringLiteral("busy-delay-ms"),
          QStringLiteral("Update: delay of the 0 after a busy answer (default 50; 0: both in one write)."),
          QStringLiteral("MS"), QStringLiteral("50")},
@@ -315,7 +317,8 @@ std::unique_ptr<SimFeature> create(const QCommandLineParser& parser, QString* er
         }
         options.restart_ms = static_cast<int>(value);
     }
-    options.resetAfterClearing = parser.values(QStringLiteral("fault")).contains(QStringLiteral("reset-after-clearing"));
+    options.resetAfterClearing =
+        parser.values(QStringLiteral("fault")).contains(QStringLiteral("reset-after-clearing"));
     options.receivedDir = parser.value(QStringLiteral("received-dir"));
     if (!options.receivedDir.isEmpty() && !QDir(options.receivedDir).exists()) {
         *error = QStringLiteral("--received-dir %1 does not exist").arg(options.receivedDir);

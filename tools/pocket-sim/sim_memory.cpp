@@ -204,7 +204,8 @@ void addOptions(QCommandLineParser& parser) {
     parser.addOptions({
         {kNoReply, QStringLiteral("Memory slot N (1..63) gets no answer to a read, write or clear."),
          QStringLiteral("N")},
-        {kRefuse, QStringLiteral("Memory slot N is answered with status 85 (read, write, clear)."), QStringLiteral("N")},
+        {kRefuse, QStringLiteral("Memory slot N is answered with status 85 (read, write, clear)."),
+         QStringLiteral("N")},
         {kShortReply, QStringLiteral("The read reply of memory slot N is 8 bytes short."), QStringLiteral("N")},
         {kAckRecord,
          QStringLiteral("The write or clear of memory slot N is answered with a slot record (code 16, slot N, what "
@@ -239,7 +240,8 @@ std::unique_ptr<SimFeature> create(const QCommandLineParser& parser, QString* er
     MemoryOptions options;
     if (!slotsOf(parser, kNoReply, &options.noReply, error) || !slotsOf(parser, kRefuse, &options.refuse, error) ||
         !slotsOf(parser, kShortReply, &options.shortReply, error) ||
-        !slotsOf(parser, kAckRecord, &options.ackRecord, error) || !slotsOf(parser, kLoseWrite, &options.loseWrite, error))
+        !slotsOf(parser, kAckRecord, &options.ackRecord, error) ||
+        !slotsOf(parser, kLoseWrite, &options.loseWrite, error))
         return nullptr;
     QSet<int> stopAt;
     if (!slotsOf(parser, kStopAt, &stopAt, error)) return nullptr;

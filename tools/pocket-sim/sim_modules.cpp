@@ -13,10 +13,7 @@ extern const FeatureModule kMemoryModule;
 const std::vector<FeatureModule>& featureModules() {
     static const std::vector<FeatureModule> modules{
         kFirmwareModule,  // first: during an update every byte belongs to the transfer
-        kScreenModule,
-        kRecorderModule,
-        kMemoryModule,
-        kBaseModule,
+        kScreenModule,   kRecorderModule, kMemoryModule, kBaseModule,
     };
     return modules;
 }

@@ -49,22 +49,22 @@ constexpr std::uint8_t kList = 1;
 constexpr std::uint8_t kCopy = 2;
 constexpr int kRequestBytes = 5;
 // Reply items: | code (u16) | ... |
-constexpr std::uint16_t kListEntryCode = 0x010D;  // | code | 2 unused | name, 28 bytes, 0-ended when shorter |
-constexpr std::uint16_t kFileHeaderCode = 0x020D; // | code | unused | format | length in 256-byte units (u32) |
-constexpr std::uint16_t kDataBlockCode = 0x030D;  // | code | sequence in units (u16) | 4096 data bytes |
+constexpr std::uint16_t kListEntryCode = 0x010D;   // | code | 2 unused | name, 28 bytes, 0-ended when shorter |
+constexpr std::uint16_t kFileHeaderCode = 0x020D;  // | code | unused | format | length in 256-byte units (u32) |
+constexpr std::uint16_t kDataBlockCode = 0x030D;   // | code | sequence in units (u16) | 4096 data bytes |
 constexpr std::uint16_t kEndCode = 6;
 constexpr qsizetype kNameBytes = 28;
 constexpr std::uint32_t kUnitBytes = 256;
 constexpr std::uint32_t kUnitsPerBlock = kBlockBytes / kUnitBytes;  // 16
-constexpr int kShortItemBytes = 100;  // what is left of an item cut short
+constexpr int kShortItemBytes = 100;                                // what is left of an item cut short
 constexpr int kFrameHeadBytes = 4;
 constexpr int kDataBlockFrameBytes = kFrameHeadBytes + 4 + 4096;
 
 struct Recording {
-    QByteArray name;           // 8-bit characters, at most 28
+    QByteArray name;  // 8-bit characters, at most 28
     std::uint8_t format = 0x04;
     std::uint32_t lengthUnits = 0;
-    QByteArray blocks;         // whole data blocks as the device sends them
+    QByteArray blocks;  // whole data blocks as the device sends them
     // A long recording: its blocks are made when asked for (`blocks` stays empty).
     std::uint32_t madeBlocks = 0;
     std::function<QByteArray(std::uint32_t)> makeBlock;
@@ -141,8 +141,8 @@ std::optional<Recording> longRecording(const QString& description, QString* erro
     quint32 minutes = 0;
     quint32 format = 0x07;
     if (!parseNumber(parts.first(), 16, &minutes) || minutes == 0 ||
-        (parts.size() == 2 && !(parts[1].startsWith(QLatin1String("format=")) &&
-                                parseNumber(parts[1].mid(7), 8, &format))) ||
+        (parts.size() == 2 &&
+         !(parts[1].startsWith(QLatin1String("format=")) && parseNumber(parts[1].mid(7), 8, &format))) ||
         parts.size() > 2) {
         *error = QStringLiteral("--long-recording: MINUTES[,format=F], MINUTES from 1 to 65535");
         return std::nullopt;
@@ -201,8 +201,8 @@ std::vector<Recording> builtinRecordings() {
             for (const Signal signal : {Signal::Tone, Signal::Noise}) {
                 Recording r;
                 r.format = static_cast<std::uint8_t>(c | (subBlocks ? kLayoutBit : 0));
-                r.name = QByteArray(signal == Signal::Tone ? "Tone " : "Noise ") + rates[c] +
-                         (subBlocks ? " 256" : " 4096");
+                r.name =
+                    QByteArray(signal == Signal::Tone ? "Tone " : "Noise ") + rates[c] + (subBlocks ? " 256" : " 4096");
                 const std::size_t blocks = 4;
                 r.blocks = signalBlocks(signal, r.format, blocks, seed++);
                 r.lengthUnits = static_cast<std::uint32_t>(blocks * kUnitsPerBlock);
@@ -264,8 +264,9 @@ std::optional<Recording> recordingFromWav(const QString& path, bool subBlocks, Q
     for (int code = 0; code < 4; ++code)
         if (rate == 40960u * static_cast<std::uint32_t>(code + 1)) c = code;
     if ((channels != 1 && channels != 2) || (bits != 16 && bits != 24 && bits != 32) || c < 0) {
-        *error = QStringLiteral("--recording %1: needs linear PCM, 1 or 2 channels, 16/24/32 bits, "
-                                "40960/81920/122880/163840 samples per second")
+        *error = QStringLiteral(
+                     "--recording %1: needs linear PCM, 1 or 2 channels, 16/24/32 bits, "
+                     "40960/81920/122880/163840 samples per second")
                      .arg(path);
         return std::nullopt;
     }
@@ -341,8 +342,7 @@ std::optional<Recording> recordingFromDescription(const QString& description, st
         r.blocks = file.readAll();
         // The device sends whole blocks: the last one is filled up with zero bytes.
         const auto rest = r.blocks.size() % static_cast<qsizetype>(kBlockBytes);
-        if (rest != 0 || r.blocks.isEmpty())
-            r.blocks.append(static_cast<qsizetype>(kBlockBytes) - rest, '\0');
+        if (rest != 0 || r.blocks.isEmpty()) r.blocks.append(static_cast<qsizetype>(kBlockBytes) - rest, '\0');
     } else {
         r.blocks = signalBlocks(signal, r.format, blocks.value_or(blocksFor(units)), seed);
     }
@@ -374,8 +374,7 @@ public:
     int commandLength(const QByteArray& pending, SimConnection& connection) override {
         const auto code = byteAt(pending, 0);
         // A next-item request belongs here only while this connection runs an exchange.
-        if (code == kOpen || (code == kNext && m_exchanges.contains(connection.id())))
-            return kRequestBytes;
+        if (code == kOpen || (code == kNext && m_exchanges.contains(connection.id()))) return kRequestBytes;
         return -1;
     }
 
@@ -457,10 +456,13 @@ private:
         ++exchange.next;
         auto sequence = static_cast<std::uint16_t>(index * kUnitsPerBlock);
         if (faultAt(Fault::OutOfSequence, index)) sequence = static_cast<std::uint16_t>(sequence + kUnitsPerBlock);
-        QByteArray item = u16le(kDataBlockCode) + u16le(sequence) +
-                          (r.makeBlock ? r.makeBlock(index) : r.blocks.mid(offset, static_cast<qsizetype>(kBlockBytes)));
-        if (faultAt(Fault::ShortItem, index)) item.truncate(kShortItemBytes);
-        else if (m_frameLength > 0) item.append(m_frameLength - kFrameHeadBytes - item.size(), '\0');
+        QByteArray item =
+            u16le(kDataBlockCode) + u16le(sequence) +
+            (r.makeBlock ? r.makeBlock(index) : r.blocks.mid(offset, static_cast<qsizetype>(kBlockBytes)));
+        if (faultAt(Fault::ShortItem, index))
+            item.truncate(kShortItemBytes);
+        else if (m_frameLength > 0)
+            item.append(m_frameLength - kFrameHeadBytes - item.size(), '\0');
         connection.send(frame(item));
     }
 
@@ -476,7 +478,8 @@ void addOptions(QCommandLineParser& parser) {
          QStringLiteral("Add a recording from a PCM WAV file (2 channels, 16/24/32 bits, 40960 x 1..4 samples/s)."),
          QStringLiteral("FILE.wav")},
         {QStringLiteral("recording-whole-blocks"),
-         QStringLiteral("Recordings from --recording use one 4096-byte sub-block per block (default 256-byte sub-blocks).")},
+         QStringLiteral(
+             "Recordings from --recording use one 4096-byte sub-block per block (default 256-byte sub-blocks).")},
         {QStringLiteral("add-recording"),
          QStringLiteral("Add a recording: NAME[,format=F][,units=N][,blocks=M][,signal=tone|noise|zeros|ones|random]"
                         "[,data=FILE]."),
@@ -531,7 +534,8 @@ std::unique_ptr<SimFeature> create(const QCommandLineParser& parser, QString* er
         for (const auto& n : names)
             if (name == QLatin1String(n.name)) fault.fault = n.fault;
         quint32 at = 1;
-        if (fault.fault == Fault::None || (text.contains(QLatin1Char('=')) && !parseNumber(text.section(QLatin1Char('='), 1), 32, &at))) {
+        if (fault.fault == Fault::None ||
+            (text.contains(QLatin1Char('=')) && !parseNumber(text.section(QLatin1Char('='), 1), 32, &at))) {
             *error = QStringLiteral("unknown --recorder-fault: %1").arg(text);
             return nullptr;
         }

@@ -49,12 +49,12 @@ constexpr int kAnimationStep_ms = 100;
 
 struct ScanState {
     ScreenArea area;
-    int next = 0;          // the next column index to send
-    int credit = 0;        // columns the device may still send before the next acknowledgement
+    int next = 0;    // the next column index to send
+    int credit = 0;  // columns the device may still send before the next acknowledgement
     int sent = 0;
-    int acknowledged = 0;  // zero bytes received
-    bool finished = false; // nothing more will be sent (acknowledgements are still taken)
-    bool busy = false;     // a delayed column is on its way
+    int acknowledged = 0;              // zero bytes received
+    bool finished = false;             // nothing more will be sent (acknowledgements are still taken)
+    bool busy = false;                 // a delayed column is on its way
     std::vector<std::uint8_t> screen;  // an animated screen as it was at the request
 };
 
@@ -92,7 +92,8 @@ public:
                 connection.log(QStringLiteral("scan: animation step %1").arg(step));
             }
             m_scans.insert(connection.id(), state);
-            connection.log(QStringLiteral("scan %1,%2 %3 x %4").arg(area->x).arg(area->y).arg(area->width).arg(area->height));
+            connection.log(
+                QStringLiteral("scan %1,%2 %3 x %4").arg(area->x).arg(area->y).arg(area->width).arg(area->height));
             pump(connection);
             return;
         }
@@ -151,7 +152,8 @@ private:
         }
         if (m_options.endStatus && m_options.endStatus->second == column) {
             connection.send(frame(toBytes(statusPayload(m_options.endStatus->first))));
-            connection.log(QStringLiteral("scan: end status %1 at column %2").arg(m_options.endStatus->first).arg(column));
+            connection.log(
+                QStringLiteral("scan: end status %1 at column %2").arg(m_options.endStatus->first).arg(column));
             state.finished = true;
             return;
         }
@@ -164,9 +166,10 @@ private:
             connection.send(frame(toBytes(statusPayload(0))));
 
         const std::vector<std::uint8_t>& screen = state.screen.empty() ? m_options.screen : state.screen;
-        std::vector<std::uint8_t> payload = columnPayload(screen, kScreenWidth, kScreenHeight, state.area,
-                                                          static_cast<std::uint16_t>(column));
-        if (fault != m_options.faults.end() && fault->second == FaultKind::WrongLength) payload.resize(payload.size() + 4, 0);
+        std::vector<std::uint8_t> payload =
+            columnPayload(screen, kScreenWidth, kScreenHeight, state.area, static_cast<std::uint16_t>(column));
+        if (fault != m_options.faults.end() && fault->second == FaultKind::WrongLength)
+            payload.resize(payload.size() + 4, 0);
         if (fault != m_options.faults.end() && fault->second == FaultKind::BadIndex) {
             payload[0] = static_cast<std::uint8_t>(state.area.width & 0xFF);
             payload[1] = static_cast<std::uint8_t>((state.area.width >> 8) & 0xFF);
@@ -193,14 +196,15 @@ private:
     }
 
     ScreenOptions m_options;
-    QElapsedTimer m_clock;  // the animation's time
+    QElapsedTimer m_clock;              // the animation's time
     QHash<quint64, ScanState> m_scans;  // by connection
 };
 
 void addOptions(QCommandLineParser& parser) {
     parser.addOptions({
         {QStringLiteral("screen"),
-         QStringLiteral("The screen: a 24/32-bit BMP or a raw file of 800 x 480 pixel bytes (3-3-2); default a test picture."),
+         QStringLiteral(
+             "The screen: a 24/32-bit BMP or a raw file of 800 x 480 pixel bytes (3-3-2); default a test picture."),
          QStringLiteral("FILE")},
         {QStringLiteral("scan-window"), QStringLiteral("Columns sent ahead of the acknowledgements (default 1)."),
          QStringLiteral("N"), QStringLiteral("1")},
@@ -233,8 +237,8 @@ std::optional<std::vector<std::uint8_t>> screenFile(const QString& path, QString
     }
     const QByteArray bytes = file.readAll();
     std::string reason;
-    auto screen = loadScreen({reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())},
-                             &reason);
+    auto screen = loadScreen(
+        {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())}, &reason);
     if (!screen)
         *error = QStringLiteral("--screen %1: %2 (a BMP or %3 raw pixel bytes are taken)")
                      .arg(path, QString::fromStdString(reason))
