@@ -67,7 +67,11 @@ OperationOutcome ScanOperation::run() {
     // largest advance seen (a pass may bring many columns, or the index may jump).
     std::vector<std::uint8_t> zeros;
     while (m_link.OperationActive()) {
-        pumpOnce();
+        // The window's turn: the wait for the next column gives it (on the event loop at least
+        // every few milliseconds, where input and timers come); here only what was posted (the
+        // repaints) is delivered, which costs no system call between a column and its
+        // acknowledgement.
+        pumpPosted();
         if (!m_link.OperationActive()) break;  // cancelled or timed out meanwhile: send nothing more
         if (!m_link.CB_WLAN()) {
             // The connection went away (a failed WLAN search): nothing more can be read.
@@ -81,8 +85,12 @@ OperationOutcome ScanOperation::run() {
         if (zeros.size() < ack.m_zeroBytes) zeros.resize(ack.m_zeroBytes, 0);
         // With nothing to acknowledge this only reads on: it returns after the next frame that
         // ends a receive pass, or when the scan ends.
+        // The column that came last is drawn while the device sends the next one.
+        m_link.setWorkWhileWaiting([this] { paintHeldColumn(); });
         m_link.SendCommand(zeros.data(), static_cast<int>(ack.m_zeroBytes));
     }
+    m_link.setWorkWhileWaiting({});
+    paintHeldColumn();
 
     m_link.setScanActive(false);
     m_link.stopTimeout();
@@ -112,10 +120,23 @@ void ScanOperation::DecodeScanReply(std::span<const std::uint8_t> payload) {
     } else {
         m_link.restartTimeout();
     }
-    if (m_picture) paintScanColumn(m_picture(), outcome.m_columnIndex, outcome.m_pixels);
+    if (m_picture) holdColumn(outcome.m_columnIndex, outcome.m_pixels);
     m_highestDrawn = std::max(m_highestDrawn, outcome.m_columnCount);
     setColumnLabel(outcome.m_columnCount);
     setProgress(scanProgressPosition(outcome.m_columnCount, area.m_width, kProgressMaximum));
+}
+
+void ScanOperation::holdColumn(std::uint32_t index, std::span<const std::uint8_t> pixels) {
+    paintHeldColumn();  // a pass that brought several columns draws all but the last at once
+    m_heldPixels.assign(pixels.begin(), pixels.end());
+    m_heldIndex = index;
+    m_holding = true;
+}
+
+void ScanOperation::paintHeldColumn() {
+    if (!m_holding) return;
+    m_holding = false;
+    if (m_picture) paintScanColumn(m_picture(), m_heldIndex, m_heldPixels);
 }
 
 void ScanOperation::endScan(int state) {

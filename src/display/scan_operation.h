@@ -33,6 +33,8 @@
 
 #include <functional>
 #include <optional>
+#include <span>
+#include <vector>
 
 namespace qal {
 
@@ -70,6 +72,10 @@ private:
     void setColumnLabel(std::uint32_t label);
     void setProgress(int position);
     void endScan(int state);
+    // A column is drawn after its acknowledgement went out, while the device sends the next
+    // one (the device waits for the acknowledgement, not for the drawing).
+    void holdColumn(std::uint32_t index, std::span<const std::uint8_t> pixels);
+    void paintHeldColumn();
 
     DeviceLink& m_link;
     AreaSource m_area;
@@ -79,6 +85,9 @@ private:
     std::uint32_t m_highestDrawn = 0;             // the highest column count drawn so far
     int m_progress = 0;
     bool m_complete = false;
+    std::vector<std::uint8_t> m_heldPixels;  // the column received last, not yet drawn
+    std::uint32_t m_heldIndex = 0;
+    bool m_holding = false;
 };
 
 // "Cancel": without a connection nothing happens; otherwise the scan's state is cleared and

@@ -108,6 +108,7 @@ OperationOutcome FirmwareTransferOperation::run(FirmwareTarget target, const QBy
     m_sequenceCounter = 1;
     m_bytesSent = 0;
     m_caption = {};
+    m_built.reset();
 
     // The clearing ticks and the header's answers are watched only while this runs.
     const auto tick = connect(&m_link, &DeviceLink::progressTick, this, &FirmwareTransferOperation::Timer2Timer);
@@ -193,18 +194,28 @@ OperationOutcome FirmwareTransferOperation::run(FirmwareTarget target, const QBy
     m_link.stopProgressTick();
     disconnect(tick);
     disconnect(watch);
+    m_link.setWorkWhileWaiting({});
     m_plan.clear();
     m_block = FirmwareBlock{};
+    m_following = FirmwareBlock{};
+    m_built.reset();
     return finish({succeeded, m_link.OperationState(), m_link.ResultText()});
 }
 
 void FirmwareTransferOperation::sendNextBlock() {
-    if (!m_plan.buildBlock(m_nextBlock, m_block)) {
+    if (m_built == m_nextBlock) {
+        std::swap(m_block, m_following);
+    } else if (!m_plan.buildBlock(m_nextBlock, m_block)) {
         // Cannot happen while fewer than N bytes are sent; end rather than send nothing.
         m_link.setOperationActive(false);
         return;
     }
+    m_built.reset();
     ++m_nextBlock;
+    // The device checks this block meanwhile: the next one is built then, not after its answer.
+    m_link.setWorkWhileWaiting([this] {
+        if (m_plan.buildBlock(m_nextBlock, m_following)) m_built = m_nextBlock;
+    });
     const FirmwareBlock& block = m_block;
     if (block.m_restoresSendCaption) setCaption(kBytesSentCaption);
     const bool dataBlock = block.m_bytes.size() == kPocketBlockBytes;

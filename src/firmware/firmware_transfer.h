@@ -99,6 +99,9 @@ private:
     int m_progressMaximum = 100;
     FirmwarePlan m_plan;
     FirmwareBlock m_block;  // the block being sent, built from the file in place
+    // The block after it, built while the device checks the one sent (`m_built` says which).
+    FirmwareBlock m_following;
+    std::optional<std::size_t> m_built;
     std::size_t m_nextBlock = 0;
     std::uint64_t m_fileSize = 0;
     std::int32_t m_sequenceCounter = 1;

@@ -12,6 +12,7 @@
 #include <array>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace qal {
 
@@ -31,15 +32,16 @@ constexpr qint64 kWindowTurn_ms = 10;     // the longest stretch of direct waits
 
 DeviceLink::DeviceLink(std::unique_ptr<DeviceSocket> socket, std::unique_ptr<DeviceProbe> probe, QObject* parent)
     : QObject(parent), m_socket(std::move(socket)), m_probe(std::move(probe)) {
-    // Precise timers: a coarse one may fire up to 5 % early.
-    for (QTimer* timer : {&Timer, &Timer1, &Timer2, &m_wake}) timer->setTimerType(Qt::PreciseTimer);
+    // Precise: a coarse timer may fire up to 5 % early (the link's own timers are precise).
+    m_wake.setTimerType(Qt::PreciseTimer);
     m_wake.setSingleShot(true);
+    Timer.setSingleShot(true);
     Timer.setInterval(kTimeout_ms);
     Timer1.setInterval(kKeepAliveStart_ms);
     Timer2.setInterval(kProgressTick_ms);
-    connect(&Timer, &QTimer::timeout, this, &DeviceLink::TimerTimer);
-    connect(&Timer1, &QTimer::timeout, this, &DeviceLink::Timer1Timer);
-    connect(&Timer2, &QTimer::timeout, this, &DeviceLink::progressTick);
+    connect(&Timer, &LazyTimer::timeout, this, &DeviceLink::TimerTimer);
+    connect(&Timer1, &LazyTimer::timeout, this, &DeviceLink::Timer1Timer);
+    connect(&Timer2, &LazyTimer::timeout, this, &DeviceLink::progressTick);
     Timer1.start();
     m_socket->setErrorHandler([this] { TCP_ClientError(); });
     m_socket->setClosedHandler([this](const QString& reason) { onConnectionClosed(reason); });
@@ -99,11 +101,7 @@ int DeviceLink::scaledWait_ms(int wait_ms) const {
     return static_cast<int>(std::max<qint64>(1, qint64(wait_ms) * m_timeout_ms / kTimeout_ms));
 }
 
-void DeviceLink::restartTimeout() {
-    Timer.stop();
-    Timer.setInterval(m_timeout_ms);
-    Timer.start();
-}
+void DeviceLink::restartTimeout() { Timer.start(m_timeout_ms); }
 
 void DeviceLink::stopTimeout() { Timer.stop(); }
 
@@ -200,9 +198,8 @@ void DeviceLink::SendCommand(const std::uint8_t* bytes, int count) {
         m_receive.reset();
         if (count > 0 && m_socket->send(bytes, count) > 0) m_replyOwed = true;
         restartTimeout();
-        Timer1.stop();
-        Timer1.setInterval(scaledWait_ms(kKeepAliveAfterCommand_ms));
-        Timer1.start();
+        Timer1.start(scaledWait_ms(kKeepAliveAfterCommand_ms));
+        if (m_workWhileWaiting) std::exchange(m_workWhileWaiting, {})();
         readFrames({m_timeout_ms, kFrameLimit, false, true, 0});
     } catch (const std::exception&) {
         inform(QStringLiteral("Access Point QAL7x not found!"));
@@ -391,9 +388,7 @@ void DeviceLink::MI_WLANClick() {
         setWlan(true);
         const std::uint8_t query = command::kVersionQuery;
         if (m_socket->send(&query, 1) > 0) m_replyOwed = true;
-        Timer1.stop();
-        Timer1.setInterval(kKeepAliveAfterSearch_ms);
-        Timer1.start();
+        Timer1.start(kKeepAliveAfterSearch_ms);
         pumpOnce();
         readFrames({kVersionReplyWait_ms, kVersionReplyRead, true, false, kVersionFrameCap});
     } catch (const std::exception&) {

@@ -27,6 +27,7 @@
 
 #include "link/device_socket.h"
 #include "link/frame_assembler.h"
+#include "link/lazy_timer.h"
 #include "link/link_codes.h"
 #include "link/reply_dispatch.h"
 
@@ -129,6 +130,10 @@ public:
     void sendNext(std::span<const std::uint8_t> bytes, int waitValue) {
         sendNext(bytes.data(), static_cast<int>(bytes.size()), waitValue);
     }
+    // Work of the running job that overlaps the device's: the next `SendCommand` runs it once,
+    // after its bytes went out and before it waits for the reply, so that the job draws what
+    // came or builds its next request while the device answers. An empty function clears it.
+    void setWorkWhileWaiting(std::function<void()> work) { m_workWhileWaiting = std::move(work); }
     // Steps 1 to 3 of an operation's exchange; returns `OperationState`.
     int runExchange(const std::uint8_t* bytes, int count, int waitValue = state::kWaiting);
     int runExchange(std::initializer_list<std::uint8_t> bytes, int waitValue = state::kWaiting);
@@ -226,10 +231,11 @@ private:
     void recordingDataBlock(ByteSpan item) override;
     void gripMovement(std::uint32_t codeWord) override;
 
-    // `Timer` time-out, `Timer1` keep-alive, `Timer2` progress tick
-    QTimer Timer;
-    QTimer Timer1;
-    QTimer Timer2;
+    // `Timer` time-out, `Timer1` keep-alive, `Timer2` progress tick: restarted with every
+    // request, so each restart is a clock read rather than a timer registration.
+    LazyTimer Timer;
+    LazyTimer Timer1;
+    LazyTimer Timer2;
     std::unique_ptr<DeviceSocket> m_socket;
     std::unique_ptr<DeviceProbe> m_probe;
     FrameAssembler m_receive;
@@ -237,6 +243,7 @@ private:
     std::function<bool()> m_recorderRouting;
     std::function<void(const QString&)> m_inform;
     std::function<void(const QString&, const QString&)> m_informDetail;
+    std::function<void()> m_workWhileWaiting;
 
     bool m_operationActive = false;
     int m_operationState = 0;

@@ -17,16 +17,16 @@ namespace qal {
 // The link's own tests look at its timers; nothing else may.
 class DeviceLinkTestAccess {
 public:
-    static QTimer& timeout(DeviceLink& link) { return link.Timer; }
-    static QTimer& keepAlive(DeviceLink& link) { return link.Timer1; }
-    static QTimer& progressTick(DeviceLink& link) { return link.Timer2; }
+    static LazyTimer& timeout(DeviceLink& link) { return link.Timer; }
+    static LazyTimer& keepAlive(DeviceLink& link) { return link.Timer1; }
+    static LazyTimer& progressTick(DeviceLink& link) { return link.Timer2; }
 };
 
 namespace {
 
-QTimer& timeoutOf(DeviceLink& link) { return DeviceLinkTestAccess::timeout(link); }
-QTimer& keepAliveOf(DeviceLink& link) { return DeviceLinkTestAccess::keepAlive(link); }
-QTimer& progressTickOf(DeviceLink& link) { return DeviceLinkTestAccess::progressTick(link); }
+LazyTimer& timeoutOf(DeviceLink& link) { return DeviceLinkTestAccess::timeout(link); }
+LazyTimer& keepAliveOf(DeviceLink& link) { return DeviceLinkTestAccess::keepAlive(link); }
+LazyTimer& progressTickOf(DeviceLink& link) { return DeviceLinkTestAccess::progressTick(link); }
 
 using test::frame;
 using test::word;
@@ -414,6 +414,26 @@ TEST_F(LinkFixture, SendNextSetsTheStateRestartsTheTimeOutAndReads) {
     EXPECT_EQ(link->OperationState(), state::kDone);
     link->endOperation();
     EXPECT_FALSE(link->timeoutRunning());
+}
+
+TEST_F(LinkFixture, WorkWhileWaitingRunsOnceBetweenTheRequestAndItsReply) {
+    connect();
+    QByteArray sentWhenRun;
+    quint64 decodedWhenRun = 99;
+    int runs = 0;
+    link->setWorkWhileWaiting([&] {
+        ++runs;
+        sentWhenRun = socket().sent;
+        decodedWhenRun = link->framesDecoded();
+    });
+    exchange({frame(word(85))});
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(sentWhenRun, QByteArray(1, 85));  // after the request went out
+    EXPECT_EQ(decodedWhenRun, 0u);              // before its reply was read
+    EXPECT_EQ(link->framesDecoded(), 1u);
+    exchange({frame(word(85))});
+    EXPECT_EQ(runs, 1);  // once per setting
+    link->endOperation();
 }
 
 TEST_F(LinkFixture, ReceiveOneFrameDeliversExactlyOneFrame) {

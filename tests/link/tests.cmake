@@ -2,6 +2,7 @@ qal_add_tests(qal_link_tests
   link/test_frame_assembler.cpp
   link/test_reply_dispatch.cpp
   link/test_device_link.cpp
+  link/test_lazy_timer.cpp
   link/test_tcp_device_socket.cpp
   link/test_device_address.cpp
   e2e/test_info.cpp
