@@ -2,6 +2,7 @@
 // Address cases run qal-pocket inside a network namespace without routes (unshare -rn), where
 // any connection other than loopback fails at once.
 
+#include "app/cli_commands.h"
 #include "support/processes.h"
 
 #include <QProcess>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 
 namespace qal::test {
@@ -125,6 +127,38 @@ TEST(CommandLine, UnknownCommandsAndJobs) {
     const CliResult memory = runCli({QStringLiteral("memory")});
     EXPECT_TRUE(memory.err.contains(QStringLiteral("Usage: qal-pocket memory read -o FILE")));
     EXPECT_TRUE(memory.err.contains(QStringLiteral("Usage: qal-pocket memory show FILE")));
+}
+
+// A group asked for its help lists its jobs on standard output and succeeds; without the
+// question it stays a usage error.
+TEST(CommandLine, AGroupGivenHelpListsItsJobs) {
+    std::map<QString, QStringList> groups;  // "memory" -> its jobs' usage lines
+    for (const CliCommand& command : cliCommands()) {
+        const QStringList words = QString::fromUtf8(command.name).split(QLatin1Char(' '));
+        if (words.size() == 2)
+            groups[words.first()] << QStringLiteral("Usage: qal-pocket ") + QString::fromUtf8(command.synopsis);
+    }
+    ASSERT_EQ(groups.size(), 3u);  // recorder, firmware, memory
+    for (const auto& [group, usages] : groups) {
+        for (const QString& help : {QStringLiteral("--help"), QStringLiteral("-h")}) {
+            SCOPED_TRACE((group + QLatin1Char(' ') + help).toStdString());
+            const CliResult result = runCli({group, help});
+            EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+            EXPECT_TRUE(result.err.isEmpty()) << result.err.toStdString();
+            for (const QString& usage : usages)
+                EXPECT_TRUE(result.out.contains(usage + QLatin1Char('\n'))) << result.out.toStdString();
+        }
+        SCOPED_TRACE(group.toStdString());
+        const CliResult bare = runCli({group});
+        EXPECT_EQ(bare.exitCode, 2);
+        EXPECT_TRUE(bare.out.isEmpty()) << bare.out.toStdString();
+        EXPECT_TRUE(bare.err.contains(QStringLiteral("which job?"))) << bare.err.toStdString();
+        for (const QString& usage : usages) EXPECT_TRUE(bare.err.contains(usage)) << bare.err.toStdString();
+        // An unknown job is not helped by --help.
+        const CliResult unknown = runCli({group, QStringLiteral("frobnicate"), QStringLiteral("--help")});
+        EXPECT_EQ(unknown.exitCode, 2);
+        EXPECT_TRUE(unknown.err.contains(QStringLiteral("unknown job: frobnicate"))) << unknown.err.toStdString();
+    }
 }
 
 TEST(CommandLine, AddressesGivenEmptyOrMalformedAreRefusedBeforeConnecting) {
