@@ -248,7 +248,7 @@ int verifyAfterUpdate(CliContext& context, CliSession& session, int wait_ms, QJs
     return kExitOk;
 }
 
-// firmware update FILE --target pocket|lan [--yes] [--verify [--verify-wait MS]]
+// firmware update FILE --target pocket|lan [--yes] [--verify [--verify-wait MS]] [--json]
 int runFirmware(CliContext& context) {
     int verifyWait_ms = kDefaultVerifyWait_ms;
     if (context.parser.isSet(kVerifyWait)) {
@@ -338,7 +338,7 @@ int runFirmware(CliContext& context) {
 
 const CliCommand kFirmwareUpdateCommand{
     "firmware update",
-    "firmware update FILE --target pocket|lan [--yes] [--verify [--verify-wait MS]]",
+    "firmware update FILE --target pocket|lan [--yes] [--verify [--verify-wait MS]] [--json]",
     "check a firmware file against the device's version and send it to the device; --verify asks the device "
     "for its mode and version afterwards",
     "qal-pocket firmware update POCKET_119.QSW --target pocket --verify",
@@ -353,8 +353,11 @@ const CliCommand kFirmwareCheckCommand{
     addTargetOption,
     runCheck};
 
-const CliCommand kInfoCommand{
-    "info",         "info", "probe the device, show which firmware image runs and its version text", "qal-pocket info",
-    addInfoOptions, runInfo};
+const CliCommand kInfoCommand{"info",
+                              "info [--json]",
+                              "probe the device, show which firmware image runs and its version text",
+                              "qal-pocket info",
+                              addInfoOptions,
+                              runInfo};
 
 }  // namespace qal

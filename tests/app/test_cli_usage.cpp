@@ -5,8 +5,10 @@
 #include "app/cli_commands.h"
 #include "support/processes.h"
 
+#include <QCommandLineParser>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -49,8 +51,8 @@ TEST(CommandLine, EachCommandHasItsOwnHelp) {
         const char* option;  // one of its options
     };
     const Case cases[] = {
-        {{"info"}, "Usage: qal-pocket info\n", "--device"},
-        {{"recorder", "list"}, "Usage: qal-pocket recorder list\n", "--device"},
+        {{"info"}, "Usage: qal-pocket info [--json]\n", "--device"},
+        {{"recorder", "list"}, "Usage: qal-pocket recorder list [--json]\n", "--device"},
         {{"recorder", "copy"}, "Usage: qal-pocket recorder copy ROW|--all", "--raw"},
         {{"firmware", "update"}, "Usage: qal-pocket firmware update FILE", "--verify"},
         {{"firmware", "check"}, "Usage: qal-pocket firmware check FILE", "--target"},
@@ -72,6 +74,38 @@ TEST(CommandLine, EachCommandHasItsOwnHelp) {
     const CliResult global = runCli({QStringLiteral("--help")});
     EXPECT_EQ(global.exitCode, 0);
     EXPECT_TRUE(global.out.contains(QStringLiteral("memory show FILE"))) << global.out.toStdString();
+}
+
+// Every option a command takes besides the session's shows in its synopsis, and so in the
+// program's help.
+TEST(CommandLine, EverySynopsisShowsEveryOptionOfItsCommand) {
+    const CliResult global = runCli({QStringLiteral("--help")});
+    ASSERT_EQ(global.exitCode, 0);
+    static const QRegularExpression optionLine(QStringLiteral("^\\s+(?:-(\\w), )?--([\\w-]+)"),
+                                               QRegularExpression::MultilineOption);
+    for (const CliCommand& command : cliCommands()) {
+        const QString synopsis = QString::fromUtf8(command.synopsis);
+        SCOPED_TRACE(synopsis.toStdString());
+        EXPECT_TRUE(global.out.contains(QStringLiteral("  ") + synopsis + QLatin1Char('\n')));
+        if (!command.addOptions) continue;
+        QCommandLineParser parser;
+        command.addOptions(parser);
+        auto shown = [&synopsis](const QString& option) {
+            // As a word of its own: "--verify" is not found in "--verify-wait".
+            return synopsis.contains(
+                QRegularExpression(QStringLiteral("(^|[ \\[|])%1($|[ \\]|])").arg(QRegularExpression::escape(option))));
+        };
+        int options = 0;
+        for (auto it = optionLine.globalMatch(parser.helpText()); it.hasNext(); ++options) {
+            const auto match = it.next();
+            const QString shortName = match.captured(1);
+            const QString longName = match.captured(2);
+            EXPECT_TRUE(shown(QStringLiteral("--") + longName) ||
+                        (!shortName.isEmpty() && shown(QStringLiteral("-") + shortName)))
+                << "--" << longName.toStdString();
+        }
+        EXPECT_GT(options, 0);
+    }
 }
 
 // One line saying what is wrong, then the command's usage line; nothing connects.
