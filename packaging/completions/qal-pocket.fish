@@ -66,7 +66,7 @@ complete -c qal-pocket -n '__qal_pocket_count 0' -a screen -d "Copy the device's
 complete -c qal-pocket -n '__qal_pocket_count 0' -a recorder -d 'List and copy the recordings'
 complete -c qal-pocket -n '__qal_pocket_count 0' -a memory -d 'Read, write, clear, show, import or compare the memory slots'
 
-# firmware update FILE --target pocket|lan [--yes] [--verify [--verify-wait MS]]
+# info [--json]; firmware update FILE --target pocket|lan [--yes] [--verify [--verify-wait MS]] [--json]
 complete -c qal-pocket -n '__qal_pocket_is firmware; and __qal_pocket_count 1' -a update -d 'Send a firmware file'
 complete -c qal-pocket -n '__qal_pocket_is firmware update; and __qal_pocket_count 2' -a '(__qal_pocket_files QSW qsw BIN bin)'
 complete -c qal-pocket -n '__qal_pocket_is firmware update' -l target -x -a 'pocket lan' -d 'What the file is'
@@ -101,8 +101,8 @@ complete -c qal-pocket -n '__qal_pocket_is recorder copy' -l skip-existing -d 'L
 complete -c qal-pocket -n '__qal_pocket_is recorder' -l json -d 'JSON on standard output'
 complete -c qal-pocket -n '__qal_pocket_is recorder copy' -s o -l output -x -a '(__fish_complete_directories)' -d 'The folder to write into'
 
-# memory read -o FILE | memory write FILE [--verify] | memory clear [--yes] | memory show FILE [--csv|--json]
-# memory import CSV [--base FILE] -o FILE | memory diff A B [--csv|--json]
+# memory read -o FILE [--json] | memory write FILE [--verify] [--json] | memory clear [--yes] [--json]
+# memory show FILE [--csv|--json] | memory import CSV [--base FILE] -o FILE [--json] | memory diff A B [--csv|--json]
 complete -c qal-pocket -n '__qal_pocket_is memory; and __qal_pocket_count 1' -a read -d 'Read the slots into a memory file'
 complete -c qal-pocket -n '__qal_pocket_is memory; and __qal_pocket_count 1' -a write -d 'Write a memory file to the device'
 complete -c qal-pocket -n '__qal_pocket_is memory; and __qal_pocket_count 1' -a clear -d 'Clear all slots'

@@ -428,11 +428,13 @@ int runCommandLine(const QStringList& arguments) {
     const CliCommand* chosen = nullptr;
     bool twoWords = false;
     QStringList jobsOfGroup;
+    QString groupHelp;  // the group's usage lines, each with its summary
     for (const CliCommand& command : cliCommands()) {
         const QString name = QString::fromUtf8(command.name);
         if (name == first) chosen = &command;
         if (name.startsWith(first + QLatin1Char(' ')) && !first.isEmpty()) {
             jobsOfGroup << QStringLiteral("Usage: qal-pocket %1").arg(QString::fromUtf8(command.synopsis));
+            groupHelp += QStringLiteral("%1\n      %2\n").arg(jobsOfGroup.last(), QString::fromUtf8(command.summary));
             if (name == first + QLatin1Char(' ') + second) {
                 chosen = &command;
                 twoWords = true;
@@ -448,7 +450,8 @@ int runCommandLine(const QStringList& arguments) {
                                                QStringLiteral("Version."));
         parser.addOptions({deviceOption(), helpOption, versionOption});
         parser.addOptions(sessionOptions());
-        if (first.isEmpty() && parser.parse(arguments)) {
+        const bool parsed = parser.parse(arguments);
+        if (first.isEmpty() && parsed) {
             if (parser.isSet(helpOption)) {
                 out() << usageText();
                 return kExitOk;
@@ -457,6 +460,12 @@ int runCommandLine(const QStringList& arguments) {
                 out() << "qal-pocket " << QStringLiteral(QAL_VERSION_TEXT) << Qt::endl;
                 return kExitOk;
             }
+        }
+        // A group asked for its help ("memory --help"): its jobs, on standard output.
+        if (!jobsOfGroup.isEmpty() && second.isEmpty() && parsed && parser.isSet(helpOption)) {
+            out() << groupHelp << QStringLiteral("\n(qal-pocket %1 JOB --help shows a job's options)").arg(first)
+                  << Qt::endl;
+            return kExitOk;
         }
         if (!jobsOfGroup.isEmpty()) {
             err() << (second.isEmpty() ? QStringLiteral("qal-pocket %1: which job?").arg(first)

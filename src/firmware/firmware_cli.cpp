@@ -172,6 +172,17 @@ std::optional<FirmwareStartInput> startInput(CliContext& context, DeviceLink& li
         std::string_view(versionText->constData(), static_cast<std::size_t>(versionText->size())));
 }
 
+// The session both firmware jobs open, and what the device said of itself: `input` is empty
+// when the connection or a query failed (its message is out).
+struct DeviceStart {
+    DeviceStart(CliContext& context, const FirmwareRequest& request) : session(context.address, context.err) {
+        if (session.open()) input = startInput(context, session.link(), request, &versionText);
+    }
+    CliSession session;
+    QByteArray versionText;
+    std::optional<FirmwareStartInput> input;
+};
+
 QString targetText(FirmwareTarget target) {
     return target == FirmwareTarget::LanDriver ? QStringLiteral("LAN driver") : QStringLiteral("Pocket software");
 }
@@ -180,13 +191,10 @@ QString targetText(FirmwareTarget target) {
 int runCheck(CliContext& context) {
     const FirmwareRequest request = firmwareRequest(context);
     if (request.exitCode != kExitOk) return request.exitCode;
-    CliSession session(context.address, context.err);
-    DeviceLink& link = session.link();
-    if (!session.open()) return kExitFailed;
-    QByteArray versionText;
-    const auto input = startInput(context, link, request, &versionText);
-    if (!input) return kExitFailed;
-    context.out << QStringLiteral("Version text: %1").arg(QString::fromLatin1(versionText)) << Qt::endl;
+    const DeviceStart start(context, request);
+    if (!start.input) return kExitFailed;
+    const auto& input = start.input;
+    context.out << QStringLiteral("Version text: %1").arg(QString::fromLatin1(start.versionText)) << Qt::endl;
 
     const QString name = QString::fromLatin1(request.file->bareName);
     const auto sendText = [&] {
@@ -248,7 +256,7 @@ int verifyAfterUpdate(CliContext& context, CliSession& session, int wait_ms, QJs
     return kExitOk;
 }
 
-// firmware update FILE --target pocket|lan [--yes] [--verify [--verify-wait MS]]
+// firmware update FILE --target pocket|lan [--yes] [--verify [--verify-wait MS]] [--json]
 int runFirmware(CliContext& context) {
     int verifyWait_ms = kDefaultVerifyWait_ms;
     if (context.parser.isSet(kVerifyWait)) {
@@ -264,12 +272,12 @@ int runFirmware(CliContext& context) {
     if (request.exitCode != kExitOk) return request.exitCode;
     const FirmwareFile& file = *request.file;
 
-    CliSession session(context.address, context.err);
+    DeviceStart start(context, request);
+    if (!start.input) return kExitFailed;
+    CliSession& session = start.session;
     DeviceLink& link = session.link();
-    if (!session.open()) return kExitFailed;
-    QByteArray versionText;
-    const auto input = startInput(context, link, request, &versionText);
-    if (!input) return kExitFailed;
+    const auto& input = start.input;
+    const QByteArray& versionText = start.versionText;
 
     const bool yes = context.parser.isSet(kYes);
     context.step(
@@ -338,7 +346,7 @@ int runFirmware(CliContext& context) {
 
 const CliCommand kFirmwareUpdateCommand{
     "firmware update",
-    "firmware update FILE --target pocket|lan [--yes] [--verify [--verify-wait MS]]",
+    "firmware update FILE --target pocket|lan [--yes] [--verify [--verify-wait MS]] [--json]",
     "check a firmware file against the device's version and send it to the device; --verify asks the device "
     "for its mode and version afterwards",
     "qal-pocket firmware update POCKET_119.QSW --target pocket --verify",
@@ -353,8 +361,11 @@ const CliCommand kFirmwareCheckCommand{
     addTargetOption,
     runCheck};
 
-const CliCommand kInfoCommand{
-    "info",         "info", "probe the device, show which firmware image runs and its version text", "qal-pocket info",
-    addInfoOptions, runInfo};
+const CliCommand kInfoCommand{"info",
+                              "info [--json]",
+                              "probe the device, show which firmware image runs and its version text",
+                              "qal-pocket info",
+                              addInfoOptions,
+                              runInfo};
 
 }  // namespace qal

@@ -264,7 +264,7 @@ int runCopy(CliContext& context) {
 }  // namespace
 
 const CliCommand kRecorderListCommand{"recorder list",
-                                      "recorder list",
+                                      "recorder list [--json]",
                                       "list the recordings: a \"ROW  NAME\" header, then one row per line",
                                       "qal-pocket recorder list",
                                       addListOptions,

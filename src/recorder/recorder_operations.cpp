@@ -115,6 +115,9 @@ void RecorderOperations::listEntryReply(ByteSpan item) {
 
 OperationOutcome RecorderOperations::copyRecording(std::uint32_t row, const QString& folder) {
     m_copyPath.clear();
+    // The route is fixed here: the choices may change while the copy runs.
+    m_route.decompress = decompress();
+    m_route.flac = m_route.decompress && flac();
     m_link.setResultText(QStringLiteral("File loaded successfully!"));
     if (!m_link.CB_WLAN()) {
         m_link.setResultText(QStringLiteral("No connection available!"));
@@ -131,9 +134,8 @@ OperationOutcome RecorderOperations::copyRecording(std::uint32_t row, const QStr
     }
     RecorderRequest request = built.bytes;
     m_workStream = QByteArray();
-    QString name = QString::fromStdString(recordingFileName(row, decompress()));
-    const bool asFlac = decompress() && flac();
-    if (asFlac) name = name.section(QLatin1Char('.'), 0, 0) + QStringLiteral(".FLAC");
+    QString name = QString::fromStdString(recordingFileName(row, m_route.decompress));
+    if (m_route.flac) name = name.section(QLatin1Char('.'), 0, 0) + QStringLiteral(".FLAC");
     const QString path = QDir(folder).filePath(name);
     m_copyPath = path;
     const QString title =
@@ -177,7 +179,7 @@ OperationOutcome RecorderOperations::copyRecording(std::uint32_t row, const QStr
                 m_link.setResultText(QStringLiteral("Error on reading file!"));
                 break;
             }
-            if (decompress() &&
+            if (m_route.decompress &&
                 (!m_wavHeaderWritten ||
                  CompleteWavHeader({bytesOf(m_workStream), static_cast<std::size_t>(m_workStream.size())}) !=
                      WavCompletion::Completed)) {
@@ -185,7 +187,7 @@ OperationOutcome RecorderOperations::copyRecording(std::uint32_t row, const QStr
                 m_link.setResultText(QStringLiteral("Error on reading file!"));
                 break;
             }
-            if (asFlac && decompress()) {
+            if (m_route.flac) {
                 const QString error = writeFlacFile(
                     path, {bytesOf(m_workStream) + kWavHeaderBytes, static_cast<std::size_t>(BytesWritten)},
                     RecordingFormat, title);
@@ -240,7 +242,7 @@ void RecorderOperations::fileHeaderReply(ByteSpan item) {
         // Only a hint: the stream grows block by block instead.
     }
     m_wavHeaderWritten = false;
-    if (decompress()) {
+    if (m_route.decompress) {
         std::vector<std::uint8_t> wav;
         try {
             WriteWavHeader(wav, RecordingFormat, RecordingLength);
@@ -288,7 +290,7 @@ void RecorderOperations::dataBlockReply(ByteSpan item) {
     }
     if (isBlockInSequence(block.sequence_units, UnitsReceived)) {
         m_link.setOperationState(kWaitingForReply);
-        const bool stored = decompress() ? appendDecoded(block.data) : appendRaw(block.data);
+        const bool stored = m_route.decompress ? appendDecoded(block.data) : appendRaw(block.data);
         if (!stored) m_link.setOperationState(kBlockRefused);
     } else {
         m_link.setOperationState(kBlockRefused);

@@ -46,10 +46,11 @@ public:
     RecorderOperations& operator=(const RecorderOperations&) = delete;
 
     // ---- what the front end sets -----------------------------------------------------------
-    // Whether to decompress to WAV (`CB_Deco`); asked each time it matters.
+    // Whether to decompress to WAV (`CB_Deco`). Asked once when a copy starts: the copy keeps
+    // its route to the end (see `CopyRoute`).
     std::function<bool()> decompress = [] { return true; };
     // Whether a decompressed copy is written as FLAC ("File<row>.FLAC", the recording's name as
-    // its title) instead of WAV; asked when the target path is formed and when the copy ends.
+    // its title) instead of WAV; asked once when a copy starts, like `decompress`.
     std::function<bool()> flac = [] { return false; };
     // The decimal separator of the rate caption (the user's, by default).
     QString decimalSeparator;
@@ -77,6 +78,16 @@ public:
     // The target path of the last copy (empty when it was refused before it was formed).
     const QString& copyPath() const { return m_copyPath; }
 
+    // How a copy goes into its file, taken from `decompress` and `flac` when it starts and kept
+    // to its end: the header, every block and the file written follow it, so the file always
+    // holds what its name says, whatever the front end's choices do meanwhile.
+    struct CopyRoute {
+        bool decompress = true;  // decoded into WAV samples (.WAV, or .FLAC with `flac`), else as received (.HEX)
+        bool flac = false;       // a decoded copy written as FLAC
+    };
+    // The route of the copy that runs, or of the last one.
+    const CopyRoute& copyRoute() const { return m_route; }
+
     // ---- recorder item handlers (the link calls them; public for tests) -------------------
     void listEntryReply(ByteSpan item);
     void fileHeaderReply(ByteSpan item);
@@ -99,6 +110,7 @@ private:
     QByteArray& m_workStream;
     bool m_wavHeaderWritten = false;  // the last file header's WAV header is in the stream
     QString m_copyPath;
+    CopyRoute m_route;
 };
 
 // The 28-byte name field in the device's 8-bit code page (Windows-1252) as text.

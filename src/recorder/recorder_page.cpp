@@ -201,7 +201,7 @@ void TFMain::buildRecorderPage() {
         PB_Files->setValue(percent);
         // The recording being copied, block by block.
         if (m_recorderJob == QLatin1String("recording copy"))
-            RV_Recording->copyProgress(WorkStream, CB_Deco->isChecked(), m_recorder->RecordingFormat,
+            RV_Recording->copyProgress(WorkStream, m_recorder->copyRoute().decompress, m_recorder->RecordingFormat,
                                        m_recorder->UnitsReceived, m_recorder->RecordingLength);
     });
     connect(m_recorder, &Operation::captionChanged, L_Deco, [this](const QString& caption) {
@@ -275,8 +275,8 @@ void TFMain::B_FilesClick() {
     if (outcome.ok) {
         refreshRecorderFiles();
         const QString path = m_recorder->copyPath();
-        const bool flac = path.endsWith(QLatin1String(".FLAC"));
-        m_lastRawCopy = CB_Deco->isChecked() ? QString() : path;
+        const bool flac = m_recorder->copyRoute().flac;
+        m_lastRawCopy = m_recorder->copyRoute().decompress ? QString() : path;
         RV_Recording->showCopied(WorkStream, m_lastRawCopy.isEmpty(), m_recorder->RecordingFormat,
                                  QFileInfo(path).fileName(), flac || !m_lastRawCopy.isEmpty() ? QString() : path);
     } else {

@@ -2,13 +2,17 @@
 // Address cases run qal-pocket inside a network namespace without routes (unshare -rn), where
 // any connection other than loopback fails at once.
 
+#include "app/cli_commands.h"
 #include "support/processes.h"
 
+#include <QCommandLineParser>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 
 namespace qal::test {
@@ -47,8 +51,8 @@ TEST(CommandLine, EachCommandHasItsOwnHelp) {
         const char* option;  // one of its options
     };
     const Case cases[] = {
-        {{"info"}, "Usage: qal-pocket info\n", "--device"},
-        {{"recorder", "list"}, "Usage: qal-pocket recorder list\n", "--device"},
+        {{"info"}, "Usage: qal-pocket info [--json]\n", "--device"},
+        {{"recorder", "list"}, "Usage: qal-pocket recorder list [--json]\n", "--device"},
         {{"recorder", "copy"}, "Usage: qal-pocket recorder copy ROW|--all", "--raw"},
         {{"firmware", "update"}, "Usage: qal-pocket firmware update FILE", "--verify"},
         {{"firmware", "check"}, "Usage: qal-pocket firmware check FILE", "--target"},
@@ -70,6 +74,38 @@ TEST(CommandLine, EachCommandHasItsOwnHelp) {
     const CliResult global = runCli({QStringLiteral("--help")});
     EXPECT_EQ(global.exitCode, 0);
     EXPECT_TRUE(global.out.contains(QStringLiteral("memory show FILE"))) << global.out.toStdString();
+}
+
+// Every option a command takes besides the session's shows in its synopsis, and so in the
+// program's help.
+TEST(CommandLine, EverySynopsisShowsEveryOptionOfItsCommand) {
+    const CliResult global = runCli({QStringLiteral("--help")});
+    ASSERT_EQ(global.exitCode, 0);
+    static const QRegularExpression optionLine(QStringLiteral("^\\s+(?:-(\\w), )?--([\\w-]+)"),
+                                               QRegularExpression::MultilineOption);
+    for (const CliCommand& command : cliCommands()) {
+        const QString synopsis = QString::fromUtf8(command.synopsis);
+        SCOPED_TRACE(synopsis.toStdString());
+        EXPECT_TRUE(global.out.contains(QStringLiteral("  ") + synopsis + QLatin1Char('\n')));
+        if (!command.addOptions) continue;
+        QCommandLineParser parser;
+        command.addOptions(parser);
+        auto shown = [&synopsis](const QString& option) {
+            // As a word of its own: "--verify" is not found in "--verify-wait".
+            return synopsis.contains(
+                QRegularExpression(QStringLiteral("(^|[ \\[|])%1($|[ \\]|])").arg(QRegularExpression::escape(option))));
+        };
+        int options = 0;
+        for (auto it = optionLine.globalMatch(parser.helpText()); it.hasNext(); ++options) {
+            const auto match = it.next();
+            const QString shortName = match.captured(1);
+            const QString longName = match.captured(2);
+            EXPECT_TRUE(shown(QStringLiteral("--") + longName) ||
+                        (!shortName.isEmpty() && shown(QStringLiteral("-") + shortName)))
+                << "--" << longName.toStdString();
+        }
+        EXPECT_GT(options, 0);
+    }
 }
 
 // One line saying what is wrong, then the command's usage line; nothing connects.
@@ -125,6 +161,38 @@ TEST(CommandLine, UnknownCommandsAndJobs) {
     const CliResult memory = runCli({QStringLiteral("memory")});
     EXPECT_TRUE(memory.err.contains(QStringLiteral("Usage: qal-pocket memory read -o FILE")));
     EXPECT_TRUE(memory.err.contains(QStringLiteral("Usage: qal-pocket memory show FILE")));
+}
+
+// A group asked for its help lists its jobs on standard output and succeeds; without the
+// question it stays a usage error.
+TEST(CommandLine, AGroupGivenHelpListsItsJobs) {
+    std::map<QString, QStringList> groups;  // "memory" -> its jobs' usage lines
+    for (const CliCommand& command : cliCommands()) {
+        const QStringList words = QString::fromUtf8(command.name).split(QLatin1Char(' '));
+        if (words.size() == 2)
+            groups[words.first()] << QStringLiteral("Usage: qal-pocket ") + QString::fromUtf8(command.synopsis);
+    }
+    ASSERT_EQ(groups.size(), 3u);  // recorder, firmware, memory
+    for (const auto& [group, usages] : groups) {
+        for (const QString& help : {QStringLiteral("--help"), QStringLiteral("-h")}) {
+            SCOPED_TRACE((group + QLatin1Char(' ') + help).toStdString());
+            const CliResult result = runCli({group, help});
+            EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+            EXPECT_TRUE(result.err.isEmpty()) << result.err.toStdString();
+            for (const QString& usage : usages)
+                EXPECT_TRUE(result.out.contains(usage + QLatin1Char('\n'))) << result.out.toStdString();
+        }
+        SCOPED_TRACE(group.toStdString());
+        const CliResult bare = runCli({group});
+        EXPECT_EQ(bare.exitCode, 2);
+        EXPECT_TRUE(bare.out.isEmpty()) << bare.out.toStdString();
+        EXPECT_TRUE(bare.err.contains(QStringLiteral("which job?"))) << bare.err.toStdString();
+        for (const QString& usage : usages) EXPECT_TRUE(bare.err.contains(usage)) << bare.err.toStdString();
+        // An unknown job is not helped by --help.
+        const CliResult unknown = runCli({group, QStringLiteral("frobnicate"), QStringLiteral("--help")});
+        EXPECT_EQ(unknown.exitCode, 2);
+        EXPECT_TRUE(unknown.err.contains(QStringLiteral("unknown job: frobnicate"))) << unknown.err.toStdString();
+    }
 }
 
 TEST(CommandLine, AddressesGivenEmptyOrMalformedAreRefusedBeforeConnecting) {

@@ -119,6 +119,50 @@ TEST(FirmwareCheck, SaysWhatStartWouldDoAndSendsNoFirmware) {
     }
 }
 
+// Both jobs open the session and ask the mode and the version alike: a device that is not
+// there or does not answer ends either with the same message, nothing on standard output.
+TEST(FirmwareCheck, CheckAndUpdateFailAlikeBeforeTheFileIsLookedAt) {
+    Files files;
+    const QString file = files.write(QStringLiteral("POCKET_119.QSW"), testFile(700));
+    SimProcess silent({QStringLiteral("--fault"), QStringLiteral("silent")});
+    ASSERT_TRUE(silent.started());
+    struct Case {
+        const char* name;
+        QString device;
+        const char* firstLine;
+    };
+    const Case cases[] = {
+        {"nothing there", QStringLiteral("127.0.0.1:%1").arg(unusedPort()), "Access Point QAL Pocket not found!"},
+        {"a silent device", silent.device(), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList errors;
+        for (const QString& job : {QStringLiteral("check"), QStringLiteral("update")}) {
+            QStringList arguments{QStringLiteral("--device"),
+                                  c.device,
+                                  QStringLiteral("--timeout"),
+                                  QStringLiteral("1000"),
+                                  QStringLiteral("firmware"),
+                                  job,
+                                  file,
+                                  QStringLiteral("--target"),
+                                  QStringLiteral("pocket")};
+            if (job == QLatin1String("update")) arguments << QStringLiteral("--yes");
+            const auto result = runCli(arguments);
+            EXPECT_EQ(result.exitCode, 1) << job.toStdString() << "\n" << result.err.toStdString();
+            EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
+            errors << result.err.section(QLatin1Char('\n'), 0, 0);
+        }
+        ASSERT_EQ(errors.size(), 2);
+        EXPECT_FALSE(errors.first().isEmpty());
+        EXPECT_EQ(errors.first(), errors.last());
+        if (c.firstLine) {
+            EXPECT_EQ(errors.first(), QString::fromUtf8(c.firstLine));
+        }
+    }
+}
+
 TEST(FirmwareCheck, UsageErrors) {
     const QList<QStringList> cases = {
         {QStringLiteral("firmware"), QStringLiteral("check"), QStringLiteral("A_FILE_119.QSW")},

@@ -23,6 +23,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <QtEndian>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -275,6 +276,59 @@ TEST(RecorderPage, TheFlacChoiceWritesAFileTheReferenceToolsRead) {
                QStringLiteral("--endian=little"), QStringLiteral("--sign=signed"), path});
     EXPECT_EQ(samples, w.WorkStream.mid(44));
     EXPECT_EQ(run(metaflac, {QStringLiteral("--show-tag=TITLE"), path}).trimmed(), QByteArray("TITLE=A"));
+}
+
+// The copy's route is taken when it starts: changing the choices while it runs changes
+// neither the file's name nor what goes into it.
+TEST(RecorderPage, ChoicesChangedDuringACopyDoNotChangeItsFile) {
+    struct Case {
+        const char* name;
+        bool decompress;
+        bool flac;
+        bool decompressMidway;
+        QString file;
+    };
+    const Case cases[] = {
+        {"FLAC, then WAV unticked", true, true, false, QStringLiteral("File0.FLAC")},
+        {"WAV, then unticked", true, false, false, QStringLiteral("File0.WAV")},
+        {"raw, then WAV ticked", false, false, true, QStringLiteral("File0.HEX")},
+    };
+    constexpr int kUnits = 160;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageRig rig({QStringLiteral("--no-builtin-recordings"), QStringLiteral("--add-recording"),
+                     QStringLiteral("Long,units=%1").arg(kUnits)});
+        ASSERT_TRUE(rig.sim.started());
+        TFMain& w = *rig.window;
+        w.CB_Deco->setChecked(c.decompress);
+        w.CB_Flac->setChecked(c.flac);
+        bool changed = false;
+        QObject::connect(w.PB_Files, &QProgressBar::valueChanged, [&](int value) {
+            if (changed || value <= 0 || value >= 100) return;
+            w.CB_Deco->setChecked(c.decompressMidway);
+            changed = true;
+        });
+        w.B_Files->click();
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: File loaded successfully!"));
+        ASSERT_EQ(rig.files(), QStringList{c.file});
+        QFile file(QDir(rig.dir.path()).filePath(c.file));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        if (c.flac) {
+            EXPECT_TRUE(bytes.startsWith("fLaC"));
+        } else if (c.decompress) {
+            // A whole WAV file: its header completed for the samples that follow it.
+            ASSERT_GT(bytes.size(), 44);
+            EXPECT_TRUE(bytes.startsWith("RIFF"));
+            auto u32 = [&bytes](int at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+            EXPECT_EQ(u32(4), quint32(bytes.size() - 8));
+            EXPECT_EQ(u32(40), quint32(bytes.size() - 44));
+        } else {
+            EXPECT_EQ(bytes.size(), kUnits * 256);  // as the device sent it
+        }
+        EXPECT_EQ(w.RV_Recording->name(), c.file);
+    }
 }
 
 TEST(RecorderPage, OpenRecordingShowsAWavOrAHexCopyAndSaysWhyNot) {
