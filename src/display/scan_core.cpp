@@ -118,11 +118,18 @@ void fillPictureFrame(PictureView picture, PictureSize visible, std::uint32_t co
 std::size_t paintScanColumn(PictureView picture, std::uint32_t column_index,
                             std::span<const std::uint8_t> pixels) noexcept {
     const std::size_t x = static_cast<std::size_t>(column_index) + kPictureMargin;
-    std::size_t written = 0;
-    for (std::size_t row = 0; row < pixels.size(); ++row) {
-        if (putPixel(picture, x, row + kPictureMargin, devicePixelToRgb32(pixels[row]))) ++written;
-    }
-    return written;
+    if (x >= picture.m_width_px || picture.m_stride_px == 0) return 0;
+    // The rows that lie inside the picture and inside its storage; the bounds are worked out
+    // once, not per pixel, and the column is walked a row's stride at a time.
+    std::size_t rows = std::min(
+        pixels.size(), picture.m_height_px > kPictureMargin ? picture.m_height_px - kPictureMargin : std::size_t{0});
+    const std::size_t first = kPictureMargin * picture.m_stride_px + x;
+    if (first >= picture.m_pixels.size()) return 0;
+    rows = std::min(rows, (picture.m_pixels.size() - first - 1) / picture.m_stride_px + 1);
+    const auto& table = devicePixelTable();
+    std::uint32_t* out = picture.m_pixels.data() + first;
+    for (std::size_t row = 0; row < rows; ++row, out += picture.m_stride_px) *out = table[pixels[row]];
+    return rows;
 }
 
 std::vector<std::uint8_t> buildScanColumnPayload(std::span<const std::uint8_t> screen, int screen_width,
