@@ -2,6 +2,7 @@
 // it shows, and no escape codes for a terminal that takes none.
 
 #include "support/processes.h"
+#include "support/test_files.h"
 #include "support/terminal.h"
 
 #include <QDir>
@@ -14,22 +15,9 @@
 namespace qal::test {
 namespace {
 
-QByteArray testFile(int size) {
-    QByteArray file(size, '\0');
-    for (int i = 0; i < size; ++i) file[i] = static_cast<char>((13 * i + 5) & 0xFF);
-    return file;
-}
+QByteArray testFile(int size) { return patternFile(size); }
 
-struct Files {
-    QString write(const QString& name, const QByteArray& contents) {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(contents);
-        return path;
-    }
-    QTemporaryDir dir;
-};
+using Files = TempFiles;
 
 TEST(FirmwareProgress, AFourMebibyteUpdateRedrawsCalmlyOnATerminal) {
     Files files;

@@ -1,6 +1,7 @@
 // `qal-pocket firmware check` and `firmware update --verify`, against pocket-sim on loopback.
 
 #include "support/processes.h"
+#include "support/test_files.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -12,22 +13,9 @@
 namespace qal::test {
 namespace {
 
-QByteArray testFile(int size) {
-    QByteArray file(size, '\0');
-    for (int i = 0; i < size; ++i) file[i] = static_cast<char>((13 * i + 5) & 0xFF);
-    return file;
-}
+QByteArray testFile(int size) { return patternFile(size); }
 
-struct Files {
-    QString write(const QString& name, const QByteArray& contents) {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(contents);
-        return path;
-    }
-    QTemporaryDir dir;
-};
+using Files = TempFiles;
 
 // The simulator's log once it holds `needle`, or after two seconds.
 QString logOf(SimProcess& sim, const QString& needle) {

@@ -6,6 +6,7 @@
 #include "link/tcp_device_socket.h"
 #include "firmware/qt_print.h"
 #include "support/processes.h"
+#include "support/test_files.h"
 #include "support/scripted_dialogs.h"
 
 #include <QCoreApplication>
@@ -28,11 +29,7 @@
 namespace qal::test {
 namespace {
 
-QByteArray testFile(int size, int salt = 0) {
-    QByteArray file(size, '\0');
-    for (int i = 0; i < size; ++i) file[i] = static_cast<char>((31 * i + 7 + salt) & 0xFF);
-    return file;
-}
+QByteArray testFile(int size, int salt = 0) { return patternFile(size, 31, 7 + salt); }
 
 QString sha256(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());

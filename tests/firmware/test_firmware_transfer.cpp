@@ -5,6 +5,7 @@
 #include "firmware/firmware_transfer.h"
 #include "firmware/fake_pocket.h"
 #include "link/device_link.h"
+#include "support/test_files.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
@@ -18,11 +19,7 @@ using test::status;
 const QByteArray kName = QByteArrayLiteral("POCKET_119.QSW");
 
 // File byte i is (13 i + 5) mod 256.
-QByteArray testFile(int size) {
-    QByteArray file(size, '\0');
-    for (int i = 0; i < size; ++i) file[i] = static_cast<char>((13 * i + 5) & 0xFF);
-    return file;
-}
+QByteArray testFile(int size) { return test::patternFile(size); }
 
 char seq(int counter) { return static_cast<char>(0x80 | (counter % 128)); }
 

@@ -5,6 +5,7 @@
 #include "link/device_link.h"
 #include "link/tcp_device_socket.h"
 #include "support/processes.h"
+#include "support/test_files.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -29,11 +30,7 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-QByteArray testFile(int size) {
-    QByteArray file(size, '\0');
-    for (int i = 0; i < size; ++i) file[i] = static_cast<char>((31 * i + 7) & 0xFF);
-    return file;
-}
+QByteArray testFile(int size) { return patternFile(size, 31, 7); }
 
 CliResult cli(const SimProcess& sim, const QStringList& arguments, int timeout_ms = 30000) {
     return runCli(QStringList{QStringLiteral("--device"), sim.device()} + arguments, timeout_ms);
