@@ -28,16 +28,7 @@ CliResult runIsolated(const QStringList& arguments, const std::optional<QString>
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral("unshare"),
                   QStringList{QStringLiteral("-rn"), QStringLiteral(QAL_POCKET_BIN)} + arguments);
-    CliResult result;
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished(3000);
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    return finishCli(process);
 }
 
 bool namespacesWork() {

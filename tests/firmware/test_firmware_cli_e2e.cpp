@@ -20,12 +20,7 @@ using Files = TempFiles;
 // The simulator's log once it holds `needle`, or after two seconds.
 QString logOf(SimProcess& sim, const QString& needle) {
     QString log;
-    const QDeadlineTimer deadline(2000);
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        log += QString::fromUtf8(sim.log());
-    } while (!log.contains(needle) && !deadline.hasExpired());
-    return log;
+    return waitForLog(sim, log, needle);
 }
 
 TEST(FirmwareCheck, SaysWhatStartWouldDoAndSendsNoFirmware) {

@@ -3,6 +3,7 @@
 
 #include "memory/memory_slot.h"
 #include "support/processes.h"
+#include "support/test_files.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -22,15 +23,8 @@ using test::CliResult;
 using test::runCli;
 using test::SimProcess;
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+using test::readFile;
+using test::writeFile;
 
 // qal-pocket with a locale of its own: the child takes this process's environment.
 CliResult runInLocale(const QString& locale, const QStringList& arguments) {

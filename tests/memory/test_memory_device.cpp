@@ -7,6 +7,7 @@
 #include "memory/slot_grid.h"
 #include "memory/slot_operations.h"
 #include "support/processes.h"
+#include "support/test_files.h"
 // g++ 12 sees the scripted answers' std::optional<QString> as maybe uninitialised (a false
 // positive of its inliner); the header is shared, so the warning is silenced here.
 #pragma GCC diagnostic push
@@ -64,15 +65,8 @@ QByteArray patternImage() {
 
 QByteArray record(const QByteArray& image, int slot) { return image.mid((slot - 1) * 256, 256); }
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+using test::readFile;
+using test::writeFile;
 
 QStringList simArgs(const QStringList& extra = {}) { return extra; }
 

@@ -37,14 +37,7 @@ CliResult cli(const SimProcess& sim, const QStringList& arguments, int timeout_m
 }
 
 // The simulator's log, once it holds `needle` (or after two seconds).
-QString logWith(SimProcess& sim, QString& log, const QString& needle) {
-    const QDeadlineTimer deadline(2000);
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        log += QString::fromUtf8(sim.log());
-    } while (!log.contains(needle) && !deadline.hasExpired());
-    return log;
-}
+QString logWith(SimProcess& sim, QString& log, const QString& needle) { return waitForLog(sim, log, needle); }
 
 // A plain client: sends bytes and notes what arrives in which read.
 class Peer {

@@ -1,5 +1,7 @@
 #include "support/processes.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -43,9 +45,13 @@ CliResult runCli(const QStringList& arguments, int timeout_ms) {
     environment.insert(QStringLiteral("QAL_POCKET_DEVICE"), QStringLiteral("127.0.0.1:1"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(QAL_POCKET_BIN), arguments);
+    return finishCli(process, timeout_ms);
+}
+
+CliResult finishCli(QProcess& process, int timeout_ms) {
     QElapsedTimer clock;
     clock.start();
-    process.start(QStringLiteral(QAL_POCKET_BIN), arguments);
     CliResult result;
     if (!process.waitForFinished(timeout_ms)) {
         process.kill();
@@ -58,6 +64,15 @@ CliResult runCli(const QStringList& arguments, int timeout_ms) {
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
     return result;
+}
+
+QString waitForLog(SimProcess& sim, QString& log, const QString& needle, int timeout_ms) {
+    const QDeadlineTimer deadline(timeout_ms);
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        log += QString::fromUtf8(sim.log());
+    } while (!log.contains(needle) && !deadline.hasExpired());
+    return log;
 }
 
 void startCli(QProcess& process, const QStringList& arguments) {

@@ -38,6 +38,14 @@ CliResult runCli(const QStringList& arguments, int timeout_ms = 30000);
 // that reads binary output or sends a signal.
 void startCli(QProcess& process, const QStringList& arguments);
 
+// Waits up to `timeout_ms` for a started qal-pocket to end and takes its exit code and output;
+// one that does not end is killed (exit code -1, "(did not finish)").
+CliResult finishCli(QProcess& process, int timeout_ms = 30000);
+
+// Adds what the simulator writes to `log` until `log` holds `needle` or `timeout_ms` passed;
+// returns `log`.
+QString waitForLog(SimProcess& sim, QString& log, const QString& needle, int timeout_ms = 2000);
+
 // A loopback port on which nothing listens.
 quint16 unusedPort();
 

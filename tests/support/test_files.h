@@ -16,6 +16,18 @@ inline QByteArray patternFile(int size, int step = 13, int offset = 5) {
     return file;
 }
 
+// A file's bytes, or "<unreadable>".
+inline QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// Writes `bytes` to `path`; false when that failed.
+inline bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 // Files written into a temporary folder of their own, removed with it.
 struct TempFiles {
     // Writes `contents` to `name` in the folder; returns its path.
