@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <benchmark/benchmark.h>
+#include <qcoro/qcorotask.h>
 
 #include <sys/resource.h>
 
@@ -78,7 +79,7 @@ void BM_ScanOperation(benchmark::State& state) {
     qal::DeviceLink link(std::make_unique<qal::TcpDeviceSocket>(address),
                          std::make_unique<qal::TcpDeviceProbe>(address));
     link.setInformer([](const QString&) {});
-    if (!link.OpenConnection()) {
+    if (!QCoro::waitFor(link.OpenConnection())) {
         state.SkipWithError("no connection to pocket-sim");
         return;
     }
@@ -89,15 +90,14 @@ void BM_ScanOperation(benchmark::State& state) {
     for (auto _ : state) {
         qal::ScanOperation scan(
             link, [] { return qal::ScanArea{}; }, [&picture] { return picture.view(); });
-        const qal::OperationOutcome result = scan.run();
+        const qal::OperationOutcome result = QCoro::waitFor(scan.run());
         complete = complete && result.ok;
         columns += static_cast<int>(scan.columnLabel());
     }
     if (!complete) state.SkipWithError("a scan did not complete");
     state.counters["columns"] = benchmark::Counter(columns, benchmark::Counter::kAvgIterations);
     state.counters["cpu_us_per_column"] = (processCpuSeconds() - cpuStart) * 1e6 / std::max(columns, 1);
-    link.endOperation();
-    link.DrainAndClose();
+    QCoro::waitFor(link.DrainAndClose());
 }
 
 BENCHMARK(BM_ScanFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

@@ -16,6 +16,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <qcoro/qcorotask.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -103,14 +105,13 @@ bool utilityUpload(quint16 port, const QByteArray& file, double* upload_ms, doub
     const qal::DeviceAddress address{QStringLiteral("127.0.0.1"), port};
     qal::DeviceLink link(std::make_unique<qal::TcpDeviceSocket>(address),
                          std::make_unique<qal::TcpDeviceProbe>(address));
-    if (!link.OpenConnection()) return false;
+    if (!QCoro::waitFor(link.OpenConnection())) return false;
     qal::FirmwareTransferOperation transfer(link);
     const double before = cpuSeconds();
-    const bool ok = transfer.run(qal::FirmwareTarget::PocketSoftware, file, kName).ok;
+    const bool ok = QCoro::waitFor(transfer.run(qal::FirmwareTarget::PocketSoftware, file, kName)).ok;
     *cpu_s = cpuSeconds() - before;
     *upload_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    link.endOperation();
-    link.DrainAndClose();
+    QCoro::waitFor(link.DrainAndClose());
     return ok;
 }
 

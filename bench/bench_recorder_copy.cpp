@@ -13,6 +13,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <qcoro/qcorotask.h>
 
 #include <memory>
 
@@ -42,7 +43,7 @@ void copyJob(benchmark::State& state, bool decompress) {
     qal::DeviceLink link(std::make_unique<qal::TcpDeviceSocket>(address),
                          std::make_unique<qal::TcpDeviceProbe>(address));
     link.setRecorderRouting([] { return true; });
-    if (!link.OpenConnection()) {
+    if (!QCoro::waitFor(link.OpenConnection())) {
         state.SkipWithError("no pocket-sim");
         return;
     }
@@ -52,7 +53,7 @@ void copyJob(benchmark::State& state, bool decompress) {
     QTemporaryDir dir;
     std::int64_t bytes = 0;
     for (auto _ : state) {
-        const auto outcome = recorder.copyRecording(0, dir.path());
+        const qal::OperationOutcome outcome = QCoro::waitFor(recorder.copyRecording(0, dir.path()));
         if (!outcome.ok) {
             state.SkipWithError(outcome.text.toStdString().c_str());
             break;
@@ -60,7 +61,7 @@ void copyJob(benchmark::State& state, bool decompress) {
         bytes += std::int64_t{kUnits} * 256;
     }
     state.SetBytesProcessed(bytes);
-    link.DrainAndClose();
+    QCoro::waitFor(link.DrainAndClose());
 }
 
 // The floor: the same requests, each reply frame read whole with blocking reads, the data

@@ -6,6 +6,9 @@
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
+#include <qcoro/qcorotask.h>
+
+#include <array>
 
 #include <sys/resource.h>
 
@@ -15,16 +18,16 @@ namespace {
 class SilentSocket final : public qal::DeviceSocket {
 public:
     bool isConnected() const override { return true; }
-    void open() override {}
+    QCoro::Task<bool> open() override { co_return true; }
     void close() override {}
     qint64 send(const std::uint8_t*, qint64 count) override { return count; }
     qint64 receive(std::uint8_t*, qint64) override { return 0; }
-    bool hasData() const override { return false; }
+    qint64 bytesAvailable() const override { return 0; }
 };
 
 class AlwaysThere final : public qal::DeviceProbe {
 public:
-    bool reachable(int) override { return true; }
+    QCoro::Task<bool> reachable(int) override { co_return true; }
 };
 
 double cpuSeconds() {
@@ -36,14 +39,21 @@ double cpuSeconds() {
 
 void BM_SilentDeviceTimeOut(benchmark::State& state) {
     qal::DeviceLink link(std::make_unique<SilentSocket>(), std::make_unique<AlwaysThere>());
-    link.OpenConnection();
+    if (!QCoro::waitFor(link.OpenConnection())) {
+        state.SkipWithError("the silent socket did not open");
+        return;
+    }
+    const std::array<std::uint8_t, 1> modeQuery{qal::command::kModeQuery};
     double cpu = 0;
+    bool timedOut = true;
     for (auto _ : state) {
         const double before = cpuSeconds();
-        const int outcome = link.runExchange({85});
+        const qal::ExchangeResult result = QCoro::waitFor(link.exchange(modeQuery));
         cpu += cpuSeconds() - before;
-        benchmark::DoNotOptimize(outcome);
+        timedOut = timedOut && result.kind == qal::EndKind::Timeout;
+        benchmark::DoNotOptimize(result.state);
     }
+    if (!timedOut) state.SkipWithError("an exchange with the silent device did not time out");
     state.counters["cpu_fraction_of_one_core"] =
         benchmark::Counter(cpu / (3.0 * static_cast<double>(state.iterations())));
 }

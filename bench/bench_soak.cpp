@@ -1,6 +1,6 @@
 // A long run: one device link drives a thousand mixed jobs against pocket-sim on 127.0.0.1
 // (mode and version queries, small scans, recording lists and copies, slot reads,
-// keep-alives), finds the device again every hundred jobs, and meets a connection reset
+// keep-alives fired by the link's own timer), finds the device again every hundred jobs, and meets a connection reset
 // about every fifty (pocket-sim resets the connection in place of every Nth request, counted
 // over all its connections). After a job that failed with the connection down ("QAL doesn't
 // respond to WLAN!" clears it), the run searches for the device again, as a user does.
@@ -25,6 +25,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
+
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -90,7 +95,7 @@ int main(int argc, char** argv) {
     link.setRecorderRouting([&recorderRouting] { return recorderRouting; });
     Counts counts;
     QObject::connect(&link, &qal::DeviceLink::connectionLost, [&counts](const QString&) { ++counts.lost; });
-    if (!link.OpenConnection()) {
+    if (!QCoro::waitFor(link.OpenConnection())) {
         std::fprintf(stderr, "no connection to pocket-sim\n");
         return 1;
     }
@@ -100,6 +105,8 @@ int main(int argc, char** argv) {
     QByteArray workStream;
     qal::ScanPicture picture;
 
+    const std::array<std::uint8_t, 1> modeQuery{qal::command::kModeQuery};
+
     // One job of the mix; `n` picks it.
     auto runJob = [&](int n) {
         bool ok = true;
@@ -107,15 +114,10 @@ int main(int argc, char** argv) {
         case 0:
         case 5: {
             qal::ModeSyncOperation sync(link);
-            ok = sync.run().ok;
+            ok = QCoro::waitFor(sync.run()).ok;
             break;
         }
-        case 1:
-            link.setOperationState(qal::state::kWaiting);
-            qal::sendVersionQuery(link);
-            link.endOperation();
-            ok = !link.EWLANDevice().isEmpty();
-            break;
+        case 1: ok = QCoro::waitFor(qal::sendVersionQuery(link)).done() && !link.EWLANDevice().isEmpty(); break;
         case 2: {
             qal::ScanOperation scan(
                 link,
@@ -123,7 +125,7 @@ int main(int argc, char** argv) {
                     return qal::ScanArea{0, 0, 40, 30};
                 },
                 [&picture] { return picture.view(); });
-            ok = scan.run().ok;
+            ok = QCoro::waitFor(scan.run()).ok;
             break;
         }
         case 3:
@@ -131,26 +133,37 @@ int main(int argc, char** argv) {
             recorderRouting = true;
             qal::RecorderOperations recorder(link, workStream);
             recorder.decompress = [n] { return n % 20 == 7; };
-            ok = (n % 10 == 3 ? recorder.listRecordings() : recorder.copyRecording(0, folder.path())).ok;
+            ok = QCoro::waitFor(n % 10 == 3 ? recorder.listRecordings() : recorder.copyRecording(0, folder.path())).ok;
             recorderRouting = false;
             break;
         }
         case 4: {
             qal::SlotTransfer transfer(link, image);
-            transfer.attach();
-            ok = transfer.readAll(1).ok && transfer.missingSlots().isEmpty();
+            ok = QCoro::waitFor(transfer.readAll(1)).ok && transfer.missingSlots().isEmpty();
             break;
         }
-        default:
-            link.Timer1Timer();  // a keep-alive
+        default: {
+            // A keep-alive from the link's own timer: a request sent while the time-out is
+            // scaled down to 3 ms starts the keep-alive timer at 50000 * 3 / 3000 = 50 ms (the
+            // request keeps its own 3000 ms limit). The keep-alive goes out 50 ms later and
+            // its answer is read; the next one would come at 100 ms, after the wait, and the
+            // next job's request sets the timer back to 50 s.
+            link.setTimeout_ms(3);
+            qal::ExchangeRule rule;
+            rule.timeout_ms = qal::DeviceLink::kTimeout_ms;
+            const qal::ExchangeResult answer = QCoro::waitFor(link.exchange(modeQuery, rule));
+            link.setTimeout_ms(qal::DeviceLink::kTimeout_ms);
+            QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(75)));
+            ok = answer.done() && !link.replyOwed();
             break;
+        }
         }
         ++counts.jobs;
         if (!ok) {
             ++counts.failed;
             ++counts.failedByKind[n % 10];
             if (!link.CB_WLAN()) {
-                link.MI_WLANClick();  // the user finds the device again
+                QCoro::waitFor(link.MI_WLANClick());  // the user finds the device again
                 ++counts.recoveries;
             }
         }
@@ -163,13 +176,13 @@ int main(int argc, char** argv) {
 
     for (int n = 0; n < jobs; ++n) {
         if (n > 0 && n % 100 == 0) {
-            link.MI_WLANClick();  // find the device again
+            QCoro::waitFor(link.MI_WLANClick());  // find the device again
             ++counts.reconnects;
         }
         runJob(n);
     }
     // The same state of the connection as at the start: open, after a job.
-    link.MI_WLANClick();
+    QCoro::waitFor(link.MI_WLANClick());
     runJob(0);
     QCoreApplication::processEvents();
     const long rssEnd = residentKiB();
@@ -185,7 +198,7 @@ int main(int argc, char** argv) {
     std::printf("resident memory: start %.1f MB, end %.1f MB, growth %.2f MB (goal < 5 MB)\n", rssStart / 1024.0,
                 rssEnd / 1024.0, (rssEnd - rssStart) / 1024.0);
     std::printf("open descriptors: start %d, end %d (goal: none left over)\n", fdStart, fdEnd);
-    link.DrainAndClose();
+    QCoro::waitFor(link.DrainAndClose());
     sim.terminate();
     sim.waitForFinished(3000);
     const bool flat = rssEnd - rssStart < 5 * 1024 && fdEnd <= fdStart;

@@ -16,15 +16,13 @@ struct TouchingSink final : qal::ReplySink {
     explicit TouchingSink(FuzzedDataProvider& choices) : m_choices(choices) {}
     bool recorderRouting() override { return m_choices.ConsumeBool(); }
     bool scanActive() override { return m_scan; }
-    void setOperationState(int value) override { m_sum += static_cast<unsigned>(value); }
-    void clearOperationActive() override { m_active = false; }
+    void status(int code) override { m_sum += static_cast<unsigned>(code); }
+    void unlisted() override { m_active = false; }
     void showVersionText(const std::string& text) override { m_sum += text.size(); }
-    void scanReply(qal::ByteSpan p) override { touch(p); }
-    void slotRecord(qal::ByteSpan p) override { touch(p); }
-    void recordingListEntry(qal::ByteSpan p) override { touch(p); }
-    void recordingFileHeader(qal::ByteSpan p) override { touch(p); }
-    void recordingDataBlock(qal::ByteSpan p) override { touch(p); }
-    void gripMovement(std::uint32_t word) override { m_sum += word; }
+    void item(qal::ItemKind kind, qal::ByteSpan p) override {
+        m_sum += static_cast<unsigned>(kind);
+        touch(p);
+    }
 
     void touch(qal::ByteSpan bytes) {
         for (auto b : bytes) m_sum += b;

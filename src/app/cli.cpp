@@ -6,6 +6,7 @@
 #include "link/tcp_device_socket.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QLoggingCategory>
@@ -196,40 +197,36 @@ CliSession::CliSession(const DeviceAddress& address, QTextStream& errors) {
     m_link->setTimeout_ms(timeout_ms);
     const QString where = address.toString();
     // The system's text, then where and why.
-    m_link->setInformer([this, &errors, where](const QString& text) {
+    m_link->setNoticeHandler([this, &errors, where](LinkNotice notice, const QString& text, const QString&) {
         if (m_quiet) return;
         if (g_context) g_context->clearProgress();
         errors << text << Qt::endl;
-        QString why;
-        if (text == QLatin1String("Access Point QAL Pocket not found!") && !m_probe->errorString().isEmpty())
-            why = m_probe->errorString();
-        else if (m_socket->error() != QAbstractSocket::UnknownSocketError)
-            why = m_socket->errorString();
-        if (!why.isEmpty()) errors << where << QStringLiteral(": ") << why << Qt::endl;
-        g_pendingDetail.clear();
-    });
-    m_link->setDetailInformer([this, &errors, where](const QString& text, const QString&) {
-        if (m_quiet) return;
-        if (g_context) g_context->clearProgress();
-        errors << text << Qt::endl
-               << where << QStringLiteral(": the device closed or reset the connection")
-               << (m_lostReason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m_lostReason)) << Qt::endl;
+        if (notice == LinkNotice::ConnectionLost) {
+            errors << where << QStringLiteral(": the device closed or reset the connection")
+                   << (m_lostReason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m_lostReason)) << Qt::endl;
+        } else {
+            QString why;
+            if (notice == LinkNotice::ProbeFailed && !m_probe->errorString().isEmpty())
+                why = m_probe->errorString();
+            else if (m_socket->error() != QAbstractSocket::UnknownSocketError)
+                why = m_socket->errorString();
+            if (!why.isEmpty()) errors << where << QStringLiteral(": ") << why << Qt::endl;
+        }
         g_pendingDetail.clear();
     });
     QObject::connect(m_link.get(), &DeviceLink::connectionLost, m_link.get(),
                      [this](const QString& reason) { m_lostReason = reason; });
-    QObject::connect(m_link.get(), &DeviceLink::operationChanged, m_link.get(), [this, where, timeout_ms] {
-        if (!m_link->OperationActive() && m_link->OperationState() == state::kTimeout)
+    QObject::connect(m_link.get(), &DeviceLink::exchangeEnded, m_link.get(), [where, timeout_ms](EndKind kind, int) {
+        if (kind == EndKind::Timeout)
             g_pendingDetail = QStringLiteral("%1: no answer within %2 ms").arg(where).arg(timeout_ms);
     });
     if (g_context && g_context->verbose) {
         g_context->step(QStringLiteral("device %1, time-out %2 ms").arg(where).arg(timeout_ms));
-        auto active = std::make_shared<bool>(false);
-        QObject::connect(m_link.get(), &DeviceLink::operationChanged, m_link.get(), [this, active] {
-            const bool now = m_link->OperationActive();
-            if (now == *active) return;
-            *active = now;
-            if (!now) g_context->step(QStringLiteral("exchange ended: %1").arg(stateName(m_link->OperationState())));
+        QObject::connect(m_link.get(), &DeviceLink::exchangeEnded, m_link.get(), [](EndKind kind, int state) {
+            g_context->step(
+                kind == EndKind::Done
+                    ? QStringLiteral("exchange ended: %1").arg(stateName(state))
+                    : QStringLiteral("exchange ended: %1, %2").arg(QLatin1String(endKindName(kind)), stateName(state)));
         });
         QObject::connect(m_link.get(), &DeviceLink::connectionChanged, m_link.get(), [](bool connected) {
             g_context->step(connected ? QStringLiteral("connection open") : QStringLiteral("connection closed"));
@@ -240,17 +237,34 @@ CliSession::CliSession(const DeviceAddress& address, QTextStream& errors) {
     }
 }
 
-bool CliSession::open() {
+QCoro::Task<bool> CliSession::open() {
     if (g_context)
         g_context->step(QStringLiteral("probing the device (at most %1 ms), then opening the connection")
                             .arg(qMax<qint64>(1, qint64(DeviceLink::kProbeTimeout_ms) * m_link->timeout_ms() /
                                                      DeviceLink::kTimeout_ms)));
-    return m_link->OpenConnection();
+    co_return co_await m_link->OpenConnection();
 }
 
+namespace {
+
+std::vector<std::unique_ptr<DeviceLink>> g_endedLinks;
+
+}  // namespace
+
 CliSession::~CliSession() {
-    m_link->endOperation();
-    m_link->DrainAndClose();
+    // The session's messages end with it; the drain runs before the program exits.
+    m_link->setNoticeHandler({});
+    QObject::disconnect(m_link.get(), nullptr, nullptr, nullptr);
+    m_link->abandonExchange();
+    g_endedLinks.push_back(std::move(m_link));
+}
+
+QCoro::Task<> closeEndedSessions() {
+    while (!g_endedLinks.empty()) {
+        std::unique_ptr<DeviceLink> link = std::move(g_endedLinks.back());
+        g_endedLinks.pop_back();
+        co_await link->DrainAndClose();
+    }
 }
 
 namespace {
@@ -406,6 +420,16 @@ bool wantsCommandLine(const QStringList& arguments) {
     return false;
 }
 
+namespace {
+
+QCoro::Task<int> runToEnd(const CliCommand& command, CliContext& context) {
+    const int code = co_await command.run(context);
+    co_await closeEndedSessions();
+    co_return code;
+}
+
+}  // namespace
+
 int runCommandLine(const QStringList& arguments) {
     // The command's words are the first arguments that are not options (or their values).
     QList<qsizetype> positions;
@@ -523,7 +547,15 @@ int runCommandLine(const QStringList& arguments) {
         *timeout_ms, parser.isSet(kVerbose)};
     g_context = &context;
     g_pendingDetail.clear();
-    const int exitCode = chosen->run(context);
+    // The command runs on the one event loop; nothing in it waits inside a wait.
+    int exitCode = kExitFailed;
+    QTimer::singleShot(0, qApp, [&] {
+        QCoro::connect(runToEnd(*chosen, context), qApp, [&exitCode](int code) {
+            exitCode = code;
+            QCoreApplication::exit(code);
+        });
+    });
+    QCoreApplication::exec();
     // A failure the job reported in the system's words: where and why.
     if (exitCode == kExitFailed && !g_pendingDetail.isEmpty()) err() << g_pendingDetail << Qt::endl;
     g_pendingDetail.clear();

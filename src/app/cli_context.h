@@ -1,8 +1,9 @@
 #pragma once
 // What a command-line job gets: its arguments, the terminal, and a device session.
 //
-// Each job is a module (name, synopsis, options, run) listed in cli.cpp; its run function
-// returns the exit code: 0 success, 1 the device or a file refused, 2 a usage error.
+// Each job is a module (name, synopsis, options, run) listed in cli.cpp; its run function is
+// a coroutine that the one event loop (`QCoreApplication::exec`) runs, and it ends with the
+// exit code: 0 success, 1 the device or a file refused, 2 a usage error.
 
 #include "link/device_address.h"
 #include "link/device_link.h"
@@ -10,6 +11,8 @@
 #include <QCommandLineParser>
 #include <QStringList>
 #include <QTextStream>
+
+#include <qcoro/qcorotask.h>
 
 #include <memory>
 
@@ -30,10 +33,11 @@ inline constexpr int kExitUsage = 2;
 class CliSession {
 public:
     CliSession(const DeviceAddress& address, QTextStream& err);
-    ~CliSession();  // drains and closes the connection
+    // Hands the link to the drain and close that the command line awaits before it exits.
+    ~CliSession();
     DeviceLink& link() { return *m_link; }
     // Probes and opens; false (its message printed) when the device is not there.
-    bool open();
+    QCoro::Task<bool> open();
     // Quiet: the link's messages are not shown (a job that asks again until the device is
     // back reports the outcome itself).
     void setQuiet(bool quiet) { m_quiet = quiet; }
@@ -105,7 +109,11 @@ struct CliCommand {
     const char* summary;
     const char* example;                             // "qal-pocket firmware update POCKET_119.QSW --target pocket"
     void (*addOptions)(QCommandLineParser& parser);  // may be null
-    int (*run)(CliContext& context);
+    QCoro::Task<int> (*run)(CliContext& context);
 };
+
+// Drains and closes the connections of the sessions that have ended; the command line awaits
+// it before it exits.
+QCoro::Task<> closeEndedSessions();
 
 }  // namespace qal

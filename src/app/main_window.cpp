@@ -7,7 +7,6 @@
 #include "app/widget_place.h"
 #include "firmware/mode_sync.h"
 #include "link/device_link.h"
-#include "link/event_wait.h"
 #include "link/operation.h"
 
 #include <QApplication>
@@ -27,6 +26,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 // The style sheet is compiled into this static library; its resources need an explicit start.
@@ -35,13 +35,6 @@ static void initResources() { Q_INIT_RESOURCE(resources); }
 namespace qal {
 
 namespace {
-
-// The connection failures that the link reports; their boxes name the address tried.
-bool isConnectionFailure(const QString& text) {
-    return text == QLatin1String("Access Point QAL Pocket not found!") ||
-           text == QLatin1String("Access Point QAL7x not found!") ||
-           text == QLatin1String("QAL doesn't respond to WLAN!");
-}
 
 QString settingKey(const char* key) { return QString::fromLatin1(key); }
 
@@ -93,8 +86,9 @@ TFMain::TFMain(DeviceLink& link, Dialogs& dialogs, QWidget* parent)
     CB_WLAN->setChecked(m_link.CB_WLAN());
     EWLANDevice->setText(m_link.EWLANDevice());
     m_link.setRecorderRouting([this] { return isRecorderPageShown(); });
-    m_link.setInformer([this](const QString& text) { informFromLink(text); });
-    m_link.setDetailInformer([this](const QString& text, const QString& detail) { informFromLink(text, detail); });
+    m_link.setNoticeHandler([this](LinkNotice notice, const QString& text, const QString& detail) {
+        informFromLink(notice, text, detail);
+    });
 
     // Resizable down to what the layouts need (they keep the minimum as texts change); the
     // first size shows the picture whole when the screen has room for it.
@@ -106,9 +100,7 @@ TFMain::TFMain(DeviceLink& link, Dialogs& dialogs, QWidget* parent)
 TFMain::~TFMain() {
     // The link may outlive the window: it must not call back into the pages.
     m_link.setRecorderRouting({});
-    m_link.setInformer({});
-    m_link.setDetailInformer({});
-    m_link.hooks() = ReplyHooks{};
+    m_link.setNoticeHandler({});
 }
 
 QSize TFMain::sizeHint() const {
@@ -268,14 +260,23 @@ void TFMain::updateStatus() {
 
 void TFMain::setJobText(const QString& text) { L_StatusJob->setText(text); }
 
-void TFMain::bindJob(Operation& job, std::function<QString()> name) {
+void TFMain::bindJob(Operation& job, std::function<QString()> name, bool captions) {
     auto shown = [this] {
         QString text = m_runningJob;
         if (!text.isEmpty()) text[0] = text[0].toUpper();
         return text;
     };
+    if (!m_jobTextPace) {
+        m_jobTextPace = new QTimer(this);
+        m_jobTextPace->setSingleShot(true);
+        m_jobTextPace->setInterval(kScreenPace_ms);
+        connect(m_jobTextPace, &QTimer::timeout, this, [this] {
+            if (!m_runningJob.isEmpty()) setJobText(m_pendingJobText);
+        });
+    }
     connect(&job, &Operation::busyChanged, this, [this, name, shown](bool busy) {
         m_runningJob = busy ? name() : QString();
+        m_jobTextPace->stop();
         setJobText(shown());
     });
     // A job that got through after a lost connection (the link opened it again) shows the
@@ -287,17 +288,26 @@ void TFMain::bindJob(Operation& job, std::function<QString()> name) {
         EWLANDevice->setText(m_link.EWLANDevice());
         updateStatus();
     });
+    if (!captions) return;
     connect(&job, &Operation::captionChanged, this, [this, shown](const QString& caption) {
         if (m_runningJob.isEmpty()) return;
         const QString text = caption.trimmed();
-        setJobText(text.isEmpty() ? shown() : QStringLiteral("%1: %2").arg(shown(), text));
+        m_pendingJobText = text.isEmpty() ? shown() : QStringLiteral("%1: %2").arg(shown(), text);
+        // Each new text relayouts the status bar: at most one a frame.
+        if (!m_jobTextPace->isActive()) m_jobTextPace->start();
     });
 }
 
 void TFMain::showJobResult(const QString& text) {
-    // Not after a close that ended the job, and not twice: the link has shown its own texts.
-    if (m_closing || shownByLink(text)) return;
+    if (m_closing) return;  // not after a close that ended the job
     m_dialogs.information(text);
+}
+
+void TFMain::showJobResult(const OperationOutcome& outcome) {
+    // Not twice: the link has shown its own message for a connection that went away; and a
+    // job the user cancelled needs none.
+    if (connectionGone(outcome.kind) || outcome.kind == EndKind::Cancelled) return;
+    showJobResult(outcome.text);
 }
 
 void TFMain::setDeviceEndpoint(DeviceEndpoint* endpoint) {
@@ -305,23 +315,16 @@ void TFMain::setDeviceEndpoint(DeviceEndpoint* endpoint) {
     updateStatus();
 }
 
-void TFMain::informFromLink(const QString& text, const QString& linkDetail) {
+void TFMain::informFromLink(LinkNotice notice, const QString& text, const QString& linkDetail) {
     if (m_closing) return;  // the job that met the failure was ended by the close
-    if (!isConnectionFailure(text)) {
-        if (linkDetail.isEmpty())
-            m_dialogs.information(text);
-        else
-            m_dialogs.informationWithDetail(text, linkDetail);
-        return;
-    }
+    // The connection failures name the address tried.
     QString detail = QStringLiteral("Device address: %1").arg(m_endpoint->address().toString());
-    if (!linkDetail.isEmpty()) {
+    if (notice == LinkNotice::ConnectionLost) {
         // The link knows what happened (the device dropped the connection).
         m_dialogs.informationWithDetail(text, linkDetail + QLatin1Char('\n') + detail);
         return;
     }
-    const QString reason = text == QLatin1String("QAL doesn't respond to WLAN!") ? m_endpoint->socketFailure()
-                                                                                 : m_endpoint->probeFailure();
+    const QString reason = notice == LinkNotice::LinkFailed ? m_endpoint->socketFailure() : m_endpoint->probeFailure();
     if (!reason.isEmpty()) detail += QStringLiteral("\nReason: %1").arg(reason);
     m_dialogs.informationWithDetail(text, detail);
 }
@@ -338,17 +341,22 @@ void TFMain::useDeviceAddress(const DeviceAddress& address) {
     // Start-up anew at the new address: close, probe, open, mode and version query. The mode
     // query is answered on the pages with 8-bit reply codes.
     if (isRecorderPageShown()) showVisiblePage(kPageDownload);
-    m_link.DrainAndClose();
+    reconnect(address);
+}
+
+QCoro::Task<> TFMain::reconnect(DeviceAddress address) {
+    const JobScope job(*this);
+    if (!job) co_return;
+    co_await m_link.DrainAndClose();
     m_connectionLost = false;
     m_endpoint->setAddress(address);
     CB_Boot->setChecked(false);
     CB_Konfiguration->setChecked(false);
     setDownloadGroup(false);
     updateStatus();
-    if (!m_link.OpenConnection()) return;
-    pumpOnce();
-    B_SyncClick();
-    if (CB_Boot->isChecked() || CB_Konfiguration->isChecked()) sendVersionQuery(m_link);
+    if (!co_await m_link.OpenConnection()) co_return;
+    co_await syncMode();
+    if (CB_Boot->isChecked() || CB_Konfiguration->isChecked()) co_await sendVersionQuery(m_link);
 }
 
 int TFMain::visiblePageIndex() const {
@@ -399,19 +407,24 @@ void TFMain::PC_mainChange() {
 }
 
 void TFMain::FormCreate() {
-    m_link.OpenConnection();
     fillPictureFrame();
+    m_startUp = startUp();
+}
+
+QCoro::Task<> TFMain::startUp() {
+    const JobScope job(*this);
     // The page shown last time comes back once start-up has talked to the device (the
     // Recorder page would route the replies of start-up to the recorder).
     struct RestorePage {
         TFMain& window;
         ~RestorePage() { window.restoreShownPage(); }
     } restorePage{*this};
-    if (!m_link.CB_WLAN()) return;
-    pumpOnce();
-    B_SyncClick();
-    if (CB_Boot->isChecked() || CB_Konfiguration->isChecked()) sendVersionQuery(m_link);
+    if (!co_await m_link.OpenConnection()) co_return;
+    co_await syncMode();
+    if (CB_Boot->isChecked() || CB_Konfiguration->isChecked()) co_await sendVersionQuery(m_link);
 }
+
+bool TFMain::startUpDone() const { return m_startUp.isReady(); }
 
 // The File menu goes by the page shown. With the service pages hidden these are the visible
 // indexes 0, 1 and 2; the memory page, when shown, opens and saves memory files as well.
@@ -455,12 +468,28 @@ void TFMain::MI_BeendenClick() {
     if (!m_runningJob.isEmpty() || m_dialogs.askYesNo(QStringLiteral("Close application?"))) close();
 }
 
-void TFMain::MI_WLANClick() { m_link.MI_WLANClick(); }
+void TFMain::MI_WLANClick() {
+    if (m_jobRunning) return;  // a job is talking to the device: it keeps its connection
+    searchDevice();
+}
+
+QCoro::Task<> TFMain::searchDevice() {
+    const JobScope job(*this);
+    co_await m_link.MI_WLANClick();
+}
 
 void TFMain::MI_InfoClick() { m_dialogs.showModal(*DLG_Info); }
 
 void TFMain::closeEvent(QCloseEvent* event) {
-    if (!m_runningJob.isEmpty() && !m_closing &&
+    if (m_closed) {
+        event->accept();  // drained: the window closes now
+        return;
+    }
+    if (m_closing) {
+        event->ignore();  // the drain is on its way; it closes the window at its end
+        return;
+    }
+    if (!m_runningJob.isEmpty() &&
         !m_dialogs.askYesNo(QStringLiteral("A %1 is running. Stop it and close?").arg(m_runningJob))) {
         event->ignore();  // No: the job and the window go on
         return;
@@ -471,11 +500,19 @@ void TFMain::closeEvent(QCloseEvent* event) {
     settings.setValue(settingKey("window/page"), PC_main->currentWidget()->objectName());
     if (isRecorderPageShown()) showVisiblePage(kPageDownload);
     // A job still waiting for the device ends now instead of running on behind a closed window.
-    m_link.setScanActive(false);
-    m_link.endOperation();
-    m_link.stopProgressTick();
-    m_link.DrainAndClose();
-    event->accept();
+    m_link.cancelExchange();
+    auto drain = m_link.DrainAndClose();
+    if (drain.isReady()) {
+        m_closed = true;
+        event->accept();
+        return;
+    }
+    // What the device still sends is read and dropped first; the window closes after it.
+    event->ignore();
+    QCoro::connect(std::move(drain), this, [this] {
+        m_closed = true;
+        close();
+    });
 }
 
 // ---- settings ------------------------------------------------------------------------------

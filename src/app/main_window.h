@@ -5,17 +5,22 @@
 
 #include "app/dialogs.h"
 #include "link/device_address.h"
+#include "link/device_link.h"
+#include "link/operation.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QMainWindow>
 #include <QStringList>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QAction;
+class QTimer;
 class QCheckBox;
 class QComboBox;
 class QScrollArea;
@@ -60,7 +65,13 @@ public:
     ~TFMain() override;
 
     // Start-up: probe and open, fill the picture, synchronise the mode, ask for the version.
+    // Returns at once: start-up runs on the event loop (see startUpDone()).
     void FormCreate();
+    bool startUpDone() const;
+    // Whether a device job runs (a button that starts one is refused meanwhile).
+    bool jobRunning() const { return m_jobRunning; }
+    // The longest a job's progress waits to reach the widgets (about 30 updates a second).
+    static constexpr int kScreenPace_ms = 33;
 
     // The index of the shown page among the visible tabs; -1 for a hidden page.
     int visiblePageIndex() const;
@@ -87,7 +98,7 @@ public:
     QString runningJob() const { return m_runningJob; }
     // A message from the link: connection failures get the address tried and the system's
     // reason as detail text.
-    void informFromLink(const QString& text, const QString& linkDetail = {});
+    void informFromLink(LinkNotice notice, const QString& text, const QString& linkDetail = {});
 
     // ---- handlers ----------------------------------------------------------------------
     void MI_OeffnenClick();
@@ -301,9 +312,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     QSize sizeHint() const override;
 
-    // One device job at a time. A job's waits pump events, so a button of another page could
-    // otherwise start a second job inside the first; a handler that starts a job holds a
-    // JobScope and returns at once when it does not get one.
+    // One device job at a time. The window goes on while a job awaits the device, so a
+    // button of another page could otherwise start a second job beside the first; a job's
+    // coroutine holds a JobScope for its whole run and ends at once when it does not get one.
     class JobScope {
     public:
         explicit JobScope(TFMain& window) : m_window(window), m_owner(!window.m_jobRunning) {
@@ -323,11 +334,18 @@ protected:
     bool m_jobRunning = false;
 
     // Binds a job to the status bar's job slot and to the close question: while it is busy it
-    // is the running job, named by `name` (asked when it starts).
-    void bindJob(Operation& job, std::function<QString()> name);
+    // is the running job, named by `name` (asked when it starts). With `captions`, the job's
+    // captions follow its name in the status bar, at the screen's pace.
+    void bindJob(Operation& job, std::function<QString()> name, bool captions = true);
     // A job's closing box; none once the window is closing (no box without a window).
     void showJobResult(const QString& text);
+    // The same for an outcome: none after a connection that went away (the link has shown
+    // it) or a cancel.
+    void showJobResult(const OperationOutcome& outcome);
     bool m_closing = false;
+    bool m_closed = false;     // the close has drained the connection: the window goes
+    QString m_pendingJobText;  // the status bar's job text, shown at the screen's pace
+    QTimer* m_jobTextPace = nullptr;
     bool m_connectionLost = false;  // the device closed or reset the connection
     QString m_runningJob;
     QString m_recorderJob;  // "recording list" or "recording copy", set by the button
@@ -358,6 +376,15 @@ private:
     void openMemoryFile();  // File > Open on the Recorder page
     void saveMemoryFile();  // File > Save on the Recorder page
     void buildRecorderPage();
+
+    // The jobs of the Update Pocket page and of the window, each a coroutine on the event loop.
+    QCoro::Task<> startUp();
+    QCoro::Task<> syncJob();
+    QCoro::Task<> syncMode();
+    QCoro::Task<> firmwareJob();
+    QCoro::Task<> searchDevice();
+    QCoro::Task<> reconnect(DeviceAddress address);
+    QCoro::Task<> m_startUp;
 
     DeviceLink& m_link;
     Dialogs& m_dialogs;

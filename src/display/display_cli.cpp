@@ -23,14 +23,18 @@
 #include "display/scan_area.h"
 #include "display/scan_operation.h"
 
-#include "link/event_wait.h"
+#include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <variant>
@@ -125,7 +129,7 @@ QString defaultFileName() {
 }
 
 // SIGINT and SIGTERM during --watch: the handler only raises the flag; a timer on the event
-// loop (which every wait of the scan pumps) sees it and cancels the scan under way.
+// loop (which runs while the scan awaits the device) sees it and cancels the scan under way.
 std::atomic<bool> g_interrupted{false};
 
 void onInterrupt(int) { g_interrupted.store(true); }
@@ -244,9 +248,22 @@ bool writeToStandardOutput(const QByteArray& png, QTextStream& err) {
     return true;
 }
 
-int runScreen(CliContext& context) {
+// The pause after a frame of a series: `interval_ms`, or less when an interrupt comes
+// (looked at every 50 ms) and `interruptible`.
+QCoro::Task<> pauseUnlessInterrupted(int interval_ms, bool interruptible) {
+    constexpr int kLook_ms = 50;
+    QElapsedTimer clock;
+    clock.start();
+    while (!(interruptible && g_interrupted.load())) {
+        const qint64 left = interval_ms - clock.elapsed();
+        if (left <= 0) break;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(std::min<qint64>(left, kLook_ms)));
+    }
+}
+
+QCoro::Task<int> runScreen(CliContext& context) {
     const auto read = readScreenJob(context);
-    if (const int* code = std::get_if<int>(&read)) return *code;
+    if (const int* code = std::get_if<int>(&read)) co_return *code;
     const ScreenJob& job = std::get<ScreenJob>(read);
     const ScanArea area = job.area;
     const bool toStandardOutput = job.output == kStandardOutput;
@@ -257,7 +274,7 @@ int runScreen(CliContext& context) {
 
     CliSession session(context.address, context.err);
     DeviceLink& link = session.link();
-    if (!session.open()) return failed();
+    if (!co_await session.open()) co_return failed();
 
     std::optional<InterruptGuard> interrupts;
     if (job.watch) interrupts.emplace();
@@ -265,7 +282,8 @@ int runScreen(CliContext& context) {
     QTimer interruptWatch;
     interruptWatch.setInterval(50);
     QObject::connect(&interruptWatch, &QTimer::timeout, [&] {
-        if (g_interrupted.load() && scanning && link.OperationActive()) cancelScan(link);
+        // Between two passes of the scan no exchange runs: the next tick cancels the pass after.
+        if (g_interrupted.load() && scanning && link.exchangeRunning()) cancelScan(link);
     });
     if (job.watch) interruptWatch.start();
 
@@ -286,30 +304,33 @@ int runScreen(CliContext& context) {
                 QStringLiteral("Column: %1 of %2 (%3 %)").arg(scan.columnLabel()).arg(area.m_width).arg(percent);
             context.progress(series ? QStringLiteral("Frame %1: %2").arg(frame + 1).arg(columns) : columns);
         });
+        if (job.watch && g_interrupted.load()) break;
         scanning = true;
-        const OperationOutcome result = g_interrupted.load() ? OperationOutcome{} : scan.run();
+        const OperationOutcome result = co_await scan.run();
         scanning = false;
         context.endProgress();
         if (job.watch && g_interrupted.load()) break;
         if (!result.ok) {
-            if ((link.CB_WLAN() || result.endState == state::kTimeout) && !shownByLink(result.text))
+            // A connection that went away has had its message from the session; a failure
+            // that closed the connection before the scan (no connection) too.
+            if ((link.CB_WLAN() || result.kind == EndKind::Timeout) && !connectionGone(result.kind))
                 context.err << result.text << Qt::endl;
-            return failed();
+            co_return failed();
         }
 
         ++frame;
         if (toStandardOutput)
-            return writeToStandardOutput(encodePng(view, static_cast<std::size_t>(framed.m_width),
-                                                   static_cast<std::size_t>(framed.m_height)),
-                                         context.err)
-                       ? kExitOk
-                       : kExitFailed;
+            co_return writeToStandardOutput(
+                encodePng(view, static_cast<std::size_t>(framed.m_width), static_cast<std::size_t>(framed.m_height)),
+                context.err)
+                ? kExitOk
+                : kExitFailed;
         const QString path = job.count > 0 ? numberedFileName(job.output, frame) : job.output;
         QString error;
         if (!savePictureFile(path, *pictureFormatFor(path), view, static_cast<std::size_t>(framed.m_width),
                              static_cast<std::size_t>(framed.m_height), &error)) {
             context.err << error << Qt::endl;
-            return failed();
+            co_return failed();
         }
         if (json) {
             QFile written(path);
@@ -317,14 +338,14 @@ int runScreen(CliContext& context) {
             jsonResult.addFile(writtenFile(path, written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray()));
         }
         if (!series) {
-            if (json) return jsonResult.print(context.out, kExitOk, result.text);
+            if (json) co_return jsonResult.print(context.out, kExitOk, result.text);
             context.out << result.text << Qt::endl << path << Qt::endl;
-            return kExitOk;
+            co_return kExitOk;
         }
         if (job.count > 0 && !json) context.out << path << Qt::endl;
         if (frames != 0 && frame >= frames) break;
         // The pause before the next frame; an interrupt ends it at once.
-        waitOnEvents(job.interval_ms, [] { return g_interrupted.load(); });
+        co_await pauseUnlessInterrupted(job.interval_ms, job.watch);
         if (job.watch && g_interrupted.load()) break;
     }
     if (job.watch) {
@@ -332,7 +353,7 @@ int runScreen(CliContext& context) {
             context.err
                 << QStringLiteral("Interrupted before the first complete frame: %1 was not written").arg(job.output)
                 << Qt::endl;
-            return failed();
+            co_return failed();
         }
         if (!json)
             context.out << QStringLiteral("%1 frames written, the last one kept in").arg(frame) << Qt::endl
@@ -340,9 +361,9 @@ int runScreen(CliContext& context) {
     }
     if (json) {
         jsonResult.fields().insert(QStringLiteral("frames"), frame);
-        return jsonResult.print(context.out, kExitOk);
+        co_return jsonResult.print(context.out, kExitOk);
     }
-    return kExitOk;
+    co_return kExitOk;
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // The Display Copy page of the main window: the scan area and its presets, the frame colour,
 // the picture, the scan, the clipboard and the bitmap file.
 
+#include "display/display_page.h"
+
 #include "app/main_window.h"
 #include "app/widget_place.h"
 #include "display/picture_file.h"
 #include "display/scan_area.h"
 #include "display/scan_operation.h"
 #include "link/device_link.h"
-#include "link/event_wait.h"
+
+#include <qcoro/qcorotask.h>
 
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -32,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <deque>
+#include <utility>
 #include <functional>
 
 namespace qal {
@@ -156,7 +160,9 @@ void TFMain::buildDisplayPage() {
 
     L_Spaltet = named<QLabel>(page, "L_Spaltet", QStringLiteral("Column:"));
     L_Spalte = named<QLabel>(page, "L_Spalte", QStringLiteral("0"));
-    L_Spalte->setMinimumWidth(std::max(30, sampleWidth(L_Spalte, QStringLiteral("800"), 0)));
+    // A fixed size: a new number repaints the label and never lays the page out again.
+    L_Spalte->setFixedSize(std::max(30, sampleWidth(L_Spalte, QStringLiteral("800"), 0)),
+                           L_Spalte->sizeHint().height());
     L_Spalte->setAccessibleName(QStringLiteral("Column"));
     L_Spaltet->setBuddy(L_Spalte);
 
@@ -187,6 +193,7 @@ void TFMain::buildDisplayPage() {
     PB_Scan->setTextVisible(true);
     PB_Scan->setFormat(QStringLiteral("%p%"));
     PB_Scan->setAccessibleName(QStringLiteral("Scan progress"));
+    new DisplayScanState(L_Spalte, PB_Scan, I_Scan, kScreenPace_ms, this);
 
     GroupBox1 = named<QGroupBox>(page, "GroupBox1", QStringLiteral("Area"));
     Label5 = named<QLabel>(GroupBox1, "Label5", QStringLiteral("X:"));
@@ -407,35 +414,121 @@ void TFMain::saveBitmapFile() {
         m_dialogs.information(error);
 }
 
+// ---- the scan's progress at the screen's pace ------------------------------------------------
+
+ScanProgressView::ScanProgressView(QLabel* column, QProgressBar* bar, QWidget* picture, int pace_ms, QObject* parent)
+    : QObject(parent), m_column(column), m_bar(bar), m_picture(picture) {
+    m_pace.setSingleShot(true);
+    m_pace.setInterval(pace_ms);
+    connect(&m_pace, &QTimer::timeout, this, &ScanProgressView::flush);
+}
+
+void ScanProgressView::follow(ScanOperation& scan, std::function<void(const QString&)> columnShown) {
+    m_columnShown = std::move(columnShown);
+    m_highest = 0;
+    m_repaintFrom = 0;
+    connect(&scan, &Operation::captionChanged, this, &ScanProgressView::onCaption);
+    connect(&scan, &Operation::progressChanged, this, [this](int value, int) { onProgress(value); });
+    connect(&scan, &Operation::busyChanged, this, [this](bool busy) {
+        if (!busy) flush();  // the last values, at once
+    });
+}
+
+void ScanProgressView::onCaption(const QString& text) {
+    m_caption = text;
+    m_captionChanged = true;
+    // A keep-alive sets the label back to 0: the columns painted stay counted.
+    m_highest = std::max(m_highest, text.toInt());
+    due();
+}
+
+void ScanProgressView::onProgress(int value) {
+    m_progress = value;
+    m_progressChanged = true;
+    due();
+}
+
+void ScanProgressView::due() {
+    if (!m_pace.isActive()) m_pace.start();
+}
+
+void ScanProgressView::flush() {
+    m_pace.stop();
+    bool changed = false;
+    if (std::exchange(m_captionChanged, false)) {
+        if (m_column->text() != m_caption) {
+            m_column->setText(m_caption);
+            changed = true;
+        }
+        if (m_columnShown) m_columnShown(m_caption);
+    }
+    if (std::exchange(m_progressChanged, false) && m_bar->value() != m_progress) {
+        m_bar->setValue(m_progress);
+        changed = true;
+    }
+    if (m_highest > m_repaintFrom) {
+        // The columns that came since the last repaint, and the one held back then.
+        m_picture->update(QRect(kPictureMargin + m_repaintFrom, 0, m_highest - m_repaintFrom, m_picture->height()));
+        // The column that came last may still be held back: the next repaint covers it again.
+        m_repaintFrom = m_highest - 1;
+        changed = true;
+    }
+    if (changed) ++m_repaints;
+}
+
+void DisplayScanState::cancelRunning(DeviceLink& link) {
+    if (!running || !running->busy()) return;
+    if (link.exchangeRunning()) {
+        cancelScan(link);
+        return;
+    }
+    // Between two passes: the scan's resumption is queued already, this goes after it.
+    QMetaObject::invokeMethod(
+        this, [this, &link] { cancelRunning(link); }, Qt::QueuedConnection);
+}
+
+namespace {
+
+DisplayScanState& scanState(const QObject& window) {
+    return *window.findChild<DisplayScanState*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+}  // namespace
+
 // ---- the scan -----------------------------------------------------------------------------
 
 void TFMain::B_DispcpyClick() {
-    const JobScope job(*this);
-    if (!job) return;
-    // The whole bitmap, not only the shown part, gets the frame colour: the clipboard and the
-    // bitmap file carry nothing of an earlier, larger scan.
-    m_picture.fill(CD_Rahmen);
-    I_Scan->update();
-    ScanOperation scan(
-        m_link, [this] { return currentArea(*this); }, [this] { return pictureView(m_picture); });
-    bindJob(scan, [] { return QStringLiteral("display scan"); });
-    connect(&scan, &Operation::busyChanged, this, [this](bool busy) {
-        // The buttons switch for the scan and back before the result is shown; the picture
-        // stays in sight and fills column by column.
-        B_Dispcpy->setEnabled(!busy);
-        B_Abort->setEnabled(busy);
-    });
-    connect(&scan, &Operation::captionChanged, L_Spalte, &QLabel::setText);
-    connect(&scan, &Operation::captionChanged, I_Scan, qOverload<>(&QWidget::update));
-    const int columns = SE_B->value();
-    connect(&scan, &Operation::captionChanged, this, [this, columns](const QString& column) {
-        setJobText(QStringLiteral("Display scan: column %1 of %2").arg(column).arg(columns));
-    });
-    connect(&scan, &Operation::progressChanged, PB_Scan, [this](int value, int) { PB_Scan->setValue(value); });
-    const OperationOutcome result = scan.run();
-    I_Scan->update();
-    pumpOnce();
-    showJobResult(result.text);
+    // The scan runs on the event loop; the click returns at once.
+    [](TFMain& w) -> QCoro::Task<> {
+        const JobScope job(w);
+        if (!job) co_return;
+        DisplayScanState& state = scanState(w);
+        // The whole bitmap, not only the shown part, gets the frame colour: the clipboard and
+        // the bitmap file carry nothing of an earlier, larger scan.
+        w.m_picture.fill(w.CD_Rahmen);
+        w.I_Scan->update();
+        ScanOperation scan(
+            w.m_link, [&w] { return currentArea(w); }, [&w] { return pictureView(w.m_picture); });
+        w.bindJob(scan, [] { return QStringLiteral("display scan"); });
+        // The status bar shows the column at the screen's pace, with the label.
+        QObject::disconnect(&scan, &Operation::captionChanged, &w, nullptr);
+        QObject::connect(&scan, &Operation::busyChanged, &w, [&w](bool busy) {
+            // The buttons switch for the scan and back before the result is shown; the picture
+            // stays in sight and fills column by column.
+            w.B_Dispcpy->setEnabled(!busy);
+            w.B_Abort->setEnabled(busy);
+        });
+        const int columns = w.SE_B->value();
+        state.view.follow(scan, [&w, columns](const QString& column) {
+            if (w.m_runningJob.isEmpty()) return;  // the job has ended: the slot is cleared
+            w.setJobText(QStringLiteral("Display scan: column %1 of %2").arg(column).arg(columns));
+        });
+        state.running = &scan;
+        const OperationOutcome result = co_await scan.run();
+        state.running = nullptr;
+        // A connection that went away has had its message from the link.
+        if (!connectionGone(result.kind)) w.showJobResult(result.text);
+    }(*this);
 }
 
 void TFMain::B_AbortClick() {
@@ -443,7 +536,7 @@ void TFMain::B_AbortClick() {
         B_Live->setChecked(false);  // ends Live, cancelling the scan under way
         return;
     }
-    cancelScan(m_link);
+    scanState(*this).cancelRunning(m_link);
 }
 
 // ---- Live ---------------------------------------------------------------------------------
@@ -452,7 +545,7 @@ void TFMain::B_LiveToggled(bool on) {
     if (!on) {
         if (!m_liveRunning) return;
         m_liveStop = true;
-        if (m_link.OperationActive()) cancelScan(m_link);
+        scanState(*this).cancelRunning(m_link);
         return;
     }
     if (!m_liveRunning) runLive();
@@ -488,79 +581,84 @@ private:
 }  // namespace
 
 void TFMain::runLive() {
-    const JobScope job(*this);
-    auto release = [this] {
-        const QSignalBlocker quiet(B_Live);
-        B_Live->setChecked(false);
-    };
-    if (!job) {
-        release();  // another job talks to the device
-        return;
-    }
-    if (!m_link.CB_WLAN()) {
+    // Live runs on the event loop; the toggle returns at once.
+    [](TFMain& w) -> QCoro::Task<> {
+        const JobScope job(w);
+        auto release = [&w] {
+            const QSignalBlocker quiet(w.B_Live);
+            w.B_Live->setChecked(false);
+        };
+        if (!job) {
+            release();  // another job talks to the device
+            co_return;
+        }
+        if (!w.m_link.CB_WLAN()) {
+            release();
+            w.showJobResult(QStringLiteral("No connection available!"));
+            co_return;
+        }
+        DisplayScanState& state = scanState(w);
+        w.m_liveRunning = true;
+        w.m_liveStop = false;
+        w.m_liveFrames = 0;
+        w.m_lastFrame = w.m_picture.copy();
+        w.m_runningJob = QStringLiteral("live display scan");
+        w.B_Dispcpy->setEnabled(false);
+        w.B_Abort->setEnabled(true);
+        // The whole bitmap once in the frame colour; then each frame draws over the one before,
+        // column by column.
+        w.m_picture.fill(w.CD_Rahmen);
+        w.I_Scan->update();
+
+        FrameClock clock;
+        QTimer status;
+        status.setInterval(250);
+        QObject::connect(&status, &QTimer::timeout, &w, [&w, &clock] { w.setJobText(clock.text()); });
+        status.start();
+        w.setJobText(clock.text());
+
+        OperationOutcome failure;
+        failure.ok = true;
+        ScanArea drawn = currentArea(w);
+        while (!w.m_liveStop && !w.m_closing) {
+            // A frame keeps the area it started with; a changed area gets a fresh frame around it.
+            const ScanArea area = currentArea(w);
+            if (area.m_x != drawn.m_x || area.m_y != drawn.m_y || area.m_width != drawn.m_width ||
+                area.m_height != drawn.m_height) {
+                w.m_picture.fill(w.CD_Rahmen);
+                w.I_Scan->update();
+                drawn = area;
+            }
+            ScanOperation scan(
+                w.m_link, [area] { return area; }, [&w] { return pictureView(w.m_picture); });
+            state.view.follow(scan);
+            state.running = &scan;
+            const OperationOutcome result = co_await scan.run();
+            state.running = nullptr;
+            if (w.m_liveStop || w.m_closing) break;
+            if (!result.ok) {
+                failure = result;
+                break;
+            }
+            w.m_lastFrame = w.m_picture.copy();
+            ++w.m_liveFrames;
+            clock.frameDone();
+            w.setJobText(clock.text());
+        }
+        status.stop();
+
+        w.m_liveRunning = false;
+        w.m_runningJob.clear();
+        // The picture shows the last complete frame again, as the clipboard and Save take it.
+        w.m_picture = w.m_lastFrame;
+        w.I_Scan->update();
+        w.B_Dispcpy->setEnabled(true);
+        w.B_Abort->setEnabled(false);
         release();
-        showJobResult(QStringLiteral("No connection available!"));
-        return;
-    }
-    m_liveRunning = true;
-    m_liveStop = false;
-    m_liveFrames = 0;
-    m_lastFrame = m_picture.copy();
-    m_runningJob = QStringLiteral("live display scan");
-    B_Dispcpy->setEnabled(false);
-    B_Abort->setEnabled(true);
-    // The whole bitmap once in the frame colour; then each frame draws over the one before,
-    // column by column.
-    m_picture.fill(CD_Rahmen);
-    I_Scan->update();
-
-    FrameClock clock;
-    QTimer status;
-    status.setInterval(250);
-    connect(&status, &QTimer::timeout, this, [this, &clock] { setJobText(clock.text()); });
-    status.start();
-    setJobText(clock.text());
-
-    OperationOutcome failure{true, 0, {}};
-    ScanArea drawn = currentArea(*this);
-    while (!m_liveStop && !m_closing) {
-        // A frame keeps the area it started with; a changed area gets a fresh frame around it.
-        const ScanArea area = currentArea(*this);
-        if (area.m_x != drawn.m_x || area.m_y != drawn.m_y || area.m_width != drawn.m_width ||
-            area.m_height != drawn.m_height) {
-            m_picture.fill(CD_Rahmen);
-            drawn = area;
-        }
-        ScanOperation scan(
-            m_link, [area] { return area; }, [this] { return pictureView(m_picture); });
-        connect(&scan, &Operation::captionChanged, L_Spalte, &QLabel::setText);
-        connect(&scan, &Operation::captionChanged, I_Scan, qOverload<>(&QWidget::update));
-        connect(&scan, &Operation::progressChanged, PB_Scan, [this](int value, int) { PB_Scan->setValue(value); });
-        const OperationOutcome result = scan.run();
-        if (m_liveStop || m_closing) break;
-        if (!result.ok) {
-            failure = result;
-            break;
-        }
-        m_lastFrame = m_picture.copy();
-        ++m_liveFrames;
-        clock.frameDone();
-        setJobText(clock.text());
-        I_Scan->update();
-        pumpOnce();
-    }
-    status.stop();
-
-    m_liveRunning = false;
-    m_runningJob.clear();
-    // The picture shows the last complete frame again, as the clipboard and Save take it.
-    m_picture = m_lastFrame;
-    I_Scan->update();
-    B_Dispcpy->setEnabled(true);
-    B_Abort->setEnabled(false);
-    release();
-    setJobText(m_liveFrames > 0 ? QStringLiteral("Live ended after %1 frames").arg(m_liveFrames) : QString());
-    if (!failure.ok) showJobResult(failure.text);
+        w.setJobText(w.m_liveFrames > 0 ? QStringLiteral("Live ended after %1 frames").arg(w.m_liveFrames) : QString());
+        // A connection that went away has had its message from the link.
+        if (!failure.ok && !connectionGone(failure.kind)) w.showJobResult(failure.text);
+    }(*this);
 }
 
 }  // namespace qal

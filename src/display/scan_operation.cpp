@@ -1,7 +1,6 @@
 #include "display/scan_operation.h"
 
 #include "link/device_link.h"
-#include "link/event_wait.h"
 
 #include <algorithm>
 #include <utility>
@@ -16,21 +15,6 @@ const QString kNoResponse = QStringLiteral("Device doesn't respond!");
 const QString kAllReceived = QStringLiteral("All data received!");
 constexpr int kMismatchState = state::kNoData;
 
-// Attaches the scan decoder to the link for the scan's duration and puts back what was
-// there before, on every way out.
-class HookGuard {
-public:
-    HookGuard(DeviceLink& link, std::function<void(std::span<const std::uint8_t>)> decoder)
-        : m_link(link), m_previous(std::exchange(link.hooks().DecodeScanReply, std::move(decoder))) {}
-    ~HookGuard() { m_link.hooks().DecodeScanReply = std::move(m_previous); }
-    HookGuard(const HookGuard&) = delete;
-    HookGuard& operator=(const HookGuard&) = delete;
-
-private:
-    DeviceLink& m_link;
-    std::function<void(std::span<const std::uint8_t>)> m_previous;
-};
-
 }  // namespace
 
 ScanOperation::ScanOperation(DeviceLink& link, AreaSource area, PictureSource picture, QObject* parent)
@@ -38,92 +22,86 @@ ScanOperation::ScanOperation(DeviceLink& link, AreaSource area, PictureSource pi
 
 ScanOperation::~ScanOperation() = default;
 
-OperationOutcome ScanOperation::run() {
-    if (!m_link.CB_WLAN()) {
-        m_link.setResultText(kNoConnection);
-        return finish({false, m_link.OperationState(), m_link.ResultText()});
-    }
+QCoro::Task<OperationOutcome> ScanOperation::run() {
+    if (!m_link.CB_WLAN()) co_return finish({false, m_link.OperationState(), kNoConnection, EndKind::NotConnected, {}});
     const ScanArea area = m_area();
     const std::vector<std::uint8_t> request = buildScanRequest(area);
     setColumnLabel(0);
-    const auto expected = static_cast<int>(expectedColumnLength(area.m_height));
+    m_expected = static_cast<std::uint32_t>(expectedColumnLength(area.m_height));
     m_complete = false;
+    m_ended = false;
+    m_endState = 0;
     m_acknowledged.reset();
     m_highestDrawn = 0;
     setBusy(true);
 
-    HookGuard hook(m_link, [this](std::span<const std::uint8_t> payload) { DecodeScanReply(payload); });
-    m_link.setScanActive(true);
-    m_link.beginExchange(expected);
-    m_link.setResultText(kNoResponse);
+    ReplyDecoders decoders;
+    decoders[ItemKind::ScanReply] = [this](ByteSpan payload) { return DecodeScanReply(payload); };
+    attachDecoders(std::move(decoders));
+    ExchangeRule pass;
+    pass.waitValue = static_cast<int>(m_expected);
+    pass.endAfterPass = true;
+    pass.scanReplies = true;
 
-    // The bar starts at 0 before the request goes out: the first receive pass may already
-    // bring the last column (a one-column area), whose full bar must stay.
+    // The bar starts at 0 before the request goes out: the first pass may already bring the
+    // last column (a one-column area), whose full bar must stay.
     m_progress = -1;
     setProgress(0);
-    m_link.SendCommand(request.data(), static_cast<int>(request.size()));
+    ExchangeResult answer = co_await m_link.exchange(request, pass);
 
     // The acknowledgements: n zero bytes for an advance of n columns. The buffer grows to the
     // largest advance seen (a pass may bring many columns, or the index may jump).
     std::vector<std::uint8_t> zeros;
-    while (m_link.OperationActive()) {
-        // The window's turn: the wait for the next column gives it (on the event loop at least
-        // every few milliseconds, where input and timers come); here only what was posted (the
-        // repaints) is delivered, which costs no system call between a column and its
-        // acknowledgement.
-        pumpPosted();
-        if (!m_link.OperationActive()) break;  // cancelled or timed out meanwhile: send nothing more
-        if (!m_link.CB_WLAN()) {
-            // The connection went away (a failed WLAN search): nothing more can be read.
-            m_link.setOperationActive(false);
-            break;
-        }
+    // A cancel that came between two passes (no exchange ran to end) ends it here.
+    while (answer.done() && !m_ended && !cancelled()) {
         // Counted from the highest column drawn, not from the label: a keep-alive that sets the
         // label back to 0 in the same pass as drawn columns must not leave them unacknowledged.
         const ScanAcknowledgement ack = nextScanAcknowledgement(m_highestDrawn, m_acknowledged.value_or(0));
         m_acknowledged = ack.m_acknowledgedCount;
         if (zeros.size() < ack.m_zeroBytes) zeros.resize(ack.m_zeroBytes, 0);
-        // With nothing to acknowledge this only reads on: it returns after the next frame that
-        // ends a receive pass, or when the scan ends.
+        // With nothing to acknowledge this only reads on.
+        auto pending = m_link.exchange(std::span<const std::uint8_t>(zeros.data(), ack.m_zeroBytes), pass);
         // The column that came last is drawn while the device sends the next one.
-        m_link.setWorkWhileWaiting([this] { paintHeldColumn(); });
-        m_link.SendCommand(zeros.data(), static_cast<int>(ack.m_zeroBytes));
+        paintHeldColumn();
+        answer = co_await pending;
     }
-    m_link.setWorkWhileWaiting({});
     paintHeldColumn();
 
-    m_link.setScanActive(false);
-    m_link.stopTimeout();
-    return finish({m_complete, m_link.OperationState(), m_link.ResultText()});
+    OperationOutcome outcome{m_complete, m_ended ? m_endState : m_link.OperationState(), kNoResponse, answer.kind,
+                             answer.reason};
+    if (m_complete) {
+        outcome.text = kAllReceived;
+        outcome.kind = EndKind::Done;
+    } else if (m_ended) {
+        outcome.kind = EndKind::Refused;
+    } else if (answer.kind == EndKind::Timeout) {
+        outcome.text = m_link.ResultText();
+    } else if (cancelled()) {
+        outcome.kind = EndKind::Cancelled;
+    }
+    co_return finish(outcome);
 }
 
-void ScanOperation::DecodeScanReply(std::span<const std::uint8_t> payload) {
-    m_link.stopTimeout();
+Decoded ScanOperation::DecodeScanReply(std::span<const std::uint8_t> payload) {
     const ScanArea area = m_area();
-    const int state = m_link.OperationState();
-    const ScanReplyOutcome outcome =
-        qal::DecodeScanReply(payload, state > 0 ? static_cast<std::size_t>(state) : 0u, area);
+    const ScanReplyOutcome outcome = qal::DecodeScanReply(payload, m_expected, area);
     switch (outcome.m_kind) {
-    case ScanReplyKind::KeepAlive:
-        setColumnLabel(0);
-        m_link.restartTimeout();
-        return;
-    case ScanReplyKind::EndStatus: endScan(outcome.m_status); return;
+    case ScanReplyKind::KeepAlive: setColumnLabel(0); return {std::nullopt, false, true};
+    case ScanReplyKind::EndStatus: return endScan(outcome.m_status);
     case ScanReplyKind::LengthMismatch:
-    case ScanReplyKind::ColumnOutOfRange: endScan(kMismatchState); return;
+    case ScanReplyKind::ColumnOutOfRange: return endScan(kMismatchState);
     case ScanReplyKind::Column: break;
     }
+    Decoded decoded{std::nullopt, false, true};
     if (outcome.m_scanComplete) {
         m_complete = true;
-        m_link.setResultText(kAllReceived);
-        endScan(0);
-    } else {
-        m_link.restartTimeout();
+        decoded = endScan(0);
     }
     if (m_picture) holdColumn(outcome.m_columnIndex, outcome.m_pixels);
     m_highestDrawn = std::max(m_highestDrawn, outcome.m_columnCount);
     setColumnLabel(outcome.m_columnCount);
     setProgress(scanProgressPosition(outcome.m_columnCount, area.m_width, kProgressMaximum));
+    return decoded;
 }
 
 void ScanOperation::holdColumn(std::uint32_t index, std::span<const std::uint8_t> pixels) {
@@ -139,10 +117,10 @@ void ScanOperation::paintHeldColumn() {
     if (m_picture) paintScanColumn(m_picture(), m_heldIndex, m_heldPixels);
 }
 
-void ScanOperation::endScan(int state) {
-    m_link.setScanActive(false);
-    m_link.setOperationActive(false);
-    m_link.setOperationState(state);
+Decoded ScanOperation::endScan(int state) {
+    m_ended = true;
+    m_endState = state;
+    return {state, true, false};
 }
 
 void ScanOperation::setColumnLabel(std::uint32_t label) {
@@ -158,10 +136,9 @@ void ScanOperation::setProgress(int position) {
 
 void cancelScan(DeviceLink& link) {
     if (!link.CB_WLAN()) return;
-    link.setScanActive(false);
-    link.setOperationActive(false);
+    link.cancelExchange();
     const std::vector<std::uint8_t> cancel = buildScanCancelRequest();
-    link.SendCommand(cancel.data(), static_cast<int>(cancel.size()));
+    link.sendOnly(cancel);
 }
 
 }  // namespace qal

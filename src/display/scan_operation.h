@@ -2,23 +2,21 @@
 // The display scan as an operation: request, replies, acknowledgements, painting, end.
 // No widgets: the Display Copy page and the command line bind it to their own output.
 //
-// The exchange (layouts in scan_core.h):
-//   1. `OperationActive` set, `OperationState` = E (the column length for the area's H),
-//      `ScanActive` set, the time-out started, `ResultText` "Device doesn't respond!";
-//   2. the 10-byte request goes out through `SendCommand`, which reads the first replies;
-//   3. while `OperationActive` stays set: pump once, then acknowledge the columns drawn
-//      beyond the highest one acknowledged (n zero bytes) and read on. The count comes from
-//      the highest column drawn, not from the label, so every drawn column is acknowledged
-//      exactly once whatever keep-alives arrive in the same read.
-//      Every pass reads, also when there is nothing to acknowledge (a keep-alive, a label set
-//      back to 0): the loop always sleeps in the link's wait for data, never spins, and
-//      replies never wait unread in the socket while the time-out runs;
-//   4. each reply is decoded by `DecodeScanReply` (attached to the link's hooks while the
-//      scan runs): a column is painted and advances the label; a keep-alive sets the label
-//      to 0 and restarts the time-out; the last column, an end status or a reply that does
-//      not fit the scan clears `OperationActive`.
+// The exchange (layouts in scan_core.h), every step an exchange of the link that reads one
+// pass (until a read's frames leave nothing held), with the replies taken as scan replies:
+//   1. the 10-byte request goes out, the first replies are read;
+//   2. while the scan has not ended: the columns drawn beyond the highest one acknowledged are
+//      acknowledged (n zero bytes; none when there is nothing to acknowledge, which only
+//      reads on), and the next pass is read. The count comes from the highest column drawn,
+//      not from the label, so every drawn column is acknowledged exactly once whatever
+//      keep-alives arrive in the same read. The column that came last is drawn while the
+//      device sends the next one;
+//   3. each reply is decoded by `DecodeScanReply` (attached to the link while the scan runs):
+//      a column is painted and advances the label; a keep-alive sets the label to 0 and
+//      restarts the time-out; the last column, an end status or a reply that does not fit
+//      the scan ends it.
 //
-// Ends and `OperationState` / `ResultText` after them:
+// Ends, the end state and the text:
 //   last column (k = W)       0            "All data received!"
 //   end status s from device  s            "Device doesn't respond!"
 //   reply that does not fit   6            "Device doesn't respond!"
@@ -27,7 +25,10 @@
 
 #include "display/scan_core.h"
 
+#include "link/device_link.h"
 #include "link/operation.h"
+
+#include <qcoro/qcorotask.h>
 
 #include <QString>
 
@@ -60,10 +61,10 @@ public:
 
     // Runs the whole scan and returns at its end (the frame fill is the caller's). Without a
     // connection nothing is sent and the text is "No connection available!".
-    OperationOutcome run();
+    QCoro::Task<OperationOutcome> run();
 
     // The decoder of one reply payload while the scan runs.
-    void DecodeScanReply(std::span<const std::uint8_t> payload);
+    Decoded DecodeScanReply(std::span<const std::uint8_t> payload);
 
     std::uint32_t columnLabel() const { return m_columnLabel; }
     std::uint32_t acknowledgedColumns() const { return m_acknowledged.value_or(0); }
@@ -71,7 +72,7 @@ public:
 private:
     void setColumnLabel(std::uint32_t label);
     void setProgress(int position);
-    void endScan(int state);
+    Decoded endScan(int state);
     // A column is drawn after its acknowledgement went out, while the device sends the next
     // one (the device waits for the acknowledgement, not for the drawing).
     void holdColumn(std::uint32_t index, std::span<const std::uint8_t> pixels);
@@ -85,13 +86,16 @@ private:
     std::uint32_t m_highestDrawn = 0;             // the highest column count drawn so far
     int m_progress = 0;
     bool m_complete = false;
+    bool m_ended = false;
+    int m_endState = 0;
+    std::uint32_t m_expected = 0;            // the column length for the area's height
     std::vector<std::uint8_t> m_heldPixels;  // the column received last, not yet drawn
     std::uint32_t m_heldIndex = 0;
     bool m_holding = false;
 };
 
-// "Cancel": without a connection nothing happens; otherwise the scan's state is cleared and
-// the one-byte cancel request is sent (without reading, as `OperationActive` is clear).
+// "Cancel": without a connection nothing happens; otherwise the running scan's exchange ends
+// (the scan ends as cancelled) and the one-byte cancel request is sent, without reading.
 void cancelScan(DeviceLink& link);
 
 }  // namespace qal

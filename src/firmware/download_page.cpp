@@ -9,6 +9,7 @@
 #include "link/device_link.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -19,9 +20,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <functional>
+#include <memory>
 
 namespace qal {
 
@@ -142,17 +145,23 @@ void TFMain::setDownloadGroup(bool enabled) {
                                    .arg(drawn.name()));
 }
 
-void TFMain::B_SyncClick() {
+void TFMain::B_SyncClick() { syncJob(); }
+
+QCoro::Task<> TFMain::syncJob() {
     const JobScope job(*this);
-    if (!job) return;
+    if (!job) co_return;
+    co_await syncMode();
+}
+
+QCoro::Task<> TFMain::syncMode() {
     CB_Boot->setChecked(false);
     CB_Konfiguration->setChecked(false);
     setDownloadGroup(false);
-    if (!m_link.CB_WLAN()) return;
+    if (!m_link.CB_WLAN()) co_return;
     B_Sync->setEnabled(false);
     ModeSyncOperation sync(m_link);
     bindJob(sync, [] { return QStringLiteral("mode check"); });
-    sync.run();
+    co_await sync.run();
     const DeviceMode mode = sync.mode();
     if (mode == DeviceMode::FactoryImage) CB_Boot->setChecked(true);
     if (mode == DeviceMode::PocketSoftware) CB_Konfiguration->setChecked(true);
@@ -164,19 +173,21 @@ void TFMain::RB_PocketClick() { OD_App = {QStringLiteral("*.Qsw"), QStringLitera
 
 void TFMain::RB_LANClick() { OD_App = {QStringLiteral("*.Bin"), QStringLiteral("LAN Driver *.Bin|*.Bin")}; }
 
-void TFMain::B_StartClick() {
+void TFMain::B_StartClick() { firmwareJob(); }
+
+QCoro::Task<> TFMain::firmwareJob() {
     const JobScope job(*this);
-    if (!job) return;
+    if (!job) co_return;
     const bool fileChosen = LB_Applikation->count() > 0 && QFileInfo(FirmwarePath).isFile();
     if (!fileChosen || !m_link.CB_WLAN()) {
         m_dialogs.information(toQString(kNoConnectionOrFileText));
-        return;
+        co_return;
     }
     QString readError;
     auto file = readFirmwareFile(FirmwarePath, &readError);
     if (!file) {
         m_dialogs.information(readError);
-        return;
+        co_return;
     }
     FirmwareTarget target = FirmwareTarget::None;
     if (RB_Pocket->isChecked())
@@ -195,9 +206,9 @@ void TFMain::B_StartClick() {
             m_dialogs.confirmOk(toQString(outcome.m_text));
         else
             m_dialogs.information(toQString(outcome.m_text));
-        return;
+        co_return;
     case StartVerdict::Ask:  // decideFirmwareStart answers every question
-    case StartVerdict::EndSilently: return;
+    case StartVerdict::EndSilently: co_return;
     }
 
     // The transfer: the controls that could start a competing job are disabled for its
@@ -214,24 +225,66 @@ void TFMain::B_StartClick() {
 
     FirmwareTransferOperation transfer(m_link);
     transfer.setProgressMaximum(PB_Sent->maximum());
-    bindJob(transfer, [] { return QStringLiteral("firmware update"); });
     connect(&transfer, &Operation::busyChanged, this, [enableControls](bool busy) {
         if (busy) enableControls(false);
     });
-    connect(&transfer, &Operation::captionChanged, this, [this](const QString& caption) {
-        L_Send->setText(caption);
-        L_Send->adjustSize();
-    });
+    // What the transfer reports reaches the widgets at the screen's pace: the newest values
+    // are kept and shown at once when the last showing is at least a frame old, otherwise by
+    // the timer (at most about 30 times a second), and once more at the end.
+    struct Shown {
+        QString caption;
+        qint64 bytes = -1;
+        int progress = -1;
+        bool changed = false;
+        QElapsedTimer since;
+    };
+    auto shown = std::make_shared<Shown>();
     const qint64 fileSize = file->contents.size();
-    connect(&transfer, &FirmwareTransferOperation::bytesShownChanged, this, [this, fileSize](qint64 number) {
-        L_Bytes->setText(QString::number(number));
-        L_Bytes->adjustSize();
-        setJobText(QStringLiteral("Firmware update: Bytes sent: %1 of %2").arg(number).arg(fileSize));
+    auto show = [this, shown, fileSize] {
+        shown->since.start();
+        if (!shown->changed) return;
+        shown->changed = false;
+        if (L_Send->text() != shown->caption && !shown->caption.isEmpty()) L_Send->setText(shown->caption);
+        if (shown->bytes >= 0) {
+            const QString bytes = QString::number(shown->bytes);
+            if (L_Bytes->text() != bytes) L_Bytes->setText(bytes);
+            const QString caption = L_Send->text().trimmed();
+            if (!m_runningJob.isEmpty())
+                setJobText(QStringLiteral("Firmware update: %1 %2 of %3").arg(caption, bytes).arg(fileSize));
+        }
+        if (shown->progress >= 0 && PB_Sent->value() != shown->progress) PB_Sent->setValue(shown->progress);
+    };
+    QTimer screenPace;
+    screenPace.setInterval(kScreenPace_ms);
+    connect(&screenPace, &QTimer::timeout, this, show);
+    auto changed = [shown, show] {
+        shown->changed = true;
+        if (!shown->since.isValid() || shown->since.elapsed() >= kScreenPace_ms) show();
+    };
+    connect(&transfer, &Operation::captionChanged, this, [shown, changed](const QString& caption) {
+        shown->caption = caption;
+        changed();
     });
-    connect(&transfer, &Operation::progressChanged, PB_Sent, [this](int value, int) { PB_Sent->setValue(value); });
-    const OperationOutcome result = transfer.run(outcome.m_target, file->contents, file->bareName);
+    connect(&transfer, &FirmwareTransferOperation::bytesShownChanged, this, [shown, changed](qint64 number) {
+        shown->bytes = number;
+        changed();
+    });
+    connect(&transfer, &Operation::progressChanged, this, [shown, changed](int value, int) {
+        shown->progress = value;
+        changed();
+    });
+    // The last values are shown while the job is still named in the status bar.
+    connect(&transfer, &Operation::busyChanged, this, [show](bool busy) {
+        if (!busy) show();
+    });
+    bindJob(
+        transfer, [] { return QStringLiteral("firmware update"); }, false);
+    screenPace.start();
+    const OperationOutcome result = co_await transfer.run(outcome.m_target, file->contents, file->bareName);
+    screenPace.stop();
+    show();
     file.reset();  // the file's contents are released before the result is shown
-    showJobResult(result.text);
+    showJobResult(result);
 }
 
 }  // namespace qal

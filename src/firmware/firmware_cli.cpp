@@ -5,7 +5,6 @@
 #include "link/text_view.h"
 #include "firmware/firmware_transfer.h"
 #include "firmware/mode_sync.h"
-#include "link/event_wait.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -13,6 +12,9 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <chrono>
+
+#include <qcoro/qcorotimer.h>
 
 namespace qal {
 
@@ -36,31 +38,29 @@ struct DeviceIdentity {
 
 // The mode query, then the version query. `quiet`: a failure is not printed (the verify
 // after an update asks again until the device is back).
-DeviceIdentity askIdentity(CliContext& context, DeviceLink& link, bool quiet = false) {
+QCoro::Task<DeviceIdentity> askIdentity(CliContext& context, DeviceLink& link, bool quiet = false) {
     DeviceIdentity identity;
     context.step(QStringLiteral("mode query (85)"));
     ModeSyncOperation sync(link);
-    const OperationOutcome mode = sync.run();
-    if (!link.CB_WLAN()) return identity;  // the connection failed; its message is out
+    const OperationOutcome mode = co_await sync.run();
+    if (!link.CB_WLAN()) co_return identity;  // the connection failed; its message is out
     if (!mode.ok) {
-        if (!quiet && !shownByLink(mode.text)) context.err << mode.text << Qt::endl;
-        return identity;
+        if (!quiet && !connectionGone(mode.kind)) context.err << mode.text << Qt::endl;
+        co_return identity;
     }
     identity.mode = mode.text;
     context.step(QStringLiteral("version query (18)"));
-    link.setOperationState(state::kWaiting);
-    sendVersionQuery(link);
-    link.endOperation();
+    const ExchangeResult version = co_await sendVersionQuery(link);
     if (link.EWLANDevice().isEmpty()) {
-        if (!quiet && link.CB_WLAN() && link.OperationState() != state::kConnectionLost)  // else the link said why
-            context.err << (link.OperationState() == state::kTimeout ? link.ResultText()
-                                                                     : QStringLiteral("No version text received!"))
+        if (!quiet && link.CB_WLAN() && !connectionGone(version.kind))  // else the link said why
+            context.err << (version.kind == EndKind::Timeout ? link.ResultText()
+                                                             : QStringLiteral("No version text received!"))
                         << Qt::endl;
-        return identity;
+        co_return identity;
     }
     identity.version = link.EWLANDevice();
     identity.ok = true;
-    return identity;
+    co_return identity;
 }
 
 void addInfoOptions(QCommandLineParser& parser) {
@@ -85,20 +85,20 @@ QJsonObject infoJson(const QString& image, const QString& versionText) {
     return object;
 }
 
-int runInfo(CliContext& context) {
-    if (!context.arguments.isEmpty()) return context.usage(QStringLiteral("takes no arguments"));
+QCoro::Task<int> runInfo(CliContext& context) {
+    if (!context.arguments.isEmpty()) co_return context.usage(QStringLiteral("takes no arguments"));
     CliSession session(context.address, context.err);
     DeviceLink& link = session.link();
-    if (!session.open()) return kExitFailed;
-    const DeviceIdentity identity = askIdentity(context, link);
+    if (!co_await session.open()) co_return kExitFailed;
+    const DeviceIdentity identity = co_await askIdentity(context, link);
     const bool json = wantsJson(context.parser);
     if (!identity.mode.isEmpty() && !json) context.out << identity.mode << Qt::endl;
-    if (!identity.ok) return kExitFailed;
+    if (!identity.ok) co_return kExitFailed;
     if (json)
         printJson(context.out, infoJson(identity.mode, identity.version));
     else
         context.out << identity.version << Qt::endl;
-    return kExitOk;
+    co_return kExitOk;
 }
 
 void addTargetOption(QCommandLineParser& parser) {
@@ -152,22 +152,20 @@ FirmwareRequest firmwareRequest(CliContext& context) {
 
 // As in the window: the mode must be recognised, and the rules read the version text.
 // Returns the checks' input, or nothing when the device did not answer (its message is out).
-std::optional<FirmwareStartInput> startInput(CliContext& context, DeviceLink& link, const FirmwareRequest& request,
-                                             QByteArray* versionText) {
+QCoro::Task<std::optional<FirmwareStartInput>> startInput(CliContext& context, DeviceLink& link,
+                                                          const FirmwareRequest& request, QByteArray* versionText) {
     ModeSyncOperation sync(link);
     context.step(QStringLiteral("mode query (85)"));
-    const OperationOutcome mode = sync.run();
-    if (!link.CB_WLAN()) return std::nullopt;
+    const OperationOutcome mode = co_await sync.run();
+    if (!link.CB_WLAN()) co_return std::nullopt;
     if (!mode.ok) {
-        if (!shownByLink(mode.text)) context.err << mode.text << Qt::endl;
-        return std::nullopt;
+        if (!connectionGone(mode.kind)) context.err << mode.text << Qt::endl;
+        co_return std::nullopt;
     }
     context.step(QStringLiteral("device: %1; version query (18)").arg(mode.text));
-    link.setOperationState(state::kWaiting);
-    sendVersionQuery(link);
-    link.endOperation();
+    co_await sendVersionQuery(link);
     *versionText = link.EWLANDevice().toLatin1();
-    return firmwareStartInput(
+    co_return firmwareStartInput(
         *request.file, request.target, link.CB_WLAN(),
         std::string_view(versionText->constData(), static_cast<std::size_t>(versionText->size())));
 }
@@ -175,8 +173,12 @@ std::optional<FirmwareStartInput> startInput(CliContext& context, DeviceLink& li
 // The session both firmware jobs open, and what the device said of itself: `input` is empty
 // when the connection or a query failed (its message is out).
 struct DeviceStart {
-    DeviceStart(CliContext& context, const FirmwareRequest& request) : session(context.address, context.err) {
-        if (session.open()) input = startInput(context, session.link(), request, &versionText);
+    DeviceStart(CliContext& context) : session(context.address, context.err) {}
+    QCoro::Task<> ask(CliContext& context, const FirmwareRequest& request) {
+        const bool opened = co_await session.open();
+        if (!opened) co_return;
+        std::optional<FirmwareStartInput> asked = co_await startInput(context, session.link(), request, &versionText);
+        input = asked;
     }
     CliSession session;
     QByteArray versionText;
@@ -188,11 +190,12 @@ QString targetText(FirmwareTarget target) {
 }
 
 // firmware check FILE --target pocket|lan: what Start would do, sending no firmware.
-int runCheck(CliContext& context) {
+QCoro::Task<int> runCheck(CliContext& context) {
     const FirmwareRequest request = firmwareRequest(context);
-    if (request.exitCode != kExitOk) return request.exitCode;
-    const DeviceStart start(context, request);
-    if (!start.input) return kExitFailed;
+    if (request.exitCode != kExitOk) co_return request.exitCode;
+    DeviceStart start(context);
+    co_await start.ask(context, request);
+    if (!start.input) co_return kExitFailed;
     const auto& input = start.input;
     context.out << QStringLiteral("Version text: %1").arg(QString::fromLatin1(start.versionText)) << Qt::endl;
 
@@ -209,23 +212,23 @@ int runCheck(CliContext& context) {
         outcome = answerFirmwareQuestion(*input, true);
         if (outcome.m_verdict == StartVerdict::Go) {
             context.out << QStringLiteral("After Yes: %1").arg(sendText()) << Qt::endl;
-            return kExitOk;
+            co_return kExitOk;
         }
         context.out << QStringLiteral("After Yes, Start would refuse: %1").arg(toQString(outcome.m_text)) << Qt::endl;
-        return kExitFailed;
+        co_return kExitFailed;
     }
     if (outcome.m_verdict == StartVerdict::Go) {
         context.out << sendText() << Qt::endl;
-        return kExitOk;
+        co_return kExitOk;
     }
     context.out << QStringLiteral("Start would refuse: %1").arg(toQString(outcome.m_text)) << Qt::endl;
-    return kExitFailed;
+    co_return kExitFailed;
 }
 
 // After an update: the mode and the version again, waiting up to `wait_ms` for the device to
 // come back (it may restart and close the connection meanwhile).
 // With `json`, the answer goes into it instead of onto standard output.
-int verifyAfterUpdate(CliContext& context, CliSession& session, int wait_ms, QJsonObject* json = nullptr) {
+QCoro::Task<int> verifyAfterUpdate(CliContext& context, CliSession& session, int wait_ms, QJsonObject* json = nullptr) {
     DeviceLink& link = session.link();
     context.step(QStringLiteral("verify: asking for the mode and the version again (up to %1 ms)").arg(wait_ms));
     const QDeadlineTimer deadline(wait_ms);
@@ -234,46 +237,48 @@ int verifyAfterUpdate(CliContext& context, CliSession& session, int wait_ms, QJs
     for (;;) {
         if (!link.CB_WLAN() || !identity.mode.isEmpty()) {
             context.step(QStringLiteral("verify: finding the device again"));
-            link.MI_WLANClick();
+            co_await link.MI_WLANClick();
         }
-        if (link.CB_WLAN()) identity = askIdentity(context, link, true);
+        if (link.CB_WLAN()) identity = co_await askIdentity(context, link, true);
         if (identity.ok || deadline.hasExpired()) break;
-        waitOnEvents(static_cast<int>(std::min<qint64>(kVerifyRetry_ms, deadline.remainingTime())),
-                     [] { return false; });
+        co_await QCoro::sleepFor(
+            std::chrono::milliseconds(std::min<qint64>(kVerifyRetry_ms, deadline.remainingTime())));
     }
     session.setQuiet(false);
     if (!identity.ok) {
         context.err
             << QStringLiteral("Verify: the device did not answer with its mode and version within %1 ms.").arg(wait_ms)
             << Qt::endl;
-        return kExitFailed;
+        co_return kExitFailed;
     }
     if (json)
         *json =
             QJsonObject{{QStringLiteral("image"), identity.mode}, {QStringLiteral("version_text"), identity.version}};
     else
         context.out << QStringLiteral("Verify: %1, %2").arg(identity.mode, identity.version) << Qt::endl;
-    return kExitOk;
+    co_return kExitOk;
 }
 
 // firmware update FILE --target pocket|lan [--yes] [--verify [--verify-wait MS]] [--json]
-int runFirmware(CliContext& context) {
+QCoro::Task<int> runFirmware(CliContext& context) {
     int verifyWait_ms = kDefaultVerifyWait_ms;
     if (context.parser.isSet(kVerifyWait)) {
         bool ok = false;
         verifyWait_ms = QLocale::c().toInt(context.parser.value(kVerifyWait), &ok);
         if (!ok || verifyWait_ms < 0 || verifyWait_ms > kLongestVerifyWait_ms)
-            return context.usage(QStringLiteral("--verify-wait: not a time in milliseconds: \"%1\" (expected 0 to %2)")
-                                     .arg(context.parser.value(kVerifyWait))
-                                     .arg(kLongestVerifyWait_ms));
-        if (!context.parser.isSet(kVerify)) return context.usage(QStringLiteral("--verify-wait goes with --verify"));
+            co_return context.usage(
+                QStringLiteral("--verify-wait: not a time in milliseconds: \"%1\" (expected 0 to %2)")
+                    .arg(context.parser.value(kVerifyWait))
+                    .arg(kLongestVerifyWait_ms));
+        if (!context.parser.isSet(kVerify)) co_return context.usage(QStringLiteral("--verify-wait goes with --verify"));
     }
     const FirmwareRequest request = firmwareRequest(context);
-    if (request.exitCode != kExitOk) return request.exitCode;
+    if (request.exitCode != kExitOk) co_return request.exitCode;
     const FirmwareFile& file = *request.file;
 
-    DeviceStart start(context, request);
-    if (!start.input) return kExitFailed;
+    DeviceStart start(context);
+    co_await start.ask(context, request);
+    if (!start.input) co_return kExitFailed;
     CliSession& session = start.session;
     DeviceLink& link = session.link();
     const auto& input = start.input;
@@ -291,7 +296,7 @@ int runFirmware(CliContext& context) {
     });
     if (outcome.m_verdict != StartVerdict::Go) {
         if (outcome.m_verdict == StartVerdict::Refuse) context.err << toQString(outcome.m_text) << Qt::endl;
-        return kExitFailed;
+        co_return kExitFailed;
     }
 
     // The progress line: the half-seconds while the device clears its memory, then the bytes
@@ -315,11 +320,11 @@ int runFirmware(CliContext& context) {
             context.progress(QStringLiteral("%1 %2").arg(toQString(kClearingMemoryCaption)).arg(number));
     });
     context.step(QStringLiteral("sending the header: %1, %2 bytes").arg(targetText(outcome.m_target)).arg(size));
-    const OperationOutcome result = transfer.run(outcome.m_target, file.contents, file.bareName);
+    const OperationOutcome result = co_await transfer.run(outcome.m_target, file.contents, file.bareName);
     context.endProgress();
-    if (!result.ok || result.text != toQString(kTransferSuccessText)) {
-        if (!shownByLink(result.text)) context.err << result.text << Qt::endl;
-        return kExitFailed;
+    if (!result.ok) {
+        if (!connectionGone(result.kind)) context.err << result.text << Qt::endl;
+        co_return kExitFailed;
     }
     if (wantsJson(context.parser)) {
         JobResult json(context.command.name);
@@ -327,10 +332,10 @@ int runFirmware(CliContext& context) {
         int exitCode = kExitOk;
         if (context.parser.isSet(kVerify)) {
             QJsonObject verified;
-            exitCode = verifyAfterUpdate(context, session, verifyWait_ms, &verified);
+            exitCode = co_await verifyAfterUpdate(context, session, verifyWait_ms, &verified);
             json.fields().insert(QStringLiteral("verify"), exitCode == kExitOk ? QJsonValue(verified) : QJsonValue());
         }
-        return json.print(context.out, exitCode, result.text);
+        co_return json.print(context.out, exitCode, result.text);
     }
     context.out << result.text << Qt::endl
                 << QStringLiteral("SHA-256 %1  %2")
@@ -338,8 +343,8 @@ int runFirmware(CliContext& context) {
                                 QCryptographicHash::hash(file.contents, QCryptographicHash::Sha256).toHex()),
                             QString::fromLatin1(file.bareName))
                 << Qt::endl;
-    if (context.parser.isSet(kVerify)) return verifyAfterUpdate(context, session, verifyWait_ms);
-    return kExitOk;
+    if (context.parser.isSet(kVerify)) co_return co_await verifyAfterUpdate(context, session, verifyWait_ms);
+    co_return kExitOk;
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include "link/text_view.h"
 
 #include "link/device_link.h"
-#include "link/event_wait.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -72,7 +71,10 @@ FirmwareStartOutcome decideFirmwareStart(const FirmwareStartInput& input,
 // ---- the transfer ---------------------------------------------------------------------------
 
 FirmwareTransferOperation::FirmwareTransferOperation(DeviceLink& link, QObject* parent)
-    : Operation(link, parent), m_link(link) {}
+    : Operation(link, parent), m_link(link) {
+    Timer2.setInterval(kClearingTick_ms);
+    connect(&Timer2, &QTimer::timeout, this, &FirmwareTransferOperation::Timer2Timer);
+}
 
 FirmwareTransferOperation::~FirmwareTransferOperation() = default;
 
@@ -87,22 +89,28 @@ void FirmwareTransferOperation::setCaption(std::string_view caption) {
     reportCaption(toQString(caption));
 }
 
-void FirmwareTransferOperation::Timer2Timer() {
-    setBytesShown(m_bytesShown + 1);
-    m_link.restartTimeout();
+void FirmwareTransferOperation::Timer2Timer() { setBytesShown(m_bytesShown + 1); }
+
+OperationOutcome FirmwareTransferOperation::endOn(const ExchangeResult& answer) {
+    // The link's own end: its text is the link's (a time-out, a dropped connection); a
+    // refused reply or a cancel keeps the transfer's start text.
+    Timer2.stop();
+    if (answer.kind == EndKind::Timeout || answer.kind == EndKind::ConnectionLost) m_text = m_link.ResultText();
+    return {false, answer.state, m_text, answer.kind, answer.reason};
 }
 
-OperationOutcome FirmwareTransferOperation::run(FirmwareTarget target, const QByteArray& contents,
-                                                const QByteArray& bareName) {
+QCoro::Task<OperationOutcome> FirmwareTransferOperation::run(FirmwareTarget target, const QByteArray& contents,
+                                                             const QByteArray& bareName) {
     const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(contents.constData()),
                                              static_cast<std::size_t>(contents.size()));
     const std::string_view name(bareName.constData(), static_cast<std::size_t>(bareName.size()));
+    m_text = toQString(kTransferStartText);
     // The blocks are built one at a time from `contents` as they go out.
     if (m_plan.start(target, file, name) != FirmwareBuildResult::Ok) {
         // The checks keep such files away; nothing is sent.
-        m_link.setResultText(toQString(kTransferStartText));
-        return finish({false, m_link.OperationState(), m_link.ResultText()});
+        co_return finish({false, m_link.OperationState(), m_text, EndKind::NotSent, {}});
     }
+    if (!m_link.CB_WLAN()) co_return finish({false, m_link.OperationState(), m_text, EndKind::NotConnected, {}});
     m_fileSize = file.size();
     m_nextBlock = 0;
     m_sequenceCounter = 1;
@@ -110,119 +118,102 @@ OperationOutcome FirmwareTransferOperation::run(FirmwareTarget target, const QBy
     m_caption = {};
     m_built.reset();
 
-    // The clearing ticks and the header's answers are watched only while this runs.
-    const auto tick = connect(&m_link, &DeviceLink::progressTick, this, &FirmwareTransferOperation::Timer2Timer);
-    const auto watch = connect(&m_link, &DeviceLink::operationChanged, this, [this] {
-        if (m_headerPhase && m_link.OperationState() == kClearing) m_clearingSeen = true;
-    });
-
     // 1. Begin.
-    m_link.setResultText(toQString(kTransferStartText));
     setBytesShown(0);
-    m_link.beginExchange(kWaiting);
     setBusy(true);
-    pumpOnce();
-
-    // 2. The header.
-    m_headerPhase = true;
-    m_clearingSeen = false;
-    m_link.SendCommand(m_plan.header().data(), static_cast<int>(m_plan.header().size()));
-    m_link.waitWhileState(kWaiting);
-    m_headerPhase = false;
-    m_link.stopTimeout();
-
-    // 3. The device clears its memory: tick every 500 ms and wait for its next answer.
-    if (m_link.OperationState() == kClearing) {
-        setCaption(kClearingMemoryCaption);
-        m_link.setOperationState(kWaiting);
-        m_link.startProgressTick(kClearingTick_ms);
-        m_link.SendCommand(nullptr, 0);
-    } else if (m_link.OperationState() == kReady && m_clearingSeen) {
-        // The 90 and the end of the clearing came in one read: the device is ready already.
-        setCaption(kClearingMemoryCaption);
-    } else {
-        m_link.setOperationState(kHeaderRefused);
-    }
-
-    // 4. The block phase starts with nothing held.
-    m_link.stopProgressTick();
-    reportProgress(0, m_progressMaximum);
-    m_bytesSent = 0;
-    m_link.dropHeldBytes();
-
-    // 5. One block per ready answer.
-    bool succeeded = false;
-    while (m_link.OperationActive()) {
-        m_link.waitWhileState(kWaiting);
-        m_link.stopTimeout();
-        const int state = m_link.OperationState();
-        if (m_link.OperationActive() && state != kWaiting) {
-            if (state == kBusy) {
-                setBytesShown(m_bytesShown + 1);
-                m_link.restartTimeout();
-                m_link.setOperationState(kWaiting);
-                m_link.receiveOneFrame();
-            } else if (state == kReady) {
-                m_link.stopProgressTick();
-                setBytesShown(static_cast<qint64>(m_bytesSent));
-                reportProgress(progressPosition(m_bytesSent, m_fileSize, m_progressMaximum), m_progressMaximum);
-                if (m_bytesSent >= m_fileSize) {
-                    m_link.setOperationActive(false);
-                    m_link.setResultText(toQString(kTransferSuccessText));
-                    succeeded = true;
-                } else {
-                    sendNextBlock();
-                }
-            } else {
-                m_link.stopProgressTick();
-                m_link.setOperationActive(false);
-                m_link.setResultText(toQString(transferEndText(state)));
-                setBytesShown(0);
-            }
-        }
-        // The window's turn. While the transfer goes on, the next step waits on the event loop
-        // at once (for the next reply), and that pass takes input and timers; here only what
-        // was posted (the progress repaints) is delivered, which costs no system call.
-        if (m_link.OperationActive())
-            pumpPosted();
-        else
-            pumpOnce();
-    }
+    OperationOutcome outcome = co_await transfer();
 
     // 6. End: nothing of this transfer keeps running.
-    m_link.stopTimeout();
-    m_link.stopProgressTick();
-    disconnect(tick);
-    disconnect(watch);
-    m_link.setWorkWhileWaiting({});
+    Timer2.stop();
     m_plan.clear();
     m_block = FirmwareBlock{};
     m_following = FirmwareBlock{};
     m_built.reset();
-    return finish({succeeded, m_link.OperationState(), m_link.ResultText()});
+    co_return finish(outcome);
 }
 
-void FirmwareTransferOperation::sendNextBlock() {
+QCoro::Task<OperationOutcome> FirmwareTransferOperation::transfer() {
+    // 2. The header.
+    ExchangeResult answer = co_await m_link.exchange(m_plan.header());
+    if (!answer.done()) co_return endOn(answer);
+    const bool clearingSeen = answer.firstState == kClearing || answer.state == kClearing;
+
+    // 3. The device clears its memory: tick every 500 ms and wait for its next answer.
+    if (answer.state == kClearing) {
+        setCaption(kClearingMemoryCaption);
+        Timer2.start();
+        ExchangeRule clearing;
+        clearing.timeout_ms = kClearingLimit_ms;
+        answer = co_await m_link.exchange(std::span<const std::uint8_t>(), clearing);
+        Timer2.stop();
+        if (!answer.done()) co_return endOn(answer);
+        if (cancelled()) co_return OperationOutcome{false, answer.state, m_text, EndKind::Cancelled, {}};
+    } else if (answer.state == kReady && clearingSeen) {
+        // The 90 and the end of the clearing came in one read: the device is ready already.
+        setCaption(kClearingMemoryCaption);
+    } else {
+        answer.state = kHeaderRefused;
+    }
+
+    // 4. The block phase starts with nothing held.
+    reportProgress(0, m_progressMaximum);
+    m_bytesSent = 0;
+
+    // 5. One block per ready answer.
+    for (;;) {
+        const int state = answer.state;
+        if (state == kBusy) {
+            // Another reply follows: read on, from the bytes held.
+            m_link.replyFollows();
+            setBytesShown(m_bytesShown + 1);
+            ExchangeRule following;
+            following.keepHeld = true;
+            answer = co_await m_link.exchange(std::span<const std::uint8_t>(), following);
+        } else if (state == kReady) {
+            setBytesShown(static_cast<qint64>(m_bytesSent));
+            reportProgress(progressPosition(m_bytesSent, m_fileSize, m_progressMaximum), m_progressMaximum);
+            if (m_bytesSent >= m_fileSize) {
+                m_text = toQString(kTransferSuccessText);
+                co_return OperationOutcome{true, state, m_text, EndKind::Done, {}};
+            }
+            const FirmwareBlock* block = nextBlock();
+            if (!block) {
+                // Cannot happen while fewer than N bytes are sent; end rather than send nothing.
+                co_return OperationOutcome{false, state, m_text, EndKind::NotSent, {}};
+            }
+            auto pending = m_link.exchange(block->m_bytes);
+            // The device checks this block meanwhile: the next one is built now, not after its answer.
+            buildFollowing();
+            answer = co_await pending;
+        } else {
+            m_text = toQString(transferEndText(state));
+            setBytesShown(0);
+            co_return OperationOutcome{false, state, m_text, EndKind::Refused, {}};
+        }
+        if (!answer.done()) co_return endOn(answer);
+        if (cancelled()) co_return OperationOutcome{false, answer.state, m_text, EndKind::Cancelled, {}};
+    }
+}
+
+const FirmwareBlock* FirmwareTransferOperation::nextBlock() {
     if (m_built == m_nextBlock) {
         std::swap(m_block, m_following);
     } else if (!m_plan.buildBlock(m_nextBlock, m_block)) {
-        // Cannot happen while fewer than N bytes are sent; end rather than send nothing.
-        m_link.setOperationActive(false);
-        return;
+        return nullptr;
     }
     m_built.reset();
     ++m_nextBlock;
-    // The device checks this block meanwhile: the next one is built then, not after its answer.
-    m_link.setWorkWhileWaiting([this] {
-        if (m_plan.buildBlock(m_nextBlock, m_following)) m_built = m_nextBlock;
-    });
     const FirmwareBlock& block = m_block;
     if (block.m_restoresSendCaption) setCaption(kBytesSentCaption);
     const bool dataBlock = block.m_bytes.size() == kPocketBlockBytes;
     m_sequenceCounter =
         static_cast<std::int32_t>(block.m_firstSequenceCounter + (dataBlock ? kUnitsPerPocketBlock : 1));
     m_bytesSent = block.m_bytesSentAfter;
-    m_link.sendNext(block.m_bytes.data(), static_cast<int>(block.m_bytes.size()), kWaiting);
+    return &m_block;
+}
+
+void FirmwareTransferOperation::buildFollowing() {
+    if (m_plan.buildBlock(m_nextBlock, m_following)) m_built = m_nextBlock;
 }
 
 }  // namespace qal

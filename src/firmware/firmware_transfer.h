@@ -15,8 +15,8 @@
 //   ...                                   until N bytes are sent and the last block taken
 //
 // Any other answer ends the transfer with its text (transferEndText); so do the time-out
-// (3000 ms without an answer, outside the clearing ticks), a reply code the link does not
-// know and a connection error. The layouts of the header and the blocks are in
+// (3000 ms without an answer; while the device clears its memory, 50 s), a reply code the
+// link does not know, a connection error and a cancel. The layouts of the header and the blocks are in
 // firmware_blocks.h.
 //
 // Progress goes out through the operation contract (link/operation.h): the caption
@@ -32,6 +32,9 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
@@ -39,6 +42,7 @@
 namespace qal {
 
 class DeviceLink;
+struct ExchangeResult;
 
 // A firmware file read into memory, with its bare name as 8-bit text.
 struct FirmwareFile {
@@ -64,6 +68,8 @@ class FirmwareTransferOperation final : public Operation {
     Q_OBJECT
 public:
     static constexpr int kClearingTick_ms = 500;
+    // The longest the device may take to clear its memory; it does not scale with the time-out.
+    static constexpr int kClearingLimit_ms = 50000;
 
     explicit FirmwareTransferOperation(DeviceLink& link, QObject* parent = nullptr);
     ~FirmwareTransferOperation() override;
@@ -71,12 +77,11 @@ public:
     // The progress bar's maximum (its minimum is 0).
     void setProgressMaximum(int maximum) { m_progressMaximum = maximum; }
 
-    // Sends the file and waits for the device's answers; the outcome text is the link's
-    // `ResultText`, the end state its `OperationState`. Ok only when the device took every
-    // block ("File transfer finished successfully!"). The file must be one the checks let
-    // through (not empty; at least 10 name characters for the Pocket software); otherwise
-    // nothing is sent.
-    OperationOutcome run(FirmwareTarget target, const QByteArray& contents, const QByteArray& bareName);
+    // Sends the file and awaits the device's answers; the end state is `OperationState`. Ok
+    // only when the device took every block ("File transfer finished successfully!"). The
+    // file must be one the checks let through (not empty; at least 10 name characters for
+    // the Pocket software); otherwise nothing is sent.
+    QCoro::Task<OperationOutcome> run(FirmwareTarget target, const QByteArray& contents, const QByteArray& bareName);
 
     // The transfer state: the number of the next unit or block, and the file bytes sent.
     std::int32_t SequenceCounter() const { return m_sequenceCounter; }
@@ -84,7 +89,7 @@ public:
     qint64 bytesShown() const { return m_bytesShown; }
 
     // The tick of the memory-clearing phase (every 500 ms of `Timer2`): one more half-second
-    // shown, and the time-out restarted so it does not expire while the device clears.
+    // shown.
     void Timer2Timer();
 
 signals:
@@ -93,7 +98,12 @@ signals:
 private:
     void setBytesShown(qint64 number);
     void setCaption(std::string_view caption);
-    void sendNextBlock();
+    // The next block to send (built while the device checked the one before, or now); null
+    // when it cannot be built.
+    const FirmwareBlock* nextBlock();
+    void buildFollowing();
+    OperationOutcome endOn(const ExchangeResult& answer);
+    QCoro::Task<OperationOutcome> transfer();
 
     DeviceLink& m_link;
     int m_progressMaximum = 100;
@@ -107,8 +117,8 @@ private:
     std::int32_t m_sequenceCounter = 1;
     std::uint64_t m_bytesSent = 0;
     qint64 m_bytesShown = 0;
-    bool m_headerPhase = false;
-    bool m_clearingSeen = false;
+    QTimer Timer2;  // the clearing tick
+    QString m_text;
     std::string_view m_caption;  // the caption last reported
 };
 

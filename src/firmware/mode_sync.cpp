@@ -2,27 +2,35 @@
 
 #include "link/device_link.h"
 
+#include <array>
+
 namespace qal {
 
-OperationOutcome ModeSyncOperation::run() {
+QCoro::Task<OperationOutcome> ModeSyncOperation::run() {
     m_mode = DeviceMode::Unrecognised;
     DeviceLink& device = link();
-    if (!device.CB_WLAN()) return finish({false, device.OperationState(), modeText(m_mode)});
+    if (!device.CB_WLAN())
+        co_return finish({false, device.OperationState(), modeText(m_mode), EndKind::NotConnected, {}});
     setBusy(true);
-    const int answer = device.runExchange({command::kModeQuery}, state::kWaiting);
-    if (answer == state::kFactoryImage)
+    static constexpr std::array<std::uint8_t, 1> kQuery{command::kModeQuery};
+    const ExchangeResult answer = co_await device.exchange(kQuery);
+    if (answer.done() && answer.state == state::kFactoryImage)
         m_mode = DeviceMode::FactoryImage;
-    else if (answer == state::kPocketSoftware)
+    else if (answer.done() && answer.state == state::kPocketSoftware)
         m_mode = DeviceMode::PocketSoftware;
-    device.endOperation();
-    const bool linkEnded = answer == state::kTimeout || answer == state::kConnectionLost;
-    return finish({m_mode != DeviceMode::Unrecognised, answer,
-                   m_mode == DeviceMode::Unrecognised && linkEnded ? device.ResultText() : modeText(m_mode)});
+    const bool linkEnded = answer.kind == EndKind::Timeout || answer.kind == EndKind::ConnectionLost;
+    OperationOutcome outcome{m_mode != DeviceMode::Unrecognised, answer.state,
+                             m_mode == DeviceMode::Unrecognised && linkEnded ? device.ResultText() : modeText(m_mode),
+                             answer.kind, answer.reason};
+    co_return finish(outcome);
 }
 
-void sendVersionQuery(DeviceLink& link) {
-    link.beginExchange(link.OperationState());
-    link.SendCommand({command::kVersionQuery});
+QCoro::Task<ExchangeResult> sendVersionQuery(DeviceLink& link) {
+    ExchangeRule rule;
+    rule.waitValue = link.OperationState();
+    rule.endAfterPass = true;
+    static constexpr std::array<std::uint8_t, 1> kQuery{command::kVersionQuery};
+    co_return co_await link.exchange(kQuery, rule);
 }
 
 QString modeText(DeviceMode mode) {

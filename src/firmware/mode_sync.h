@@ -8,9 +8,12 @@
 
 #include "link/operation.h"
 
+#include <qcoro/qcorotask.h>
+
 namespace qal {
 
 class DeviceLink;
+struct ExchangeResult;
 
 enum class DeviceMode { Unrecognised, FactoryImage, PocketSoftware };
 
@@ -19,11 +22,11 @@ class ModeSyncOperation final : public Operation {
     Q_OBJECT
 public:
     explicit ModeSyncOperation(DeviceLink& link, QObject* parent = nullptr) : Operation(link, parent) {}
-    // Sends the mode query and waits for its answer. Without a connection nothing is sent.
+    // Sends the mode query and awaits its answer. Without a connection nothing is sent.
     // The outcome: ok when a mode was recognised; the end state is `OperationState` after
     // the exchange; the text is the mode's text, or the link's `ResultText` after a time-out
     // or a lost connection.
-    OperationOutcome run();
+    QCoro::Task<OperationOutcome> run();
     // The mode of the last run.
     DeviceMode mode() const { return m_mode; }
 
@@ -31,10 +34,9 @@ private:
     DeviceMode m_mode = DeviceMode::Unrecognised;
 };
 
-// The start-up version query: starts the time-out, sets `OperationActive` and sends the
-// one-byte command 18; the reply's code-18 item fills the version text. Neither waits
-// after the exchange nor stops the time-out.
-void sendVersionQuery(DeviceLink& link);
+// The start-up version query: sends the one-byte command 18 and reads the replies of one
+// pass; the reply's code-18 item fills the version text. The state is left as it was.
+QCoro::Task<ExchangeResult> sendVersionQuery(DeviceLink& link);
 
 QString modeText(DeviceMode mode);
 

@@ -1,173 +1,184 @@
 #pragma once
-// The device link: the one connection to the device, the sending of commands, the cutting of
-// the reply stream into frames, the decoding of replies and the state of the running
-// operation that every job shares.
+// The device link: the one connection to the device, the cutting of the reply stream into
+// frames, the decoding of replies, and the one way down for every job: `exchange`.
 //
-// A job talks to the device in this order, through the link's exchange verbs:
-//   1. `beginExchange(waitValue)`: held bytes dropped, `Timer` (3000 ms) started,
-//      `OperationActive` set, `OperationState` = the value the job waits on (usually -1);
-//   2. `SendCommand`: sends, then reads and decodes replies until the exchange is over;
-//   3. `waitWhileState(waitValue)`: pumps events while `OperationState` holds that value
-//      and `OperationActive` is set;
-//   4. the job acts on `OperationState`; each further request goes out with
-//      `sendNext(bytes, waitValue)` (state, time-out restarted, `SendCommand`);
-//   5. `endOperation()`: `OperationActive` cleared, `Timer` stopped.
-// `runExchange` does steps 1 to 3. The firmware transfer reads the frame that follows a busy
-// answer with `receiveOneFrame()`.
+//   ExchangeResult r = co_await link.exchange(request, rule);
 //
-// `SendCommand`, `receiveOneFrame` and the WLAN search's version query share one
-// read -> cut -> dispatch loop (`readFrames`); only their read sizes, waits and ends differ.
-// Each complete frame is posted to the link as a `WM_DEVICE_REPLY` event and decoded in place
-// by `HandleDeviceReply` while its bytes are still at the head of the receive buffer.
+// sends the request (`SendCommand`: the time-out `Timer` and the keep-alive `Timer1` are
+// restarted), then reads and decodes the replies as the event loop reports them, and resumes
+// the job when the exchange is over:
 //
-// The socket, the receive buffer and the timers are the link's own: no job touches them.
-// When the device closes or resets the connection, `connectionLost` is emitted and a running
-// job ends at once (state::kConnectionLost, "QAL doesn't respond to WLAN!"), and that message
-// goes out with the detail that the device closed or reset the connection.
+//   EndKind::Done            `OperationState` left the value the rule waits on (a status item
+//                            or a job's decoder set it) and no frame is held half-read, or,
+//                            with `endAfterPass`, a read's frames left nothing held; `r.state`
+//                            is the state. With `keepHeld` (reading on after a busy answer)
+//                            the first frame that moves the state ends it; what follows it
+//                            stays held for the next such exchange
+//   EndKind::Refused         a reply ended it: a code the tables do not list, a frame whose
+//                            length field cannot be cut, or a job's decoder
+//   EndKind::Timeout         no answer within the time-out ("Timeout: Device doesn't respond!")
+//   EndKind::ConnectionLost  the device closed or reset the connection
+//   EndKind::LinkError       a call on the connection failed (the link has closed it)
+//   EndKind::NotConnected    `CB_WLAN` not ticked: nothing was sent
+//   EndKind::Cancelled       `cancelExchange()` (a job's cancel)
+//
+// Every frame of a read is decoded before the end is decided, in the order of the stream.
+// Bytes the device sends while no exchange runs stay in the socket; the next exchange drops
+// what an earlier one left held and reads them as the start of its first frame, except after
+// a cancel: what has come of the cancelled request's answer is dropped first.
+//
+// Nothing here waits inside a wait: the job's coroutine is suspended while the main event
+// loop runs, and it is resumed from that loop. A job attaches its decoders with `attach`,
+// which hands back a handle that detaches them when it goes; a decoder gives what it decoded
+// to its job and tells the exchange, through its `Decoded` answer, what that means for it.
+//
+// The socket, the receive buffer, the timers and the operation state are the link's own.
 
 #include "link/device_socket.h"
+#include "link/end_kind.h"
 #include "link/frame_assembler.h"
 #include "link/lazy_timer.h"
 #include "link/link_codes.h"
 #include "link/reply_dispatch.h"
+#include "link/wakeup.h"
 
-#include <QEvent>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
+#include <qcoro/qcorotask.h>
+
+#include <array>
 #include <functional>
 #include <initializer_list>
+#include <list>
 #include <memory>
+#include <optional>
 #include <span>
+#include <vector>
 
 namespace qal {
 
-// The private reply message: its payload address and length.
-class DeviceReplyEvent final : public QEvent {
-public:
-    static constexpr QEvent::Type WM_DEVICE_REPLY = static_cast<QEvent::Type>(QEvent::User + 1001);
-    DeviceReplyEvent(const std::uint8_t* payload, int length, quint64 serial)
-        : QEvent(WM_DEVICE_REPLY), m_payload(payload), m_length(length), m_serial(serial) {}
-    const std::uint8_t* payload() const { return m_payload; }
-    int length() const { return m_length; }
-    quint64 serial() const { return m_serial; }
-
-private:
-    const std::uint8_t* m_payload;
-    int m_length;
-    quint64 m_serial;
+// The link's own messages to the user, by what happened (the text is the system's).
+enum class LinkNotice {
+    ProbeFailed,     // start-up: "Access Point QAL Pocket not found!"
+    SearchFailed,    // WLAN search: "Access Point QAL7x not found!"
+    LinkFailed,      // a failing call on the connection: "QAL doesn't respond to WLAN!"
+    ConnectionLost,  // the device closed or reset the connection during a job (same text)
 };
 
-// The decoders that feature jobs attach. An unset hook consumes its item and ignores it.
-struct ReplyHooks {
-    std::function<void(ByteSpan)> DecodeScanReply;
-    std::function<void(ByteSpan)> DecodeSlotReply;
-    std::function<void(ByteSpan)> recordingListEntry;
-    std::function<void(ByteSpan)> recordingFileHeader;
-    std::function<void(ByteSpan)> recordingDataBlock;
-    std::function<void(std::uint32_t codeWord)> gripMovement;
+// What a job's decoder made of one item, for the exchange that reads it.
+struct Decoded {
+    std::optional<int> state;      // `OperationState` becomes this
+    bool endsExchange = false;     // the item does not fit the job: the exchange ends (Refused)
+    bool restartsTimeout = false;  // the device is alive: the time-out starts again
+
+    static Decoded none() { return {}; }
+    static Decoded setState(int value) { return {value, false, false}; }
+    static Decoded end() { return {std::nullopt, true, false}; }
+};
+
+// The decoders of one job, by item kind (reply_dispatch.h). An unset one ignores its items.
+struct ReplyDecoders {
+    std::array<std::function<Decoded(ByteSpan item)>, static_cast<std::size_t>(ItemKind::Count)> byKind;
+    std::function<Decoded(ByteSpan)>& operator[](ItemKind kind) { return byKind[static_cast<std::size_t>(kind)]; }
+};
+
+// How one exchange reads and when it ends.
+struct ExchangeRule {
+    int waitValue = state::kWaiting;  // the exchange ends when `OperationState` leaves this value
+    bool endAfterPass = false;        // ... or when a read's frames leave nothing held
+    bool scanReplies = false;         // replies on the general routing are scan replies
+    bool keepHeld = false;            // go on with the bytes held (the frame that follows a busy answer)
+    int timeout_ms = 0;               // > 0: this exchange's own limit instead of the time-out
+};
+
+struct ExchangeResult {
+    EndKind kind = EndKind::Done;
+    int state = state::kDone;  // `OperationState` at the end
+    // The first value `OperationState` took after the wait value (a status that a later one
+    // in the same read replaced), or the end state when it took only one.
+    int firstState = state::kDone;
+    QString reason;  // why, in the system's words, when the connection failed
+
+    bool done() const { return kind == EndKind::Done; }
+};
+
+class DeviceLink;
+
+// Keeps a job's decoders attached; detaches them when destroyed.
+class DecoderHandle {
+public:
+    DecoderHandle() = default;
+    DecoderHandle(DecoderHandle&& other) noexcept;
+    DecoderHandle& operator=(DecoderHandle&& other) noexcept;
+    ~DecoderHandle();
+    void reset();
+
+private:
+    friend class DeviceLink;
+    DecoderHandle(DeviceLink* link, std::uint64_t id) : m_link(link), m_id(id) {}
+    DeviceLink* m_link = nullptr;
+    std::uint64_t m_id = 0;
 };
 
 class DeviceLink final : public QObject, private ReplySink {
     Q_OBJECT
 public:
     static constexpr int kTimeout_ms = 3000;
-    static constexpr int kOpenWait_ms = 200;
     static constexpr int kKeepAliveStart_ms = 30000;
     static constexpr int kKeepAliveAfterCommand_ms = 50000;
     static constexpr int kKeepAliveAfterSearch_ms = 60000;
     static constexpr int kProbeTimeout_ms = 500;
-    static constexpr int kProgressTick_ms = 100;
     static constexpr int kResultTextMax = 99;
 
     DeviceLink(std::unique_ptr<DeviceSocket> socket, std::unique_ptr<DeviceProbe> probe, QObject* parent = nullptr);
     ~DeviceLink() override;
 
-    // ---- shared operation state -------------------------------------------------------
-    bool OperationActive() const { return m_operationActive; }
-    void setOperationActive(bool active);
-    int OperationState() const { return m_operationState; }
-    void setOperationState(int value) override;
-    bool ScanActive() const { return m_scanActive; }
-    void setScanActive(bool active) { m_scanActive = active; }
-    const QString& ResultText() const { return m_resultText; }
-    void setResultText(const QString& text);
+    // ---- the exchange ---------------------------------------------------------------------
+    // See the top of this file. The request is copied before anything is awaited.
+    QCoro::Task<ExchangeResult> exchange(std::span<const std::uint8_t> request, ExchangeRule rule = {});
+    // Ends the running exchange as Cancelled (resumed from the event loop). Nothing
+    // happens when none runs.
+    void cancelExchange();
+    // Drops the running exchange without resuming it (its job is going away).
+    void abandonExchange();
+    bool exchangeRunning() const { return m_exchange != nullptr; }
+    // Sends without reading: the request of a job that ends (a scan's cancel). The timers are
+    // restarted as for any request; nothing is read.
+    void sendOnly(std::span<const std::uint8_t> request);
 
-    // ---- connection state, mirrored by the window ---------------------------------------
+    DecoderHandle attach(ReplyDecoders decoders);
+
+    // ---- what the link shows (read-only) --------------------------------------------------
+    bool OperationActive() const { return m_exchange != nullptr; }
+    int OperationState() const { return m_operationState; }
+    const QString& ResultText() const { return m_resultText; }
     bool CB_WLAN() const { return m_wlan; }
     const QString& EWLANDevice() const { return m_versionText; }
 
-    // ---- the time-out and the progress tick ----------------------------------------------
-    // The time-out (3000 ms unless set) for slow links. The waits that follow from it scale
-    // with it: the probe's connect limit and the keep-alive interval after a command (which
-    // bounds the wait while the device clears its memory for an update).
+    // The time-out (3000 ms unless set), for slow links. The probe's connect limit scales with
+    // it, and so does the keep-alive after a command.
     void setTimeout_ms(int timeout_ms);
     int timeout_ms() const { return m_timeout_ms; }
-    void restartTimeout();  // stop `Timer`, the time-out, start
-    void stopTimeout();     // stop `Timer`
-    // `Timer2`: emits progressTick() every `interval_ms` until stopped (the time-out, the
-    // keep-alive and a lost connection stop it too).
-    void startProgressTick(int interval_ms);
-    void stopProgressTick();
-    // What runs, for a front end's or a test's look (the timers themselves stay private).
-    bool timeoutRunning() const { return Timer.isActive(); }
-    bool progressTickRunning() const { return Timer2.isActive(); }
     bool keepAliveRunning() const { return Timer1.isActive(); }
     int keepAliveInterval() const { return Timer1.interval(); }
 
-    // ---- exchanges ----------------------------------------------------------------------
-    void SendCommand(const std::uint8_t* bytes, int count);
-    void SendCommand(std::initializer_list<std::uint8_t> bytes);
-    void SendCommand(std::span<const std::uint8_t> bytes) { SendCommand(bytes.data(), static_cast<int>(bytes.size())); }
-    // Step 1: drops the bytes held from an earlier exchange, restarts the time-out, sets
-    // `OperationActive` and `OperationState` = `waitValue`. Sends nothing.
-    void beginExchange(int waitValue);
-    // A further request of the running job: `OperationState` = `waitValue`, the time-out
-    // restarted, the bytes sent with `SendCommand` (which reads the replies).
-    void sendNext(const std::uint8_t* bytes, int count, int waitValue);
-    void sendNext(std::span<const std::uint8_t> bytes, int waitValue) {
-        sendNext(bytes.data(), static_cast<int>(bytes.size()), waitValue);
-    }
-    // Work of the running job that overlaps the device's: the next `SendCommand` runs it once,
-    // after its bytes went out and before it waits for the reply, so that the job draws what
-    // came or builds its next request while the device answers. An empty function clears it.
-    void setWorkWhileWaiting(std::function<void()> work) { m_workWhileWaiting = std::move(work); }
-    // Steps 1 to 3 of an operation's exchange; returns `OperationState`.
-    int runExchange(const std::uint8_t* bytes, int count, int waitValue = state::kWaiting);
-    int runExchange(std::initializer_list<std::uint8_t> bytes, int waitValue = state::kWaiting);
-    // Pumps while `OperationState` holds `waitValue` and `OperationActive` is set.
-    void waitWhileState(int waitValue);
-    // Ends an operation: clears `OperationActive` and stops `Timer`.
-    void endOperation();
-    // Reads and decodes the one reply frame that follows a busy answer (the firmware
-    // transfer's reader): rounds of at most 1000 ms, reads of at most 1024 bytes, and the
-    // frame length from the frame's head. Frames already held go out first, without a read.
-    // Returns after that frame, or when `OperationActive` is cleared.
-    void receiveOneFrame();
-    // Drops the bytes held (the next frame is cut from the next byte read).
-    void dropHeldBytes() { m_receive.reset(); }
-
-    void TimerTimer();
-
     // ---- connection management ------------------------------------------------------------
     // Probes and opens; false with the message shown when the device is out of reach.
-    bool OpenConnection();
+    QCoro::Task<bool> OpenConnection();
     // Finds the device again: closes, probes, opens, asks for the version text.
-    void MI_WLANClick();
-    void Timer1Timer();
-    void TCP_ClientError();
-    // Reads and drops what the device still sends, then closes the connection and clears
-    // `CB_WLAN` (a later search opens it again). When every request has had its reply and
+    QCoro::Task<> MI_WLANClick();
+    // Reads and drops what the device still sends (while bytes come within 100 ms), then
+    // closes the connection and clears `CB_WLAN`. When every request has had its reply and
     // nothing waits to be read, it closes at once.
-    void DrainAndClose();
+    QCoro::Task<> DrainAndClose();
+    // Why the last probe or opening failed, in the system's words.
+    QString connectionError() const;
 
-    // ---- routing and decoders -------------------------------------------------------------
+    // ---- routing and messages -------------------------------------------------------------
     void setRecorderRouting(std::function<bool()> isRecorderPageShown) {
         m_recorderRouting = std::move(isRecorderPageShown);
     }
-    ReplyHooks& hooks() { return m_hooks; }
     // Information message boxes ("information with OK"); the front end shows them.
     void setInformer(std::function<void(const QString&)> inform) { m_inform = std::move(inform); }
     // Messages with a detail line (a dropped connection: the message and why). Without this
@@ -175,90 +186,99 @@ public:
     void setDetailInformer(std::function<void(const QString&, const QString&)> inform) {
         m_informDetail = std::move(inform);
     }
+    // Every message with what happened: when set, it takes them instead of the two above.
+    void setNoticeHandler(std::function<void(LinkNotice, const QString& text, const QString& detail)> handler) {
+        m_notice = std::move(handler);
+    }
 
     quint64 framesDecoded() const { return m_framesDecoded; }
+    // True while a request has not had its reply yet (the close then drains).
+    bool replyOwed() const { return m_replyOwed; }
+    // The answer just read announces another one (a busy answer): that reply is owed.
+    void replyFollows() { m_replyOwed = true; }
 
 signals:
     void connectionChanged(bool connected);        // `CB_WLAN`
     void versionTextChanged(const QString& text);  // `EWLANDevice`
-    void operationChanged();                       // `OperationActive` / `OperationState`
-    void progressTick();                           // `Timer2`
     // The device closed or reset the connection; `reason` is the system's description.
     void connectionLost(const QString& reason);
-
-protected:
-    bool event(QEvent* event) override;
+    // An exchange ended: how, and `OperationState` then (for logs and diagnosis).
+    void exchangeEnded(qal::EndKind kind, int state);
 
 private:
+    friend class DecoderHandle;
     friend class DeviceLinkTestAccess;  // the link's own tests look at its timers
 
-    // How one reader reads, cuts and delivers.
-    struct ReadRule {
-        int wait_ms;       // the longest wait for data in one round
-        int readLimit;     // the most bytes one read takes
-        bool oneFrame;     // return after the first frame delivered
-        bool whileActive;  // runs only while `OperationActive` is set
-        int frameCap;      // > 0: one read; its frame is cut at this many bytes (WLAN search)
+    struct Running {
+        ExchangeRule rule;
+        std::vector<std::uint8_t> request;
+        std::optional<ExchangeResult> end;  // set once the exchange is over
+        std::optional<int> firstState;      // the first value `OperationState` took after the wait value
+        Wakeup ended;
     };
-    void readFrames(const ReadRule& rule);
-    void deliverHeadFrame();
-    // Waits up to `timeout_ms` for data on the event loop; with `endWhenInactive` it also
-    // ends when `OperationActive` is cleared.
-    bool waitForData(int timeout_ms, bool endWhenInactive);
-    // The same without first asking the socket: for a caller that has just found it empty.
-    bool waitForMoreData(int timeout_ms, bool endWhenInactive);
-    // Posts `WM_DEVICE_REPLY` for the payload; the frame is decoded before this returns,
-    // while its bytes are in place. The caller pumps events afterwards.
-    void postReply(const std::uint8_t* payload, int length);
-    void onConnectionClosed(const QString& reason);
-    int scaledWait_ms(int wait_ms) const;  // a wait in proportion to the time-out
 
-    void HandleDeviceReply(const std::uint8_t* payload, int length);
+    void setOperationState(int value);
+    void setResultText(const QString& text);
     void setWlan(bool connected);
     void setVersionText(const QString& text);
-    void inform(const QString& text);
-    void inform(const QString& text, const QString& detail);
+    void inform(LinkNotice notice, const QString& text, const QString& detail = {});
+    int scaledWait_ms(int wait_ms) const;
+
+    void restartTimers(const ExchangeRule& rule);
+    void apply(const Decoded& decoded);
+    void endExchange(EndKind kind, const QString& reason = {});
+    void onReadable();
+    void readExchange();
+    QCoro::Task<> readVersionReply();
+    // Waits up to `timeout_ms` for bytes outside an exchange; true when some can be read.
+    QCoro::Task<bool> waitReadable(int timeout_ms);
+    void readKeepAlive();
+    void TimerTimer();
+    void Timer1Timer();
+    void TCP_ClientError();
+    void onConnectionClosed(const QString& reason);
+    void detach(std::uint64_t id);
 
     // ReplySink
     bool recorderRouting() override;
-    bool scanActive() override { return m_scanActive; }
-    void clearOperationActive() override { setOperationActive(false); }
+    bool scanActive() override { return m_exchange && m_exchange->rule.scanReplies; }
+    void status(int code) override;
+    void unlisted() override;
     void showVersionText(const std::string& text) override { setVersionText(QString::fromStdString(text)); }
-    void scanReply(ByteSpan payload) override;
-    void slotRecord(ByteSpan item) override;
-    void recordingListEntry(ByteSpan item) override;
-    void recordingFileHeader(ByteSpan item) override;
-    void recordingDataBlock(ByteSpan item) override;
-    void gripMovement(std::uint32_t codeWord) override;
+    void item(ItemKind kind, ByteSpan item) override;
 
-    // `Timer` time-out, `Timer1` keep-alive, `Timer2` progress tick: restarted with every
-    // request, so each restart is a clock read rather than a timer registration.
+    // `Timer` time-out, `Timer1` keep-alive: restarted with every request, so each restart is
+    // a clock read rather than a timer registration.
     LazyTimer Timer;
     LazyTimer Timer1;
-    LazyTimer Timer2;
     std::unique_ptr<DeviceSocket> m_socket;
     std::unique_ptr<DeviceProbe> m_probe;
     FrameAssembler m_receive;
-    ReplyHooks m_hooks;
+    struct Attached {
+        std::uint64_t id;
+        ReplyDecoders decoders;
+    };
+    std::list<Attached> m_decoders;  // the latest attached first
+    std::uint64_t m_nextDecoderId = 1;
     std::function<bool()> m_recorderRouting;
     std::function<void(const QString&)> m_inform;
     std::function<void(const QString&, const QString&)> m_informDetail;
-    std::function<void()> m_workWhileWaiting;
+    std::function<void(LinkNotice, const QString&, const QString&)> m_notice;
 
-    bool m_operationActive = false;
+    std::shared_ptr<Running> m_exchange;
+    Wakeup m_readable;  // a reader outside an exchange (the version reply, the drain)
+    bool m_readerWaiting = false;
+    bool m_keepAliveUnread = false;
+    QTimer m_keepAliveRead;  // the keep-alive's answer is read only this long
+
     int m_operationState = 0;
-    bool m_scanActive = false;
     QString m_resultText;
     bool m_wlan = false;
     QString m_versionText;
-    QTimer m_wake;  // ends a wait for data at its deadline
     int m_timeout_ms = kTimeout_ms;
-    QElapsedTimer m_windowTurn;  // since the last wait on the event loop
-    // A request went out after the last reply frame came (or a keep-alive's answer is still
-    // unread): closing drains what may still come.
     bool m_replyOwed = false;
+    bool m_dropStale = false;  // the last exchange was cancelled: its late answer is dropped
     quint64 m_framesDecoded = 0;
-    quint64 m_postSerial = 0;
 };
 
 }  // namespace qal

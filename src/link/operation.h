@@ -3,14 +3,23 @@
 // recording list and copy, slot read/write/clear): the window pages and the command line
 // bind to these signals and to the outcome, and to nothing else of a job.
 //
+// A job is a coroutine (`QCoro::Task<OperationOutcome>`) that awaits the link's exchange
+// (link/device_link.h); it never waits inside itself, so the window, its dialogs and the
+// command line's event loop run on while it waits for the device.
+//
 //   busyChanged(true)                 the job is about to send its first request
 //   progressChanged(value, maximum)   a progress bar's position (minimum 0)
 //   captionChanged(text)              the text shown beside the progress (a caption, a count)
 //   notice(text)                      a message for the user while the job goes on
 //   busyChanged(false)                the job has ended (before finished)
-//   finished(outcome)                 ok, the end state (`OperationState` or a job's own
-//                                     value, named in link_codes.h) and the text to show
+//   finished(outcome)                 how it ended (`EndKind`), the device's code or the
+//                                     job's end state (link_codes.h) and the text to show
+//
+// `cancel()` ends the job at its next await: the exchange that runs ends at once as
+// `EndKind::Cancelled`, and the link is ready for the next job.
 
+#include "link/device_link.h"
+#include "link/end_kind.h"
 #include "link/link_codes.h"
 
 #include <QMetaType>
@@ -19,18 +28,13 @@
 
 namespace qal {
 
-class DeviceLink;
-
 struct OperationOutcome {
     bool ok = false;
-    int endState = state::kDone;
-    QString text;
+    int endState = state::kDone;  // `OperationState` at the end, or a job's own end state
+    QString text;                 // the system's text for this end
+    EndKind kind = EndKind::Done;
+    QString reason;  // why, in the system's words, when the connection or a file failed
 };
-
-// The text a job ends with when the device closed or reset the connection while it ran. The
-// link shows it with why at that moment, so a front end does not show it a second time.
-inline constexpr char kConnectionLostText[] = "QAL doesn't respond to WLAN!";
-inline bool shownByLink(const QString& endText) { return endText == QLatin1String(kConnectionLostText); }
 
 class Operation : public QObject {
     Q_OBJECT
@@ -41,6 +45,9 @@ public:
     bool busy() const { return m_busy; }
     // The outcome of the last job this object ran.
     const OperationOutcome& outcome() const { return m_outcome; }
+    // Ends the running job at its next await (see above). Nothing happens when none runs.
+    void cancel();
+    bool cancelled() const { return m_cancelled; }
 
 signals:
     void progressChanged(int value, int maximum);
@@ -51,16 +58,22 @@ signals:
 
 protected:
     DeviceLink& link() const { return m_link; }
+    // Marks the job busy (busyChanged(true)) and clears an earlier cancel.
     void setBusy(bool busy);
     void reportProgress(int value, int maximum) { emit progressChanged(value, maximum); }
     void reportCaption(const QString& text) { emit captionChanged(text); }
     void reportNotice(const QString& text) { emit notice(text); }
-    // Ends a job: busy cleared (when it was set), the outcome kept, finished emitted.
+    // Ends a job: busy cleared (when it was set), its decoders detached, the outcome kept,
+    // finished emitted.
     OperationOutcome finish(OperationOutcome outcome);
+    // Attaches the job's decoders to the link until the job ends (or this object goes).
+    void attachDecoders(ReplyDecoders decoders) { m_decoders = m_link.attach(std::move(decoders)); }
 
 private:
+    DecoderHandle m_decoders;
     DeviceLink& m_link;
     bool m_busy = false;
+    bool m_cancelled = false;
     OperationOutcome m_outcome;
 };
 

@@ -25,24 +25,24 @@ void dispatchReply(ByteSpan payload, ReplySink& sink) {
             case reply::kDone:
             case reply::kPocketSoftware:
             case reply::kFactoryImage: break;
-            case reply::kNone: sink.gripMovement(word); break;
-            case reply::kNoData: sink.setOperationState(6); break;
+            case reply::kNone: sink.item(ItemKind::GripMovement, itemSpan(at, remaining, size)); break;
+            case reply::kNoData: sink.status(6); break;
             case reply::kRecordingListEntry:
                 size = reply::kRecordingListEntrySize;
-                sink.recordingListEntry(itemSpan(at, remaining, size));
+                sink.item(ItemKind::RecordingListEntry, itemSpan(at, remaining, size));
                 break;
             case reply::kRecordingFileHeader:
                 size = reply::kRecordingFileHeaderSize;
-                sink.recordingFileHeader(itemSpan(at, remaining, size));
+                sink.item(ItemKind::RecordingFileHeader, itemSpan(at, remaining, size));
                 break;
             case reply::kRecordingDataBlock:
                 size = reply::kRecordingDataBlockSize;
-                sink.recordingDataBlock(itemSpan(at, remaining, size));
+                sink.item(ItemKind::RecordingDataBlock, itemSpan(at, remaining, size));
                 break;
-            default: sink.clearOperationActive(); return;
+            default: sink.unlisted(); return;
             }
         } else if (sink.scanActive()) {
-            sink.scanReply({at, static_cast<std::size_t>(remaining)});
+            sink.item(ItemKind::ScanReply, {at, static_cast<std::size_t>(remaining)});
             return;
         } else {
             if (remaining < 4) return;
@@ -50,15 +50,15 @@ void dispatchReply(ByteSpan payload, ReplySink& sink) {
             switch (word & 0xFFu) {
             case reply::kDone:
             case reply::kPocketSoftware:
-            case reply::kFactoryImage: sink.setOperationState(static_cast<int>(word & 0xFFu)); break;
+            case reply::kFactoryImage: sink.status(static_cast<int>(word & 0xFFu)); break;
             case reply::kNone: break;
-            case reply::kSlotRecord: sink.slotRecord({at, static_cast<std::size_t>(remaining)}); return;
+            case reply::kSlotRecord: sink.item(ItemKind::SlotRecord, {at, static_cast<std::size_t>(remaining)}); return;
             case reply::kVersion:
                 size = reply::kVersionItemSize;
                 if (remaining >= size) sink.showVersionText(versionText(word, le::load32(at + 4)));
                 break;
             case reply::kSkipWord: size = 8; break;
-            default: sink.clearOperationActive(); return;
+            default: sink.unlisted(); return;
             }
         }
         at += std::min(size, remaining);

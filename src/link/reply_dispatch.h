@@ -54,22 +54,29 @@ inline constexpr int kRecordingDataBlockSize = 4100;
 inline constexpr int kVersionItemSize = 8;
 }  // namespace reply
 
+// The items that a job's decoders take (the one list of them). A job attaches a decoder per
+// kind through the link (link/device_link.h); an item without one is consumed and ignored.
+enum class ItemKind {
+    ScanReply,            // the rest of the payload while a scan runs
+    SlotRecord,           // code 16, the rest of the frame
+    RecordingListEntry,   // 0x010D, 32 bytes
+    RecordingFileHeader,  // 0x020D, 8 bytes
+    RecordingDataBlock,   // 0x030D, 4100 bytes
+    GripMovement,         // code 2 on the recorder routing, 4 bytes
+    Count
+};
+
 // What decoding acts on. The device link implements it; tests and the fuzz target fake it.
 class ReplySink {
 public:
     virtual ~ReplySink() = default;
     virtual bool recorderRouting() = 0;  // asked for each item
     virtual bool scanActive() = 0;
-    virtual void setOperationState(int value) = 0;
-    virtual void clearOperationActive() = 0;
+    virtual void status(int code) = 0;  // a status item: the exchange's state becomes `code`
+    virtual void unlisted() = 0;        // a code the tables do not list: the exchange ends
     virtual void showVersionText(const std::string& text) = 0;
-    // Feature items, each given the item's bytes from its code word on.
-    virtual void scanReply(ByteSpan payload) = 0;
-    virtual void slotRecord(ByteSpan item) = 0;
-    virtual void recordingListEntry(ByteSpan item) = 0;
-    virtual void recordingFileHeader(ByteSpan item) = 0;
-    virtual void recordingDataBlock(ByteSpan item) = 0;
-    virtual void gripMovement(std::uint32_t codeWord) = 0;
+    // A feature item, given the item's bytes from its code word on.
+    virtual void item(ItemKind kind, ByteSpan item) = 0;
 };
 
 // Decodes one payload. A payload of length 0 does nothing.

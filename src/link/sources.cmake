@@ -6,7 +6,7 @@ list(APPEND QAL_CORE_SOURCES
 list(APPEND QAL_LINK_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/device_address.cpp
   ${CMAKE_CURRENT_LIST_DIR}/device_link.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/event_wait.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wakeup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lazy_timer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/link_trace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/operation.cpp

@@ -1,12 +1,8 @@
 #include "link/tcp_device_socket.h"
 
-#include "link/event_wait.h"
 #include "link/link_trace.h"
 
-#include <poll.h>
-
-#include <algorithm>
-#include <cerrno>
+#include <memory>
 
 namespace qal {
 
@@ -14,11 +10,9 @@ TcpDeviceSocket::TcpDeviceSocket(DeviceAddress address, int openTimeout_ms)
     : m_address(std::move(address)), m_openTimeout_ms(openTimeout_ms) {
     QObject::connect(&m_socket, &QAbstractSocket::errorOccurred, &m_socket,
                      [this](QAbstractSocket::SocketError error) { onSocketError(error); });
-    QObject::connect(&m_socket, &QIODevice::readyRead, &m_socket, [this] {
-        m_readReported = true;
-        // An unbuffered socket reports the end of the stream as readable with nothing to
-        // read, and learns that the device closed its end only when it reads: look once.
-        if (m_socket.bytesAvailable() == 0) probeEndOfStream();
+    QObject::connect(&m_socket, &QIODevice::readyRead, &m_socket, [this] { onReadyRead(); });
+    QObject::connect(&m_socket, &QAbstractSocket::stateChanged, &m_socket, [this](QAbstractSocket::SocketState state) {
+        if (state == QAbstractSocket::ConnectedState || state == QAbstractSocket::UnconnectedState) m_opened.wake();
     });
 }
 
@@ -26,6 +20,8 @@ TcpDeviceSocket::~TcpDeviceSocket() {
     m_socket.disconnect();
     m_socket.abort();
 }
+
+void TcpDeviceSocket::onReadyRead() { reportReadable(); }
 
 void TcpDeviceSocket::onSocketError(QAbstractSocket::SocketError error) {
     // The device closing or resetting its end is not a failing call: no more bytes will
@@ -38,14 +34,6 @@ void TcpDeviceSocket::onSocketError(QAbstractSocket::SocketError error) {
     m_reporting = true;
     reportError();
     m_reporting = false;
-}
-
-void TcpDeviceSocket::probeEndOfStream() {
-    char next = 0;
-    m_socket.peek(&next, 1);  // a byte that came meanwhile stays to be read
-    if (m_socket.state() == QAbstractSocket::ConnectedState) return;
-    m_readReported = false;
-    reportClosedOnce();
 }
 
 void TcpDeviceSocket::reportClosedOnce() {
@@ -61,7 +49,6 @@ void TcpDeviceSocket::reportFailedCall() {
         // The system's socket is gone already; the connection is left closed, and the next
         // command opens a new one.
         m_socket.abort();
-        m_readReported = false;
         reportClosedOnce();
         return;
     }
@@ -76,29 +63,30 @@ void TcpDeviceSocket::setAddress(DeviceAddress address) {
 
 bool TcpDeviceSocket::isConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
 
-void TcpDeviceSocket::open() {
-    if (isConnected()) return;
+QCoro::Task<bool> TcpDeviceSocket::open() {
+    if (isConnected()) co_return true;
     m_socket.abort();
-    m_readReported = false;
     m_closedReported = false;
-    // Unbuffered: a command goes to the socket as it is sent, without a queued flush.
-    m_socket.connectToHost(m_address.host, m_address.port, QIODevice::ReadWrite | QIODevice::Unbuffered);
+    // Buffered: the socket takes what the system holds at each report, so its count of
+    // bytes to read is always whole; every command is flushed as it is sent.
+    m_socket.connectToHost(m_address.host, m_address.port, QIODevice::ReadWrite);
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    waitOnEvents(m_openTimeout_ms, [this] {
-        const auto state = m_socket.state();
-        return state == QAbstractSocket::ConnectedState || state == QAbstractSocket::UnconnectedState;
-    });
+    const auto state = m_socket.state();
+    if (state == QAbstractSocket::ConnectingState || state == QAbstractSocket::HostLookupState)
+        co_await m_opened.wait(m_openTimeout_ms);
     if (m_socket.state() == QAbstractSocket::ConnectingState || m_socket.state() == QAbstractSocket::HostLookupState) {
+        // No answer within the limit: a failed opening like any other.
         m_socket.abort();
         reportError();
     }
+    co_return isConnected();
 }
 
 void TcpDeviceSocket::close() {
     const bool wasReporting = m_reporting;
     m_reporting = true;  // a failure while closing is not reported again
+    m_opened.abandon();
     m_socket.abort();
-    m_readReported = false;
     m_reporting = wasReporting;
 }
 
@@ -120,8 +108,6 @@ qint64 TcpDeviceSocket::send(const std::uint8_t* bytes, qint64 count) {
 qint64 TcpDeviceSocket::receive(std::uint8_t* into, qint64 room) {
     if (room <= 0) return 0;
     const qint64 got = m_socket.read(reinterpret_cast<char*>(into), room);
-    // The socket reports again when bytes are left or new ones come.
-    m_readReported = false;
     if (got < 0) {
         reportFailedCall();
         return -1;
@@ -129,38 +115,32 @@ qint64 TcpDeviceSocket::receive(std::uint8_t* into, qint64 room) {
     return got;
 }
 
-bool TcpDeviceSocket::hasData() const { return m_readReported && m_socket.bytesAvailable() > 0; }
+qint64 TcpDeviceSocket::bytesAvailable() const { return m_socket.bytesAvailable(); }
 
-bool TcpDeviceSocket::waitReadable(int timeout_ms) {
-    if (m_readReported) return hasData();
-    const qintptr descriptor = m_socket.socketDescriptor();
-    if (descriptor < 0 || !isConnected()) return false;
-    // The device's end closing shows as a hang-up beside the readable bytes: that one (and a
-    // failure) is left to the event loop, which reports it as it always does.
-    pollfd watched{static_cast<int>(descriptor), POLLIN | POLLRDHUP, 0};
-    int ready = 0;
-    do {
-        ready = ::poll(&watched, 1, std::max(0, timeout_ms));
-    } while (ready < 0 && errno == EINTR);
-    return ready == 1 && watched.revents == POLLIN;
-}
-
-bool TcpDeviceProbe::reachable(int timeout_ms) {
-    QTcpSocket probe;
-    probe.connectToHost(m_address.host, m_address.port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
-    waitOnEvents(timeout_ms, [&probe] {
-        const auto state = probe.state();
-        return state == QAbstractSocket::ConnectedState || state == QAbstractSocket::UnconnectedState;
-    });
-    const bool connected = probe.state() == QAbstractSocket::ConnectedState;
+QCoro::Task<bool> TcpDeviceProbe::reachable(int timeout_ms) {
+    // The probe lives on the heap: a caller that goes away while it waits leaves nothing
+    // behind on its frame.
+    auto probe = std::make_unique<QTcpSocket>();
+    Wakeup settled;
+    QObject::connect(probe.get(), &QAbstractSocket::stateChanged, probe.get(),
+                     [&settled](QAbstractSocket::SocketState state) {
+                         if (state == QAbstractSocket::ConnectedState || state == QAbstractSocket::UnconnectedState)
+                             settled.wake();
+                     });
+    probe->connectToHost(m_address.host, m_address.port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    const auto state = probe->state();
+    if (state == QAbstractSocket::ConnectingState || state == QAbstractSocket::HostLookupState)
+        co_await settled.wait(timeout_ms);
+    const bool connected = probe->state() == QAbstractSocket::ConnectedState;
     if (connected)
         m_error.clear();
-    else if (probe.state() == QAbstractSocket::UnconnectedState)
-        m_error = probe.errorString();
+    else if (probe->state() == QAbstractSocket::UnconnectedState)
+        m_error = probe->errorString();
     else
         m_error = QStringLiteral("No connection within %1 ms").arg(timeout_ms);
-    probe.abort();
-    return connected;
+    probe->disconnect();
+    probe->abort();
+    co_return connected;
 }
 
 }  // namespace qal

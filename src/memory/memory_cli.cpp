@@ -24,6 +24,8 @@
 #include <QLocale>
 #include <QSaveFile>
 
+#include <qcoro/qcorotask.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -99,11 +101,11 @@ void bindToTerminal(SlotTransfer& transfer, const CliContext& context) {
     });
 }
 
-// Why a write or clear stopped at `slot`.
-QString refusalDetail(DeviceLink& link, int answer, int slot) {
-    if (answer == state::kTimeout || answer == state::kConnectionLost)
+// Why a write or clear stopped at `slot`: how its exchange ended and the state it left.
+QString refusalDetail(DeviceLink& link, EndKind kind, int answer, int slot) {
+    if (kind == EndKind::Timeout || kind == EndKind::ConnectionLost)
         return QStringLiteral("Slot %1: %2").arg(slot).arg(link.ResultText());
-    if (answer == state::kWaiting) return QStringLiteral("Slot %1: no answer.").arg(slot);
+    if (kind != EndKind::Refused || answer == state::kWaiting) return QStringLiteral("Slot %1: no answer.").arg(slot);
     if (answer == state::kNoData)
         return QStringLiteral("Slot %1 was not taken (the device answered with a slot record, not an acknowledgement).")
             .arg(slot);
@@ -133,33 +135,14 @@ QJsonArray slotArray(const QList<int>& numbersOf) {
     return array;
 }
 
-int runRead(CliContext& context) {
-    JobResult json(context.command.name);
+// The read's end: the file is written only when every slot arrived.
+int finishRead(CliContext& context, JobResult& json, QSaveFile& file, const QString& path, const SlotTransfer& transfer,
+               const OperationOutcome& result, const QByteArray& image) {
     const bool asJson = wantsJson(context.parser);
     auto done = [&](int code, const QString& message = {}) {
         return asJson ? json.print(context.out, code, message) : code;
     };
-    if (!context.arguments.isEmpty()) return context.usage(QStringLiteral("takes no arguments"));
-    const QString path = context.parser.value(kOutput);
-    if (path.isEmpty()) return context.usage(QStringLiteral("needs -o FILE"));
-
-    // The file is created next to its place first: a read that fails leaves what was there.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        context.err << QStringLiteral("Cannot create file \"%1\". %2").arg(native(path), file.errorString())
-                    << Qt::endl;
-        return done(kExitFailed);
-    }
-    CliSession session(context.address, context.err);
-    if (!session.open()) return done(kExitFailed);
-    QByteArray image;
-    SlotTransfer transfer(session.link(), image);
-    bindToTerminal(transfer, context);
-    transfer.attach();
-    // No file is written unless every slot arrives: the first slot that times out ends it.
-    const OperationOutcome result = transfer.readAll(1);
-    context.endProgress();
-    if (result.endState == state::kTimeout) {
+    if (result.kind == EndKind::Timeout) {
         context.err << QStringLiteral("Slot %1: %2 \"%3\" was not written.")
                            .arg(transfer.timedOutSlot())
                            .arg(result.text, native(path))
@@ -190,16 +173,35 @@ int runRead(CliContext& context) {
     return done(kExitOk, message);
 }
 
-// Reads every slot back after a write and compares it with what was written; the slots that
-// differ (or that gave no valid reply) are named. A short reply verifies the bytes it carries.
-int verifySlots(CliContext& context, DeviceLink& link, const QByteArray& written, JobResult& json) {
-    QByteArray readBack = written;
-    SlotTransfer transfer(link, readBack);
+QCoro::Task<int> runRead(CliContext& context) {
+    JobResult json(context.command.name);
+    const bool asJson = wantsJson(context.parser);
+    if (!context.arguments.isEmpty()) co_return context.usage(QStringLiteral("takes no arguments"));
+    const QString path = context.parser.value(kOutput);
+    if (path.isEmpty()) co_return context.usage(QStringLiteral("needs -o FILE"));
+
+    // The file is created next to its place first: a read that fails leaves what was there.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        context.err << QStringLiteral("Cannot create file \"%1\". %2").arg(native(path), file.errorString())
+                    << Qt::endl;
+        co_return asJson ? json.print(context.out, kExitFailed) : kExitFailed;
+    }
+    CliSession session(context.address, context.err);
+    if (!co_await session.open()) co_return asJson ? json.print(context.out, kExitFailed) : kExitFailed;
+    QByteArray image;
+    SlotTransfer transfer(session.link(), image);
     bindToTerminal(transfer, context);
-    transfer.attach();
-    const OperationOutcome result = transfer.readAll(1);
+    // No file is written unless every slot arrives: the first slot that times out ends it.
+    const OperationOutcome result = co_await transfer.readAll(1);
     context.endProgress();
-    if (!result.ok && result.endState != state::kTimeout) return kExitFailed;  // the connection's message is out
+    co_return finishRead(context, json, file, path, transfer, result, image);
+}
+
+// Compares what a read gave back after a write with what was written; the slots that differ
+// (or that gave no valid reply) are named. A short reply verifies the bytes it carries.
+int compareReadBack(CliContext& context, const SlotTransfer& transfer, const QByteArray& written,
+                    const QByteArray& readBack, JobResult& json) {
     const QList<int> missing = transfer.missingSlots();
     QList<int> differing;
     for (int slot = 1; slot <= int(kSlotCount); ++slot) {
@@ -220,44 +222,54 @@ int verifySlots(CliContext& context, DeviceLink& link, const QByteArray& written
     return kExitOk;
 }
 
+// Reads every slot back after a write (an awaited read on the same connection) and compares.
+QCoro::Task<int> verifySlots(CliContext& context, DeviceLink& link, const QByteArray& written, JobResult& json) {
+    QByteArray readBack = written;
+    SlotTransfer transfer(link, readBack);
+    bindToTerminal(transfer, context);
+    const OperationOutcome result = co_await transfer.readAll(1);
+    context.endProgress();
+    if (!result.ok && result.kind != EndKind::Timeout) co_return kExitFailed;  // the connection's message is out
+    co_return compareReadBack(context, transfer, written, readBack, json);
+}
+
 // Writes or clears all 63 slots; names the first slot the device does not take.
-int sendSlots(CliContext& context, QByteArray& image, OperationOutcome (SlotTransfer::*job)(), JobResult& json,
-              bool verify) {
+QCoro::Task<int> sendSlots(CliContext& context, QByteArray& image, QCoro::Task<OperationOutcome> (SlotTransfer::*job)(),
+                           JobResult& json, bool verify) {
     const bool asJson = wantsJson(context.parser);
     auto done = [&](int code, const QString& message = {}) {
         return asJson ? json.print(context.out, code, message) : code;
     };
     CliSession session(context.address, context.err);
-    if (!session.open()) return done(kExitFailed);
+    if (!co_await session.open()) co_return done(kExitFailed);
     {
         SlotTransfer transfer(session.link(), image);
         bindToTerminal(transfer, context);
-        transfer.attach();
-        const OperationOutcome result = (transfer.*job)();
+        const OperationOutcome result = co_await (transfer.*job)();
         context.endProgress();
         if (result.endState == state::kRefused) {
             const int slot = transfer.lastSlotDone() + 1;
-            context.err << refusalDetail(session.link(), transfer.refusedState(), slot) << Qt::endl;
+            context.err << refusalDetail(session.link(), result.kind, transfer.refusedState(), slot) << Qt::endl;
             json.fields().insert(QStringLiteral("refused_slot"), slot);
         }
-        if (!result.ok) return done(kExitFailed);
+        if (!result.ok) co_return done(kExitFailed);
     }
     const QString message = toQString(kSlotsCompleteText);
     if (!asJson) context.out << message << Qt::endl;
     if (verify) {
-        const int verified = verifySlots(context, session.link(), image, json);
-        if (verified != kExitOk) return done(verified, message);
+        const int verified = co_await verifySlots(context, session.link(), image, json);
+        if (verified != kExitOk) co_return done(verified, message);
     }
-    return done(kExitOk, message);
+    co_return done(kExitOk, message);
 }
 
-int runWrite(CliContext& context) {
+QCoro::Task<int> runWrite(CliContext& context) {
     JobResult json(context.command.name);
-    if (context.arguments.size() != 1) return context.usage(QStringLiteral("needs one FILE"));
+    if (context.arguments.size() != 1) co_return context.usage(QStringLiteral("needs one FILE"));
     const QString path = context.arguments.at(0);
-    auto done = [&](int code) { return wantsJson(context.parser) ? json.print(context.out, code) : code; };
+    const bool asJson = wantsJson(context.parser);
     auto image = readWholeFile(context, path);
-    if (!image) return done(kExitFailed);
+    if (!image) co_return asJson ? json.print(context.out, kExitFailed) : kExitFailed;
     // Only a whole memory image goes to the device: a short file would clear the slots it
     // does not reach, a longer one is something else.
     if (image->size() != qsizetype(kMemoryImageSize)) {
@@ -266,22 +278,22 @@ int runWrite(CliContext& context) {
                            .arg(image->size())
                            .arg(kMemoryImageSize)
                     << Qt::endl;
-        return done(kExitFailed);
+        co_return asJson ? json.print(context.out, kExitFailed) : kExitFailed;
     }
-    QJsonObject source = writtenFile(path, *image);
+    const QJsonObject source = writtenFile(path, *image);
     json.fields().insert(QStringLiteral("source"), source);
-    return sendSlots(context, *image, &SlotTransfer::writeAll, json, context.parser.isSet(kVerify));
+    co_return co_await sendSlots(context, *image, &SlotTransfer::writeAll, json, context.parser.isSet(kVerify));
 }
 
-int runClear(CliContext& context) {
+QCoro::Task<int> runClear(CliContext& context) {
     JobResult json(context.command.name);
-    if (!context.arguments.isEmpty()) return context.usage(QStringLiteral("takes no arguments"));
+    if (!context.arguments.isEmpty()) co_return context.usage(QStringLiteral("takes no arguments"));
     if (!context.parser.isSet(kYes) && !context.askYesNo(toQString(kSlotClearQuestion))) {
         context.err << "Nothing cleared." << Qt::endl;
-        return wantsJson(context.parser) ? json.print(context.out, kExitFailed) : kExitFailed;
+        co_return wantsJson(context.parser) ? json.print(context.out, kExitFailed) : kExitFailed;
     }
     QByteArray image;
-    return sendSlots(context, image, &SlotTransfer::clearAll, json, false);
+    co_return co_await sendSlots(context, image, &SlotTransfer::clearAll, json, false);
 }
 
 // One slot of a memory file as JSON: every field's value, and the grid's texts.
@@ -312,7 +324,7 @@ QJsonObject slotJson(int slot, std::span<const std::uint8_t> record, const SlotR
             {QStringLiteral("texts"), shown}};
 }
 
-int runShow(CliContext& context) {
+int showFile(CliContext& context) {
     if (context.arguments.size() != 1) return context.usage(QStringLiteral("needs one FILE"));
     if (context.parser.isSet(kCsv) && wantsJson(context.parser))
         return context.usage(QStringLiteral("--csv or --json, not both"));
@@ -364,7 +376,7 @@ int runShow(CliContext& context) {
     return kExitOk;
 }
 
-int runImport(CliContext& context) {
+int importCsv(CliContext& context) {
     JobResult json(context.command.name);
     auto done = [&](int code, const QString& message = {}) {
         return wantsJson(context.parser) ? json.print(context.out, code, message) : code;
@@ -404,7 +416,7 @@ int runImport(CliContext& context) {
     return done(kExitOk, message);
 }
 
-int runDiff(CliContext& context) {
+int diffFiles(CliContext& context) {
     if (context.arguments.size() != 2) return context.usage(QStringLiteral("needs two memory files"));
     const bool csv = context.parser.isSet(kCsv);
     const bool asJson = wantsJson(context.parser);
@@ -462,6 +474,11 @@ int runDiff(CliContext& context) {
     context.out.flush();
     return code;
 }
+
+// The jobs that never reach the device run at once; they are coroutines like every job.
+QCoro::Task<int> runShow(CliContext& context) { co_return showFile(context); }
+QCoro::Task<int> runImport(CliContext& context) { co_return importCsv(context); }
+QCoro::Task<int> runDiff(CliContext& context) { co_return diffFiles(context); }
 
 }  // namespace
 

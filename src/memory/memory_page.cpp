@@ -6,11 +6,12 @@
 // the image to and from the device; File > Open and File > Save (on the third visible
 // page) move it to and from memory files.
 
+#include "memory/memory_page.h"
+
 #include "app/main_window.h"
-#include "link/text_view.h"
 #include "app/widget_place.h"
 #include "link/device_link.h"
-#include "link/event_wait.h"
+#include "link/text_view.h"
 #include "memory/memory_diff.h"
 #include "memory/slot_grid.h"
 #include "memory/slot_operations.h"
@@ -27,6 +28,10 @@
 #include <QVBoxLayout>
 #include <QSaveFile>
 
+#include <qcoro/qcorotask.h>
+
+#include <utility>
+
 #include <cstring>
 #include <set>
 
@@ -41,7 +46,79 @@ void showSource(QListWidget* list, const QString& text) {
     item->setSizeHint(QSize(item->sizeHint().width(), list->fontMetrics().height()));
 }
 
+// The widest texts `L_SBytes` shows: its width stays, so a new count does not lay the page out
+// again.
+const QString kBytesSamples[] = {QStringLiteral("16128 / 16128"), QStringLiteral("16128  OK!"),
+                                 QStringLiteral("1099511627520")};
+
 }  // namespace
+
+// ---- the page's view of a running job ---------------------------------------------------------
+
+MemoryPageView::MemoryPageView(QLabel* bytes, std::function<void(const QString&)> showNotice, QWidget* page)
+    : QObject(page), m_bytes(bytes), m_showNotice(std::move(showNotice)) {
+    setObjectName(QStringLiteral("MemoryPageView"));
+    m_flush.setSingleShot(true);
+    m_flush.setInterval(kFlushInterval_ms);
+    connect(&m_flush, &QTimer::timeout, this, &MemoryPageView::flush);
+}
+
+void MemoryPageView::begin(Operation& job) { m_running = &job; }
+
+void MemoryPageView::end() {
+    m_flush.stop();
+    flush();
+    m_running = nullptr;
+}
+
+void MemoryPageView::postBytes(const QString& text) {
+    m_pendingBytes = text;
+    // While replies follow each other the event loop is never idle, and a timer may wait behind
+    // them: a count that is due is shown at once; the timer shows the last one when the replies
+    // pause.
+    if (!m_shown.isValid() || m_shown.elapsed() >= kFlushInterval_ms) {
+        showPendingBytes();
+        return;
+    }
+    schedule();
+}
+
+void MemoryPageView::postNotice(const QString& text) {
+    m_pendingNotices << text;
+    // Opened from the event loop, never inside the reply that brought it.
+    QMetaObject::invokeMethod(this, &MemoryPageView::flush, Qt::QueuedConnection);
+}
+
+void MemoryPageView::showPendingBytes() {
+    m_shown.start();
+    if (!m_pendingBytes) return;
+    if (m_bytes->text() != *m_pendingBytes) m_bytes->setText(*m_pendingBytes);
+    m_pendingBytes.reset();
+}
+
+void MemoryPageView::showBytes(const QString& text) {
+    m_pendingBytes.reset();
+    m_bytes->setText(text);
+}
+
+void MemoryPageView::schedule() {
+    if (!m_flush.isActive()) m_flush.start();
+}
+
+void MemoryPageView::flush() {
+    m_flush.stop();
+    if (m_pendingBytes) showPendingBytes();
+    // A box runs its own loop: messages that come meanwhile wait for the next update.
+    const QStringList notices = std::exchange(m_pendingNotices, {});
+    for (const QString& text : notices) m_showNotice(text);
+}
+
+MemoryPageView* memoryPageView(const QWidget* page) {
+    return page ? page->findChild<MemoryPageView*>(QStringLiteral("MemoryPageView"), Qt::FindDirectChildrenOnly)
+                : nullptr;
+}
+
+// ---- the page -----------------------------------------------------------------------------------
 
 void TFMain::buildMemoryPage() {
     QWidget* page = TS_Speicher;
@@ -105,7 +182,9 @@ void TFMain::buildMemoryPage() {
     B_Laden->setToolTip(QStringLiteral("Reads all 63 memory slots from the device"));
     Label12 = named<QLabel>(page, "Label12", QStringLiteral("Bytes:"));
     L_SBytes = named<QLabel>(page, "L_SBytes", QStringLiteral("0"));
-    L_SBytes->setMinimumWidth(std::max(81, sampleWidth(L_SBytes, QStringLiteral("16128 / 16128"), 0)));
+    int bytesWidth = 81;
+    for (const QString& sample : kBytesSamples) bytesWidth = std::max(bytesWidth, sampleWidth(L_SBytes, sample, 0));
+    L_SBytes->setFixedWidth(bytesWidth);
     L_SBytes->setAccessibleName(QStringLiteral("Bytes transferred"));
     Label12->setBuddy(L_SBytes);
     B_Speichern = named<QPushButton>(page, "B_Speichern", QStringLiteral("Speichern im QAL71"));
@@ -155,13 +234,16 @@ void TFMain::buildMemoryPage() {
     layout->addLayout(side);
     tabOrder({SG_Speicher, LB_Speicher, B_Compare, B_Laden, B_Speichern, B_Loeschen});
 
+    // The job's byte count and messages go through the page's view (memory/memory_page.h);
+    // each record read goes into its row as it comes (every row changes once per read).
+    auto* view = new MemoryPageView(
+        L_SBytes, [this](const QString& text) { showJobResult(text); }, page);
     m_slotTransfer = std::make_shared<SlotTransfer>(m_link, WorkStream);
     connect(m_slotTransfer.get(), &SlotTransfer::slotStored, this,
             [this](int slot, const QByteArray& record) { ShowMemorySlot(record, slot); });
-    connect(m_slotTransfer.get(), &Operation::captionChanged, L_SBytes, &QLabel::setText);
-    connect(m_slotTransfer.get(), &Operation::notice, this, [this](const QString& text) { showJobResult(text); });
+    connect(m_slotTransfer.get(), &Operation::captionChanged, view, &MemoryPageView::postBytes);
+    connect(m_slotTransfer.get(), &Operation::notice, view, &MemoryPageView::postNotice);
     bindJob(*m_slotTransfer, [] { return QStringLiteral("slot transfer"); });
-    m_slotTransfer->attach();
 }
 
 // ---- grid -----------------------------------------------------------------------------------
@@ -205,53 +287,75 @@ void TFMain::CommitSlotEdit() {
 }
 
 // ---- slot jobs ------------------------------------------------------------------------------
+//
+// Each button starts a coroutine and returns: the job runs on the window's event loop, one
+// exchange per slot, while the window, its dialogs and its timers go on. The coroutine holds
+// the window's one-job scope until the job ends; the job object is the window's own, so a
+// window closed meanwhile drops the exchange that waits and the coroutine is not resumed.
 
 void TFMain::B_LadenClick() {
-    const JobScope job(*this);
-    if (!job) return;
-    if (!m_link.CB_WLAN()) return;
-    B_Laden->setEnabled(false);
-    B_Speichern->setEnabled(false);
-    clearComparison();
-    showSource(LB_Speicher, QStringLiteral("Try to read out..."));
-    L_SBytes->setText(QStringLiteral("0"));
-    pumpOnce();
-    // A device that stopped answering ends the read after two slots in a row time out.
-    const OperationOutcome result = m_slotTransfer->readAll(2);
-    if (result.endState == state::kTimeout)
-        m_dialogs.informationWithDetail(
-            result.text,
-            QStringLiteral("%1 of %2 slots were read.").arg(m_slotTransfer->storedSlots().count()).arg(kSlotCount));
-    B_Laden->setEnabled(true);
-    B_Speichern->setEnabled(true);
-    showSource(LB_Speicher, QStringLiteral("Read from QAL71!"));
+    [](TFMain& w) -> QCoro::Task<> {
+        const JobScope job(w);
+        if (!job) co_return;
+        if (!w.m_link.CB_WLAN()) co_return;
+        MemoryPageView& view = *memoryPageView(w.TS_Speicher);
+        w.B_Laden->setEnabled(false);
+        w.B_Speichern->setEnabled(false);
+        w.clearComparison();
+        showSource(w.LB_Speicher, QStringLiteral("Try to read out..."));
+        view.showBytes(QStringLiteral("0"));
+        view.begin(*w.m_slotTransfer);
+        // A device that stopped answering ends the read after two slots in a row time out.
+        const OperationOutcome result = co_await w.m_slotTransfer->readAll(2);
+        view.end();
+        if (result.kind == EndKind::Timeout)
+            w.m_dialogs.informationWithDetail(result.text, QStringLiteral("%1 of %2 slots were read.")
+                                                               .arg(w.m_slotTransfer->storedSlots().count())
+                                                               .arg(kSlotCount));
+        w.B_Laden->setEnabled(true);
+        w.B_Speichern->setEnabled(true);
+        showSource(w.LB_Speicher, QStringLiteral("Read from QAL71!"));
+        emit view.jobEnded();
+    }(*this);
 }
 
 void TFMain::B_SpeichernClick() {
-    const JobScope job(*this);
-    if (!job) return;
-    if (!m_link.CB_WLAN()) return;
-    B_Laden->setEnabled(false);
-    B_Speichern->setEnabled(false);
-    L_SBytes->setText(QStringLiteral("0"));
-    pumpOnce();
-    m_slotTransfer->writeAll();
-    B_Laden->setEnabled(true);
-    B_Speichern->setEnabled(true);
+    [](TFMain& w) -> QCoro::Task<> {
+        const JobScope job(w);
+        if (!job) co_return;
+        if (!w.m_link.CB_WLAN()) co_return;
+        MemoryPageView& view = *memoryPageView(w.TS_Speicher);
+        w.B_Laden->setEnabled(false);
+        w.B_Speichern->setEnabled(false);
+        view.showBytes(QStringLiteral("0"));
+        view.begin(*w.m_slotTransfer);
+        // A slot the device does not take is reported by the job ("Error on saving!").
+        co_await w.m_slotTransfer->writeAll();
+        view.end();
+        w.B_Laden->setEnabled(true);
+        w.B_Speichern->setEnabled(true);
+        emit view.jobEnded();
+    }(*this);
 }
 
 void TFMain::B_LoeschenClick() {
-    const JobScope job(*this);
-    if (!job) return;
-    if (!m_dialogs.askYesNo(toQString(kSlotClearQuestion))) return;
-    if (!m_link.CB_WLAN()) return;
-    B_Laden->setEnabled(false);
-    B_Speichern->setEnabled(false);
-    L_SBytes->setText(QStringLiteral("0"));
-    pumpOnce();
-    m_slotTransfer->clearAll();
-    B_Laden->setEnabled(true);
-    B_Speichern->setEnabled(true);
+    [](TFMain& w) -> QCoro::Task<> {
+        const JobScope job(w);
+        if (!job) co_return;
+        if (!w.m_dialogs.askYesNo(toQString(kSlotClearQuestion))) co_return;
+        if (!w.m_link.CB_WLAN()) co_return;
+        MemoryPageView& view = *memoryPageView(w.TS_Speicher);
+        w.B_Laden->setEnabled(false);
+        w.B_Speichern->setEnabled(false);
+        view.showBytes(QStringLiteral("0"));
+        view.begin(*w.m_slotTransfer);
+        // A slot the device does not take is reported by the job ("Fehler beim Speichern!").
+        co_await w.m_slotTransfer->clearAll();
+        view.end();
+        w.B_Laden->setEnabled(true);
+        w.B_Speichern->setEnabled(true);
+        emit view.jobEnded();
+    }(*this);
 }
 
 // ---- memory files ---------------------------------------------------------------------------

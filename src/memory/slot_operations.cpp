@@ -2,7 +2,6 @@
 #include "link/text_view.h"
 
 #include "link/device_link.h"
-#include "link/event_wait.h"
 
 #include <cstring>
 
@@ -27,28 +26,26 @@ NumberSeparators numberSeparators(const QLocale& locale) {
 SlotTransfer::SlotTransfer(DeviceLink& link, QByteArray& image, QObject* parent)
     : Operation(link, parent), m_link(link), m_image(image) {}
 
-SlotTransfer::~SlotTransfer() {
-    if (m_attached) m_link.hooks().DecodeSlotReply = nullptr;
+SlotTransfer::~SlotTransfer() = default;
+
+void SlotTransfer::attachDecoder() {
+    ReplyDecoders decoders;
+    decoders[ItemKind::SlotRecord] = [this](ByteSpan item) { return DecodeSlotReply(item); };
+    attachDecoders(std::move(decoders));
 }
 
-void SlotTransfer::attach() {
-    m_link.hooks().DecodeSlotReply = [this](ByteSpan item) { DecodeSlotReply(item); };
-    m_attached = true;
-}
-
-void SlotTransfer::DecodeSlotReply(ByteSpan item) {
+Decoded SlotTransfer::DecodeSlotReply(ByteSpan item) {
     if (m_job == Job::Write || m_job == Job::Clear) {
         // Only the acknowledgement takes a slot that is written or cleared; a record in its
         // place is foreign to the job and never reaches the image.
-        m_link.setOperationState(state::kNoData);
-        return;
+        return Decoded::setState(state::kNoData);
     }
     const SlotReply reply = qal::DecodeSlotReply(item);
     if (reply.m_outcome == SlotReplyOutcome::WrongLength) {
         // Nothing is stored and the state stays: the exchange ends with its time-out unless
         // a later reply ends it.
         reportNotice(toQString(reply.m_errorText));
-        return;
+        return Decoded::none();
     }
     if (reply.m_outcome == SlotReplyOutcome::Stored) {
         const auto slot = static_cast<int>(reply.m_slot);
@@ -61,11 +58,11 @@ void SlotTransfer::DecodeSlotReply(ByteSpan item) {
         emit slotStored(slot, m_image.mid(offset, qsizetype(kSlotRecordSize)));
     }
     reportCaption(QString::fromStdString(reply.m_progressText));
-    m_link.setOperationState(state::kDone);
+    return Decoded::setState(state::kDone);
 }
 
-OperationOutcome SlotTransfer::readAll(int stopAfterTimeouts) {
-    if (!m_link.CB_WLAN()) return finish({false, state::kNoConnection, {}});
+QCoro::Task<OperationOutcome> SlotTransfer::readAll(int stopAfterTimeouts) {
+    if (!m_link.CB_WLAN()) co_return finish({false, state::kNoConnection, {}, EndKind::NotConnected, {}});
     m_stored.reset();
     m_timedOutSlot = 0;
     // The image becomes 16128 bytes; what it held there stays until a reply overwrites it.
@@ -76,63 +73,68 @@ OperationOutcome SlotTransfer::readAll(int stopAfterTimeouts) {
 
     setBusy(true);
     m_job = Job::Read;
+    attachDecoder();
     const auto command = buildSlotReadCommand();
     int timeoutsInARow = 0;
+    OperationOutcome outcome{true, state::kDone, {}, EndKind::Done, {}};
     for (std::size_t slot = 1; slot <= kSlotCount; ++slot) {
-        // A lost connection (its message is out) would only time out on every further slot.
-        if (!m_link.CB_WLAN()) break;
-        const int answer = m_link.runExchange(command.data(), static_cast<int>(command.size()), state::kWaiting);
-        if (answer == state::kConnectionLost) {
-            m_link.endOperation();
-            m_job = Job::None;
-            return finish({false, state::kNoConnection, m_link.ResultText()});
+        const ExchangeResult answer = co_await m_link.exchange(command);
+        if (answer.kind == EndKind::ConnectionLost || answer.kind == EndKind::LinkError ||
+            answer.kind == EndKind::NotConnected) {
+            // A lost connection (its message is out) would only time out on every further slot.
+            outcome = {false, state::kNoConnection, m_link.ResultText(), answer.kind, answer.reason};
+            break;
         }
-        timeoutsInARow = answer == state::kTimeout ? timeoutsInARow + 1 : 0;
+        if (answer.kind == EndKind::Cancelled || cancelled()) {
+            outcome = {false, answer.state, {}, EndKind::Cancelled, {}};
+            break;
+        }
+        timeoutsInARow = answer.kind == EndKind::Timeout ? timeoutsInARow + 1 : 0;
         if (stopAfterTimeouts > 0 && timeoutsInARow >= stopAfterTimeouts) {
             // A device that stopped answering would cost a time-out for every slot left.
-            m_link.endOperation();
-            m_job = Job::None;
             m_timedOutSlot = int(slot);
-            return finish({false, state::kTimeout, m_link.ResultText()});
+            outcome = {false, state::kTimeout, m_link.ResultText(), EndKind::Timeout, {}};
+            break;
         }
     }
-    m_link.endOperation();
     m_job = Job::None;
-    if (!m_link.CB_WLAN()) return finish({false, state::kNoConnection, {}});
-    return finish({true, state::kDone, {}});
+    co_return finish(outcome);
 }
 
-OperationOutcome SlotTransfer::writeAll() { return transferAll(false); }
+QCoro::Task<OperationOutcome> SlotTransfer::writeAll() { return transferAll(false); }
 
-OperationOutcome SlotTransfer::clearAll() { return transferAll(true); }
+QCoro::Task<OperationOutcome> SlotTransfer::clearAll() { return transferAll(true); }
 
-OperationOutcome SlotTransfer::transferAll(bool clear) {
-    if (!m_link.CB_WLAN()) return finish({false, state::kNoConnection, {}});
+QCoro::Task<OperationOutcome> SlotTransfer::transferAll(bool clear) {
+    if (!m_link.CB_WLAN()) co_return finish({false, state::kNoConnection, {}, EndKind::NotConnected, {}});
     m_lastDone = 0;
     m_refusedState = state::kDone;
     setBusy(true);
     m_job = clear ? Job::Clear : Job::Write;
+    attachDecoder();
     for (int slot = 1; slot <= int(kSlotCount); ++slot) {
         // Each record is taken from the image when its turn comes, so an edit made meanwhile
         // goes out with its slot.
         const auto command = clear ? buildSlotClearCommand(slot) : buildSlotWriteCommand(imageBytes(m_image), slot);
-        const int answer = m_link.runExchange(command->data(), static_cast<int>(command->size()), state::kWaiting);
-        if (answer != state::kDone) {
-            m_link.endOperation();
+        const ExchangeResult answer = co_await m_link.exchange(*command);
+        if (cancelled()) {
             m_job = Job::None;
-            m_refusedState = answer;
+            co_return finish({false, answer.state, {}, EndKind::Cancelled, {}});
+        }
+        if (!answer.done() || answer.state != state::kDone) {
+            m_job = Job::None;
+            m_refusedState = answer.state;
             const std::string_view view = clear ? kSlotClearErrorText : kSlotWriteErrorText;
             const QString text = toQString(view);
-            reportNotice(text);
-            return finish({false, state::kRefused, text});
+            if (answer.kind != EndKind::Cancelled) reportNotice(text);
+            co_return finish(
+                {false, state::kRefused, text, answer.done() ? EndKind::Refused : answer.kind, answer.reason});
         }
         m_lastDone = slot;
         reportCaption(QString::fromStdString(slotProgressText(std::uint32_t(slot))));
-        pumpOnce();
     }
-    m_link.endOperation();
     m_job = Job::None;
-    return finish({true, state::kDone, toQString(kSlotsCompleteText)});
+    co_return finish({true, state::kDone, toQString(kSlotsCompleteText), EndKind::Done, {}});
 }
 
 QList<int> SlotTransfer::missingSlots() const {

@@ -3,9 +3,8 @@
 // all of them from it, clear all of them, and the slot reply decoder behind the link's
 // `DecodeSlotReply` hook. No widgets: the window and the command line bind them.
 //
-// Every slot exchange follows the link's order (time-out, `OperationActive`,
-// `OperationState` = -1, `SendCommand`, wait while -1); the operation is ended after the
-// last exchange. Wire layouts: memory/slot_transfer.h.
+// Every slot is one exchange of the link (request, then the replies until `OperationState`
+// leaves -1). Wire layouts: memory/slot_transfer.h.
 //
 //   read   63 x  [16]                        -> slot reply (code 16, slot n, record n)
 //   write  63 x  [17, n, 0, 0, record n]     -> status 0 (taken), anything else fails
@@ -16,6 +15,7 @@
 // While a write or clear runs only the acknowledgement (status 0) takes a slot: a slot record
 // in its place ends the job at that slot and nothing it carries reaches the image.
 
+#include "link/device_link.h"
 #include "link/operation.h"
 #include "link/reply_dispatch.h"
 #include "memory/slot_transfer.h"
@@ -29,6 +29,8 @@
 #include <functional>
 #include <span>
 
+#include <qcoro/qcorotask.h>
+
 namespace qal {
 
 class DeviceLink;
@@ -39,16 +41,14 @@ class DeviceLink;
 // slotStored for each record a read stores. The outcome: ok when every slot was exchanged
 // (a read: see `missingSlots`); end state kRefused with the error text when a write or clear
 // slot was not taken (`refusedState()` holds the state the device left), kNoConnection
-// when `CB_WLAN` was not ticked or the connection went away (its message is out).
+// when `CB_WLAN` was not ticked or the connection went away (its message is out). The
+// outcome's kind tells which.
 class SlotTransfer final : public Operation {
     Q_OBJECT
 public:
     // `image` is the memory image (the window's `WorkStream`); it must outlive this object.
     SlotTransfer(DeviceLink& link, QByteArray& image, QObject* parent = nullptr);
     ~SlotTransfer() override;
-
-    // Hands the link's slot replies to `DecodeSlotReply` until this object is destroyed.
-    void attach();
 
     // The slot reply decoder. `item` runs from the item's code word to the end of the frame.
     // A 264-byte item is taken whole; a 256-byte item gives the record's first 248 bytes
@@ -57,19 +57,19 @@ public:
     // `OperationState` becomes 0. Any other length reports "Error on reading!" and changes
     // nothing. While a write or clear runs a slot record is no answer to it: nothing is
     // stored or shown and `OperationState` becomes kNoData, which ends the job at that slot.
-    void DecodeSlotReply(ByteSpan item);
+    Decoded DecodeSlotReply(ByteSpan item);
 
     // Reads slots 1..63 (`B_LadenClick` without its controls). The image is sized to 16128
     // bytes first, keeping what it held; a slot without a valid reply keeps its bytes.
     // `stopAfterTimeouts` > 0: the read ends when that many slots in a row time out (end
     // state kTimeout with the time-out text; `timedOutSlot()` names the last of them).
-    OperationOutcome readAll(int stopAfterTimeouts = 0);
+    QCoro::Task<OperationOutcome> readAll(int stopAfterTimeouts = 0);
     // Writes slots 1..63 from the image; "Error on saving!" at the first slot not taken.
     // Record bytes a short image does not reach are sent as 0.
-    OperationOutcome writeAll();
+    QCoro::Task<OperationOutcome> writeAll();
     // Clears slots 1..63; "Fehler beim Speichern!" at the first slot not taken. The image
     // is not touched.
-    OperationOutcome clearAll();
+    QCoro::Task<OperationOutcome> clearAll();
 
     // Slots stored since the last `readAll` began, and those that were not.
     const std::bitset<kSlotCount + 1>& storedSlots() const { return m_stored; }
@@ -87,12 +87,12 @@ signals:
     void slotStored(int slot, const QByteArray& record);
 
 private:
-    OperationOutcome transferAll(bool clear);
+    QCoro::Task<OperationOutcome> transferAll(bool clear);
+    void attachDecoder();
 
     DeviceLink& m_link;
     QByteArray& m_image;
     enum class Job { None, Read, Write, Clear };
-    bool m_attached = false;
     Job m_job = Job::None;
     int m_timedOutSlot = 0;
     std::bitset<kSlotCount + 1> m_stored;  // index = slot number

@@ -8,6 +8,7 @@ list(APPEND QAL_LINK_SOURCES
 )
 list(APPEND QAL_GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/memory_page.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/memory_page.h
   ${CMAKE_CURRENT_LIST_DIR}/slot_grid.cpp
 )
 list(APPEND QAL_CLI_SOURCES

@@ -4,6 +4,9 @@
 
 #include "app/main_window.h"
 #include "app/widget_place.h"
+#include "receiver/receiver_page.h"
+
+#include "link/byte_order.h"
 #include "link/device_link.h"
 #include "receiver/shape_widget.h"
 
@@ -140,9 +143,15 @@ void TFMain::buildReceiverPage() {
 
     // Reply code 2 on the recorder routing: the high half of the code word, unsigned, moves
     // the grip that many pixels to the right.
-    m_link.hooks().gripMovement = [this](std::uint32_t codeWord) {
+    ReplyDecoders decoders;
+    decoders[ItemKind::GripMovement] = [this](ByteSpan item) {
+        if (item.size() < 4) return Decoded::none();
+        const std::uint32_t codeWord = le::load32(item.data());
         S_Grip->move(S_Grip->x() + static_cast<int>(codeWord >> 16), S_Grip->y());
+        return Decoded::none();
     };
+    auto* linkState = new ReceiverLinkState(this);  // a child: the decoder goes with the window
+    linkState->gripDecoder = m_link.attach(std::move(decoders));
 }
 
 void TFMain::E_EbeneChange() {

@@ -18,6 +18,8 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 
 namespace qal {
@@ -55,35 +57,42 @@ struct RecorderJob {
     QByteArray workStream;
 };
 
-int listRows(CliContext& context, RecorderOperations& recorder, bool print) {
-    const OperationOutcome result = recorder.listRecordings();
-    if (print && result.ok) {
-        if (wantsJson(context.parser)) {
-            QJsonArray rows;
-            for (qsizetype row = 0; row < recorder.names.size(); ++row)
-                rows.append(
-                    QJsonObject{{QStringLiteral("row"), row}, {QStringLiteral("name"), recorder.names.at(row)}});
-            printJson(context.out, QJsonObject{{QStringLiteral("recordings"), rows}});
-        } else {
-            context.out << "ROW  NAME\n";
-            for (qsizetype row = 0; row < recorder.names.size(); ++row)
-                context.out << QString::number(row).leftJustified(3) << "  " << recorder.names.at(row) << '\n';
-        }
+// Prints the list the job got ("ROW  NAME" lines, or JSON).
+void printRows(CliContext& context, const RecorderOperations& recorder) {
+    if (wantsJson(context.parser)) {
+        QJsonArray rows;
+        for (qsizetype row = 0; row < recorder.names.size(); ++row)
+            rows.append(QJsonObject{{QStringLiteral("row"), row}, {QStringLiteral("name"), recorder.names.at(row)}});
+        printJson(context.out, QJsonObject{{QStringLiteral("recordings"), rows}});
+    } else {
+        context.out << "ROW  NAME\n";
+        for (qsizetype row = 0; row < recorder.names.size(); ++row)
+            context.out << QString::number(row).leftJustified(3) << "  " << recorder.names.at(row) << '\n';
     }
+}
+
+// How a list ended, for the exit code; its message when the link has not shown one.
+int listEnd(CliContext& context, const OperationOutcome& result) {
     context.out.flush();
     if (!result.ok) {
-        if (!shownByLink(result.text)) context.err << result.text << Qt::endl;
+        if (!connectionGone(result.kind)) context.err << result.text << Qt::endl;
         return kExitFailed;
     }
     return kExitOk;
 }
 
-int runList(CliContext& context) {
-    if (!context.arguments.isEmpty()) return context.usage(QStringLiteral("takes no arguments"));
+QCoro::Task<int> listRows(CliContext& context, RecorderOperations& recorder, bool print) {
+    const OperationOutcome result = co_await recorder.listRecordings();
+    if (print && result.ok) printRows(context, recorder);
+    co_return listEnd(context, result);
+}
+
+QCoro::Task<int> runList(CliContext& context) {
+    if (!context.arguments.isEmpty()) co_return context.usage(QStringLiteral("takes no arguments"));
     RecorderJob job(context);
-    if (!job.session.open()) return kExitFailed;
+    if (!co_await job.session.open()) co_return kExitFailed;
     RecorderOperations recorder(job.session.link(), job.workStream);
-    return listRows(context, recorder, true);
+    co_return co_await listRows(context, recorder, true);
 }
 
 struct CopyJob {
@@ -128,27 +137,112 @@ bool writeFlac(const CopyJob& job, const QString& path, const QString& title, QS
     return true;
 }
 
-bool copyOne(CopyJob& job, std::uint32_t row) {
-    CliContext& context = job.context;
-    RecorderOperations& recorder = job.recorder;
-    const bool asJson = wantsJson(context.parser);
-    const QString file = job.flac ? QStringLiteral("File%1.FLAC").arg(row)
-                                  : QString::fromStdString(recordingFileName(row, recorder.decompress()));
-    const QString path = QDir(job.folder).filePath(file);
-    QJsonObject entry{{QStringLiteral("row"), static_cast<qint64>(row)},
-                      {QStringLiteral("file"), QFileInfo(path).absoluteFilePath()}};
-    if (row < static_cast<std::uint32_t>(recorder.names.size()))
-        entry.insert(QStringLiteral("name"), recorder.names.at(row));
+// What one copy goes into: its file, its line and its JSON entry.
+struct CopyTarget {
+    QString file;  // the file's name
+    QString path;
+    QJsonObject entry;
+};
 
-    if (job.skipExisting && QFileInfo::exists(path)) {
-        const QString line = QStringLiteral("%1: already there; not copied.").arg(file);
+CopyTarget copyTarget(const CopyJob& job, std::uint32_t row) {
+    CopyTarget target;
+    target.file = job.flac ? QStringLiteral("File%1.FLAC").arg(row)
+                           : QString::fromStdString(recordingFileName(row, job.recorder.decompress()));
+    target.path = QDir(job.folder).filePath(target.file);
+    target.entry.insert(QStringLiteral("row"), static_cast<qint64>(row));
+    target.entry.insert(QStringLiteral("file"), QFileInfo(target.path).absoluteFilePath());
+    if (row < static_cast<std::uint32_t>(job.recorder.names.size()))
+        target.entry.insert(QStringLiteral("name"), job.recorder.names.at(row));
+    return target;
+}
+
+// A file that is already there with --skip-existing: said so, nothing copied.
+void reportSkipped(CopyJob& job, CopyTarget& target) {
+    if (wantsJson(job.context.parser)) {
+        target.entry.insert(QStringLiteral("skipped"), true);
+        job.json.addFile(target.entry);
+    } else {
+        job.context.out << QStringLiteral("%1: already there; not copied.").arg(target.file) << Qt::endl;
+    }
+}
+
+// The copy's progress line on a terminal: "File0.WAV:  42 %  Compression Rate: 0.633". It
+// starts with the copy's first request (before it the bar is full: that is no copy's
+// progress) and draws only when its text changes, at most as often as the terminal redraws.
+class CopyProgress {
+public:
+    CopyProgress(CliContext& context, RecorderOperations& recorder, const QString& file)
+        : m_context(context), m_file(file) {
+        m_connections[0] =
+            QObject::connect(&recorder, &Operation::busyChanged, [this](bool on) { m_started = m_started || on; });
+        m_connections[1] = QObject::connect(&recorder, &Operation::progressChanged, [this](int value, int) {
+            if (!m_started || value == m_percent) return;
+            m_percent = value;
+            show();
+        });
+        m_connections[2] = QObject::connect(&recorder, &Operation::captionChanged, [this](const QString& text) {
+            if (text == m_rate) return;
+            m_rate = text;
+            show();
+        });
+    }
+    ~CopyProgress() {
+        for (const auto& connection : m_connections) QObject::disconnect(connection);
+    }
+    CopyProgress(const CopyProgress&) = delete;
+    CopyProgress& operator=(const CopyProgress&) = delete;
+
+private:
+    void show() {
+        if (!m_context.terminal) return;  // no text is built that nobody sees
+        m_context.progress(QStringLiteral("%1: %2 %").arg(m_file).arg(m_percent, 3) +
+                           (m_rate.isEmpty() ? QString() : QStringLiteral("  ") + m_rate));
+    }
+
+    CliContext& m_context;
+    QString m_file;
+    int m_percent = 0;  // a copy starts at nothing copied
+    QString m_rate;
+    bool m_started = false;
+    QMetaObject::Connection m_connections[3];
+};
+
+// Reports how one copy ended; true when its file was written.
+bool reportCopy(CopyJob& job, CopyTarget& target, const OperationOutcome& outcome) {
+    CliContext& context = job.context;
+    const bool asJson = wantsJson(context.parser);
+    const QString line = job.named ? target.file + QStringLiteral(": ") + outcome.text : outcome.text;
+    if (outcome.ok) {
         if (asJson) {
-            entry.insert(QStringLiteral("skipped"), true);
-            job.json.addFile(entry);
+            QFile written(target.path);
+            target.entry.insert(QStringLiteral("skipped"), false);
+            if (written.open(QIODevice::ReadOnly)) {
+                const QJsonObject facts = writtenFile(target.path, written.readAll());
+                target.entry.insert(QStringLiteral("bytes"), facts.value(QStringLiteral("bytes")));
+                target.entry.insert(QStringLiteral("sha256"), facts.value(QStringLiteral("sha256")));
+            }
+            job.json.addFile(target.entry);
         } else {
             context.out << line << Qt::endl;
         }
         return true;
+    }
+    // The link has shown why the connection went; with --all the line names the file still.
+    if (job.named || !connectionGone(outcome.kind)) context.err << line << Qt::endl;
+    if (asJson) {
+        target.entry.insert(QStringLiteral("error"), outcome.text);
+        job.json.addFile(target.entry);
+    }
+    return false;
+}
+
+QCoro::Task<bool> copyOne(CopyJob& job, std::uint32_t row) {
+    CliContext& context = job.context;
+    RecorderOperations& recorder = job.recorder;
+    CopyTarget target = copyTarget(job, row);
+    if (job.skipExisting && QFileInfo::exists(target.path)) {
+        reportSkipped(job, target);
+        co_return true;
     }
 
     // A FLAC copy is decoded into a WAV file of a folder of its own first; only the FLAC
@@ -157,108 +251,95 @@ bool copyOne(CopyJob& job, std::uint32_t row) {
     if (job.flac) {
         scratch.emplace();
         if (!scratch->isValid()) {
-            context.err
-                << QStringLiteral("%1: no temporary folder for the decoded copy. %2").arg(file, scratch->errorString())
-                << Qt::endl;
-            return false;
+            context.err << QStringLiteral("%1: no temporary folder for the decoded copy. %2")
+                               .arg(target.file, scratch->errorString())
+                        << Qt::endl;
+            co_return false;
         }
     }
-    int percent = 0;  // a copy starts at nothing copied
-    QString rate;
-    auto show = [&] {
-        if (!context.terminal) return;  // no text is built that nobody sees
-        context.progress(QStringLiteral("%1: %2 %").arg(file).arg(percent, 3) +
-                         (rate.isEmpty() ? QString() : QStringLiteral("  ") + rate));
-    };
-    bool started = false;  // before the request goes out the bar is full: that is no copy's progress
-    const auto busy = QObject::connect(&recorder, &Operation::busyChanged, [&](bool on) { started = started || on; });
-    const auto progress = QObject::connect(&recorder, &Operation::progressChanged, [&](int value, int) {
-        if (!started) return;
-        percent = value;
-        show();
-    });
-    const auto caption = QObject::connect(&recorder, &Operation::captionChanged, [&](const QString& text) {
-        rate = text;
-        show();
-    });
-    OperationOutcome outcome = recorder.copyRecording(row, scratch ? scratch->path() : job.folder);
-    QObject::disconnect(busy);
-    QObject::disconnect(progress);
-    QObject::disconnect(caption);
+    // Worked out before the await: GCC 12 mishandles a conditional's temporary in a co_await.
+    const QString into = scratch ? scratch->path() : job.folder;
+    OperationOutcome outcome;
+    {
+        const CopyProgress progress(context, recorder, target.file);
+        outcome = co_await recorder.copyRecording(row, into);
+    }
     context.endProgress();
     if (outcome.ok && job.flac) {
         QString error;
-        if (!writeFlac(job, path, recorder.names.value(static_cast<qsizetype>(row)), &error))
-            outcome = {false, state::kFileError, error};
+        if (!writeFlac(job, target.path, recorder.names.value(static_cast<qsizetype>(row)), &error))
+            outcome = OperationOutcome{false, state::kFileError, error, EndKind::FileError, error};
     }
-    const QString line = job.named ? file + QStringLiteral(": ") + outcome.text : outcome.text;
-    if (outcome.ok) {
-        if (asJson) {
-            QFile written(path);
-            entry.insert(QStringLiteral("skipped"), false);
-            if (written.open(QIODevice::ReadOnly)) {
-                const QJsonObject facts = writtenFile(path, written.readAll());
-                entry.insert(QStringLiteral("bytes"), facts.value(QStringLiteral("bytes")));
-                entry.insert(QStringLiteral("sha256"), facts.value(QStringLiteral("sha256")));
-            }
-            job.json.addFile(entry);
-        } else {
-            context.out << line << Qt::endl;
-        }
-        return true;
-    }
-    if (job.named || !shownByLink(outcome.text)) context.err << line << Qt::endl;
-    if (asJson) {
-        entry.insert(QStringLiteral("error"), outcome.text);
-        job.json.addFile(entry);
-    }
-    return false;
+    co_return reportCopy(job, target, outcome);
 }
 
-int runCopy(CliContext& context) {
-    JobResult json(context.command.name);
-    const bool asJson = wantsJson(context.parser);
-    auto done = [&](int code) { return asJson ? json.print(context.out, code) : code; };
-    const bool all = context.parser.isSet(kAll);
-    const QStringList& args = context.arguments;
+// The options of a copy, checked before the device is asked; a usage error's exit code when
+// they do not fit together.
+struct CopyOptions {
+    bool all = false;
     std::uint32_t row = 0;
-    if (all) {
+    bool raw = false;
+    bool flac = false;
+    QString folder;
+};
+
+std::optional<int> readCopyOptions(CliContext& context, CopyOptions& options) {
+    options.all = context.parser.isSet(kAll);
+    const QStringList& args = context.arguments;
+    if (options.all) {
         if (!args.isEmpty()) return context.usage(QStringLiteral("--all takes no row"));
     } else {
         if (args.size() != 1) return context.usage(QStringLiteral("needs one row number (or --all)"));
         bool ok = false;
-        row = args.at(0).toUInt(&ok, 10);
+        options.row = args.at(0).toUInt(&ok, 10);
         if (!ok) return context.usage(QStringLiteral("not a row number: %1").arg(args.at(0)));
     }
-    const bool raw = context.parser.isSet(kRaw);
-    const bool flac = context.parser.isSet(kFlac);
-    if (raw && flac) return context.usage(QStringLiteral("--raw or --flac, not both"));
-    const QString folder = context.parser.isSet(kOutput) ? context.parser.value(kOutput) : QDir::currentPath();
-    if (!QFileInfo(folder).isDir()) {
-        context.err << QStringLiteral("No such folder: %1").arg(QDir::toNativeSeparators(folder)) << Qt::endl;
-        return done(kExitFailed);
+    options.raw = context.parser.isSet(kRaw);
+    options.flac = context.parser.isSet(kFlac);
+    if (options.raw && options.flac) return context.usage(QStringLiteral("--raw or --flac, not both"));
+    options.folder = context.parser.isSet(kOutput) ? context.parser.value(kOutput) : QDir::currentPath();
+    return std::nullopt;
+}
+
+QCoro::Task<int> runCopy(CliContext& context) {
+    JobResult json(context.command.name);
+    const bool asJson = wantsJson(context.parser);
+    auto done = [&](int code) { return asJson ? json.print(context.out, code) : code; };
+    CopyOptions options;
+    if (const auto usage = readCopyOptions(context, options)) co_return *usage;
+    if (!QFileInfo(options.folder).isDir()) {
+        context.err << QStringLiteral("No such folder: %1").arg(QDir::toNativeSeparators(options.folder)) << Qt::endl;
+        co_return done(kExitFailed);
     }
 
     RecorderJob recorderJob(context);
-    if (!recorderJob.session.open()) return done(kExitFailed);
+    if (!co_await recorderJob.session.open()) co_return done(kExitFailed);
     RecorderOperations recorder(recorderJob.session.link(), recorderJob.workStream);
+    const bool raw = options.raw;
     recorder.decompress = [raw] { return !raw; };
-    CopyJob job{context, recorder, recorderJob.workStream, folder, flac, context.parser.isSet(kSkipExisting),
-                all,     json};
+    CopyJob job{context,        recorder,     recorderJob.workStream,
+                options.folder, options.flac, context.parser.isSet(kSkipExisting),
+                options.all,    json};
 
     // The list gives the names (a FLAC file's title, the JSON's names) and, for --all, the rows.
-    if (all || flac || wantsJson(context.parser))
-        if (const int listed = listRows(context, recorder, false); listed != kExitOk) return done(listed);
-    if (!all) return done(copyOne(job, row) ? kExitOk : kExitFailed);
+    if (options.all || options.flac || asJson) {
+        const int listed = co_await listRows(context, recorder, false);
+        if (listed != kExitOk) co_return done(listed);
+    }
+    if (!options.all) {
+        const bool copied = co_await copyOne(job, options.row);
+        co_return done(copied ? kExitOk : kExitFailed);
+    }
 
     bool everyOne = true;
     const auto rows = static_cast<std::uint32_t>(recorder.names.size());
     for (std::uint32_t r = 0; r < rows; ++r) {
         context.setProgressStage(QStringLiteral("recording %1 of %2").arg(r + 1).arg(rows));
-        everyOne = copyOne(job, r) && everyOne;
+        const bool copied = co_await copyOne(job, r);
+        everyOne = copied && everyOne;
     }
-    context.setProgressStage({});
-    return done(everyOne ? kExitOk : kExitFailed);
+    context.setProgressStage(QString());
+    co_return done(everyOne ? kExitOk : kExitFailed);
 }
 
 }  // namespace

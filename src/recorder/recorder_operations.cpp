@@ -2,7 +2,6 @@
 
 #include "link/code_page.h"
 #include "link/device_link.h"
-#include "link/event_wait.h"
 #include "recorder/delta_codec.h"
 #include "recorder/flac_file.h"
 #include "recorder/recorder_items.h"
@@ -41,98 +40,85 @@ QString recordingNameText(const std::string& bytes) {
 }
 
 RecorderOperations::RecorderOperations(DeviceLink& link, QByteArray& workStream, QObject* parent)
-    : Operation(link, parent), decimalSeparator(QLocale().decimalPoint()), m_link(link), m_workStream(workStream) {
-    ReplyHooks& hooks = m_link.hooks();
-    hooks.recordingListEntry = [this](ByteSpan item) { listEntryReply(item); };
-    hooks.recordingFileHeader = [this](ByteSpan item) { fileHeaderReply(item); };
-    hooks.recordingDataBlock = [this](ByteSpan item) { dataBlockReply(item); };
-}
+    : Operation(link, parent), decimalSeparator(QLocale().decimalPoint()), m_link(link), m_workStream(workStream) {}
 
-RecorderOperations::~RecorderOperations() {
-    ReplyHooks& hooks = m_link.hooks();
-    hooks.recordingListEntry = {};
-    hooks.recordingFileHeader = {};
-    hooks.recordingDataBlock = {};
-}
+RecorderOperations::~RecorderOperations() = default;
 
-void RecorderOperations::waitOnUnexpectedState() {
-    // Not a value this job waits for: keep the event loop running until the time-out or a
-    // later reply changes the state.
-    m_link.restartTimeout();
-    const int seen = m_link.OperationState();
-    m_link.waitWhileState(seen);
+void RecorderOperations::attachRecorderDecoders() {
+    ReplyDecoders decoders;
+    decoders[ItemKind::RecordingListEntry] = [this](ByteSpan item) { return listEntryReply(item); };
+    decoders[ItemKind::RecordingFileHeader] = [this](ByteSpan item) { return fileHeaderReply(item); };
+    decoders[ItemKind::RecordingDataBlock] = [this](ByteSpan item) { return dataBlockReply(item); };
+    attachDecoders(std::move(decoders));
 }
 
 // ---- Load List ----------------------------------------------------------------------------
 
-OperationOutcome RecorderOperations::listRecordings() {
-    const QString loaded = QStringLiteral("List loaded successfully!");
-    m_link.setResultText(loaded);
-    if (!m_link.CB_WLAN()) {
-        m_link.setResultText(QStringLiteral("No connection available!"));
-        return finish({false, state::kNoConnection, m_link.ResultText()});
-    }
+QCoro::Task<OperationOutcome> RecorderOperations::listRecordings() {
+    if (!m_link.CB_WLAN())
+        co_return finish(
+            {false, state::kNoConnection, QStringLiteral("No connection available!"), EndKind::NotConnected, {}});
     RecorderRequest request = buildListRequest(RequestKind::First);
     names.clear();
-    // Busy before the emptied list is shown: showing it pumps events, and a second press
-    // of List must not start a list inside this one.
     setBusy(true);
     emit listCleared();
+    attachRecorderDecoders();
 
-    m_link.beginExchange(kWaitingForReply);
-    m_link.SendCommand(request.data(), static_cast<int>(request.size()));
+    ExchangeRule rule;
+    rule.waitValue = kWaitingForReply;
+    ExchangeResult answer = co_await m_link.exchange(request, rule);
     request[0] = kRecorderNextCode;
-
-    while (m_link.OperationActive()) {
-        m_link.waitWhileState(kWaitingForReply);
-        m_link.stopTimeout();
-        if (!m_link.OperationActive() || m_link.OperationState() == kNoData) break;
-        if (m_link.OperationState() == kReady) {
-            m_link.sendNext(request.data(), static_cast<int>(request.size()), kWaitingForReply);
+    while (answer.done() && answer.state != kNoData && !cancelled()) {
+        if (answer.state == kReady) {
+            rule.waitValue = kWaitingForReply;
+            rule.keepHeld = false;
+            answer = co_await m_link.exchange(request, rule);
         } else {
-            waitOnUnexpectedState();
+            // Not a state this job waits for: read on until a later reply or the time-out.
+            rule.waitValue = answer.state;
+            rule.keepHeld = true;
+            answer = co_await m_link.exchange(std::span<const std::uint8_t>(), rule);
         }
     }
-    if (!m_link.OperationActive()) m_link.setResultText(QStringLiteral("Error on reading list!"));
-    m_link.endOperation();
-    return finish({m_link.ResultText() == loaded, m_link.OperationState(), m_link.ResultText()});
+    if (answer.done() && !cancelled())
+        co_return finish({true, answer.state, QStringLiteral("List loaded successfully!"), EndKind::Done, {}});
+    if (cancelled())
+        co_return finish({false, answer.state, QStringLiteral("Error on reading list!"), EndKind::Cancelled, {}});
+    co_return finish({false, answer.state, QStringLiteral("Error on reading list!"), answer.kind, answer.reason});
 }
 
-void RecorderOperations::listEntryReply(ByteSpan item) {
+Decoded RecorderOperations::listEntryReply(ByteSpan item) {
     const ListEntry entry = parseListEntry(item);
-    if (entry.status != ItemStatus::Ok) {
-        // Shorter than a list entry: the frame does not hold the item; end the job.
-        m_link.setOperationActive(false);
-        return;
-    }
+    // Shorter than a list entry: the frame does not hold the item; end the job.
+    if (entry.status != ItemStatus::Ok) return Decoded::end();
     const QString name = recordingNameText(entry.name);
     names << name;
     emit listEntry(name.isEmpty() ? QStringLiteral(" ") : name);
-    m_link.setOperationState(kReady);
+    return Decoded::setState(kReady);
 }
 
 // ---- Copy File ----------------------------------------------------------------------------
 
-OperationOutcome RecorderOperations::copyRecording(std::uint32_t row, const QString& folder) {
+QCoro::Task<OperationOutcome> RecorderOperations::copyRecording(std::uint32_t row, const QString& folder) {
     m_copyPath.clear();
     // The route is fixed here: the choices may change while the copy runs.
     m_route.decompress = decompress();
     m_route.flac = m_route.decompress && flac();
-    m_link.setResultText(QStringLiteral("File loaded successfully!"));
-    if (!m_link.CB_WLAN()) {
-        m_link.setResultText(QStringLiteral("No connection available!"));
-        return finish({false, state::kNoConnection, m_link.ResultText()});
-    }
+    if (!m_link.CB_WLAN())
+        co_return finish(
+            {false, state::kNoConnection, QStringLiteral("No connection available!"), EndKind::NotConnected, {}});
     CopyRequestResult built = buildCopyRequest(row, RequestKind::First);
     if (built.status != CopyRequestStatus::Ok) {
         // The request carries 8 bits of row: a higher row would copy another recording
         // under this row's name.
-        return finish({false, state::kNotSent,
-                       QStringLiteral("Row %1 cannot be copied: the device is asked for rows 0 to %2 only.")
-                           .arg(row)
-                           .arg(kMaxCopyRow)});
+        co_return finish({false,
+                          state::kNotSent,
+                          QStringLiteral("Row %1 cannot be copied: the device is asked for rows 0 to %2 only.")
+                              .arg(row)
+                              .arg(kMaxCopyRow),
+                          EndKind::NotSent,
+                          {}});
     }
-    RecorderRequest request = built.bytes;
     m_workStream = QByteArray();
     QString name = QString::fromStdString(recordingFileName(row, m_route.decompress));
     if (m_route.flac) name = name.section(QLatin1Char('.'), 0, 0) + QStringLiteral(".FLAC");
@@ -144,93 +130,82 @@ OperationOutcome RecorderOperations::copyRecording(std::uint32_t row, const QStr
             : name.section(QLatin1Char('.'), 0, 0);
 
     BytesWritten = 0;
+    UnitsReceived = 0;
+    RecordingLength = 0;
+    m_wavHeaderWritten = false;
     reportProgress(100, 100);  // full until the first data block arrives
     setBusy(true);
-    m_link.beginExchange(kReady);
-    m_link.SendCommand(request.data(), static_cast<int>(request.size()));
-    request[0] = kRecorderNextCode;
-
-    OperationOutcome outcome{false, state::kDone, {}};
-    bool fileError = false;
-    while (m_link.OperationActive()) {
-        m_link.waitWhileState(kReady);
-        m_link.stopTimeout();
-        if (!m_link.OperationActive()) break;
-        const int answer = m_link.OperationState();
-        if (answer == kNoData) {
-            m_link.setResultText(QStringLiteral("No file to receive!"));
-            break;
-        }
-        if (answer == kBlockRefused) {
-            m_link.setResultText(QStringLiteral("Error on reading file!"));
-            break;
-        }
-        if (answer != kWaitingForReply) {
-            waitOnUnexpectedState();
-            continue;
-        }
-        if (isCopyComplete(UnitsReceived, RecordingLength)) {
-            reportProgress(100, 100);
-            // The stream must hold exactly what this copy put there: something else may have
-            // replaced it while the copy waited (a memory file opened meanwhile).
-            const qint64 expected =
-                (m_wavHeaderWritten ? static_cast<qint64>(kWavHeaderBytes) : 0) + qint64{BytesWritten};
-            if (m_workStream.size() != expected || (m_wavHeaderWritten && !m_workStream.startsWith("RIFF"))) {
-                m_link.setResultText(QStringLiteral("Error on reading file!"));
-                break;
-            }
-            if (m_route.decompress &&
-                (!m_wavHeaderWritten ||
-                 CompleteWavHeader({bytesOf(m_workStream), static_cast<std::size_t>(m_workStream.size())}) !=
-                     WavCompletion::Completed)) {
-                // No header to complete, or more than a WAV file can describe.
-                m_link.setResultText(QStringLiteral("Error on reading file!"));
-                break;
-            }
-            if (m_route.flac) {
-                const QString error = writeFlacFile(
-                    path, {bytesOf(m_workStream) + kWavHeaderBytes, static_cast<std::size_t>(BytesWritten)},
-                    RecordingFormat, title);
-                if (!error.isEmpty()) {
-                    outcome = {false, state::kFileError, error};
-                    fileError = true;
-                    m_link.setOperationActive(false);
-                    break;
-                }
-                outcome.ok = true;
-                break;
-            }
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(m_workStream) != m_workStream.size() || !file.commit()) {
-                outcome = {false, state::kFileError,
-                           QStringLiteral("Cannot create file \"%1\". %2")
-                               .arg(QDir::toNativeSeparators(path), file.errorString())};
-                fileError = true;
-                m_link.setOperationActive(false);
-                break;
-            }
-            outcome.ok = true;
-            break;
-        }
-        m_link.sendNext(request.data(), static_cast<int>(request.size()), kReady);
-        if (const auto rate = compressionRate(BytesWritten, UnitsReceived))
-            reportCaption(QString::fromStdString(compressionRateCaption(*rate, decimalSeparator.toStdString())));
-    }
-    if (!fileError && !m_link.OperationActive()) m_link.setResultText(QStringLiteral("Error: QAL doesn't respond!"));
-    m_link.endOperation();
-    if (!fileError) {
-        outcome.endState = outcome.ok ? state::kDone : m_link.OperationState();
-        outcome.text = m_link.ResultText();
-    }
-    return finish(outcome);
+    attachRecorderDecoders();
+    co_return finish(co_await copyExchanges(built.bytes, path, title));
 }
 
-void RecorderOperations::fileHeaderReply(ByteSpan item) {
-    const FileHeader header = parseFileHeader(item);
-    if (header.status != ItemStatus::Ok) {
-        m_link.setOperationActive(false);
-        return;
+QCoro::Task<OperationOutcome> RecorderOperations::copyExchanges(RecorderRequest request, QString path, QString title) {
+    const auto readError = [](int endState) {
+        return OperationOutcome{false, endState, QStringLiteral("Error on reading file!"), EndKind::Refused, {}};
+    };
+    ExchangeRule rule;
+    rule.waitValue = kReady;
+    ExchangeResult answer = co_await m_link.exchange(request, rule);
+    request[0] = kRecorderNextCode;
+    for (;;) {
+        if (!answer.done())
+            co_return OperationOutcome{false, answer.state, QStringLiteral("Error: QAL doesn't respond!"), answer.kind,
+                                       answer.reason};
+        if (cancelled())
+            co_return OperationOutcome{
+                false, answer.state, QStringLiteral("Error: QAL doesn't respond!"), EndKind::Cancelled, {}};
+        const int state = answer.state;
+        if (state == kNoData)
+            co_return OperationOutcome{false, state, QStringLiteral("No file to receive!"), EndKind::Refused, {}};
+        if (state == kBlockRefused) co_return readError(state);
+        if (state != kWaitingForReply) {
+            // Not a state this job waits for: read on until a later reply or the time-out.
+            ExchangeRule readOn;
+            readOn.waitValue = state;
+            readOn.keepHeld = true;
+            answer = co_await m_link.exchange(std::span<const std::uint8_t>(), readOn);
+            continue;
+        }
+        if (isCopyComplete(UnitsReceived, RecordingLength)) break;
+        auto pending = m_link.exchange(request, rule);
+        if (const auto rate = compressionRate(BytesWritten, UnitsReceived))
+            reportCaption(QString::fromStdString(compressionRateCaption(*rate, decimalSeparator.toStdString())));
+        answer = co_await pending;
     }
+
+    reportProgress(100, 100);
+    // The stream must hold exactly what this copy put there: something else may have
+    // replaced it while the copy waited (a memory file opened meanwhile).
+    const qint64 expected = (m_wavHeaderWritten ? static_cast<qint64>(kWavHeaderBytes) : 0) + qint64{BytesWritten};
+    if (m_workStream.size() != expected || (m_wavHeaderWritten && !m_workStream.startsWith("RIFF")))
+        co_return readError(state::kDone);
+    if (m_route.decompress &&
+        (!m_wavHeaderWritten ||
+         CompleteWavHeader({bytesOf(m_workStream), static_cast<std::size_t>(m_workStream.size())}) !=
+             WavCompletion::Completed)) {
+        // No header to complete, or more than a WAV file can describe.
+        co_return readError(state::kDone);
+    }
+    const QString loaded = QStringLiteral("File loaded successfully!");
+    if (m_route.flac) {
+        const QString error =
+            writeFlacFile(path, {bytesOf(m_workStream) + kWavHeaderBytes, static_cast<std::size_t>(BytesWritten)},
+                          RecordingFormat, title);
+        if (!error.isEmpty()) co_return OperationOutcome{false, state::kFileError, error, EndKind::FileError, error};
+        co_return OperationOutcome{true, state::kDone, loaded, EndKind::Done, {}};
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(m_workStream) != m_workStream.size() || !file.commit()) {
+        const QString text =
+            QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        co_return OperationOutcome{false, state::kFileError, text, EndKind::FileError, file.errorString()};
+    }
+    co_return OperationOutcome{true, state::kDone, loaded, EndKind::Done, {}};
+}
+
+Decoded RecorderOperations::fileHeaderReply(ByteSpan item) {
+    const FileHeader header = parseFileHeader(item);
+    if (header.status != ItemStatus::Ok) return Decoded::end();
     RecordingFormat = header.format;
     UnitsReceived = 0;
     RecordingLength = header.length_units;
@@ -253,7 +228,7 @@ void RecorderOperations::fileHeaderReply(ByteSpan item) {
             m_wavHeaderWritten = false;
         }
     }
-    m_link.setOperationState(kWaitingForReply);
+    return Decoded::setState(kWaitingForReply);
 }
 
 bool RecorderOperations::appendDecoded(ByteSpan data) {
@@ -280,23 +255,19 @@ bool RecorderOperations::appendRaw(ByteSpan data) {
     return true;
 }
 
-void RecorderOperations::dataBlockReply(ByteSpan item) {
+Decoded RecorderOperations::dataBlockReply(ByteSpan item) {
     const DataBlock block = parseDataBlock(item);
-    if (block.status != ItemStatus::Ok) {
-        // Fewer than 4096 data bytes in the frame: nothing past the payload is read, nothing
-        // is appended, and the job ends.
-        m_link.setOperationActive(false);
-        return;
-    }
+    // Fewer than 4096 data bytes in the frame: nothing past the payload is read, nothing is
+    // appended, and the job ends.
+    if (block.status != ItemStatus::Ok) return Decoded::end();
+    int answer = kBlockRefused;
     if (isBlockInSequence(block.sequence_units, UnitsReceived)) {
-        m_link.setOperationState(kWaitingForReply);
         const bool stored = m_route.decompress ? appendDecoded(block.data) : appendRaw(block.data);
-        if (!stored) m_link.setOperationState(kBlockRefused);
-    } else {
-        m_link.setOperationState(kBlockRefused);
+        answer = stored ? kWaitingForReply : kBlockRefused;
     }
     UnitsReceived += kUnitsPerDataBlock;
     if (const auto percent = copyProgressPercent(UnitsReceived, RecordingLength)) reportProgress(*percent, 100);
+    return Decoded::setState(answer);
 }
 
 }  // namespace qal

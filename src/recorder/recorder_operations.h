@@ -9,8 +9,9 @@
 //                                                    recording length
 //
 // The replies are decoded by the link's recorder routing, which hands the list entries, file
-// headers and data blocks to the handlers attached here; those fill the recorder state and
-// append the recording to the work stream (decoded into WAV samples or as received). A
+// headers and data blocks to the decoders a job attaches while it runs; those fill the
+// recorder state and append the recording to the work stream (decoded into WAV samples or as
+// received), and tell the exchange what came (`Decoded`). A
 // finished copy is written through QSaveFile: a failed or cancelled copy never leaves a file
 // behind and never touches an existing one.
 //
@@ -20,26 +21,28 @@
 // ("Compression Rate: 0.633", the user's decimal separator) as captionChanged; and the list's
 // own listCleared and listEntry.
 
+#include "link/device_link.h"
 #include "link/operation.h"
 #include "link/reply_dispatch.h"
+#include "recorder/recorder_items.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
+
+#include <qcoro/qcorotask.h>
 #include <functional>
 
 namespace qal {
 
-class DeviceLink;
-
 class RecorderOperations final : public Operation {
     Q_OBJECT
 public:
-    // Attaches the recorder item handlers to `link` for the object's lifetime. `workStream`
-    // receives the recording being copied (the window's `WorkStream`).
+    // `workStream` receives the recording being copied (the window's `WorkStream`).
     RecorderOperations(DeviceLink& link, QByteArray& workStream, QObject* parent = nullptr);
     ~RecorderOperations() override;
     RecorderOperations(const RecorderOperations&) = delete;
@@ -64,8 +67,9 @@ public:
     QStringList names;
 
     // ---- jobs ----------------------------------------------------------------------------
-    // "Load List": the outcome text is `ResultText` ("List loaded successfully!" when ok).
-    OperationOutcome listRecordings();
+    // "Load List": the outcome text is "List loaded successfully!" when ok, otherwise
+    // "Error on reading list!" (or "No connection available!").
+    QCoro::Task<OperationOutcome> listRecordings();
 
     // "Copy File": copies the recording in list row `row` into `folder`, as "File<row>.WAV"
     // (decompressed) or "File<row>.HEX" (as received). The outcome:
@@ -74,7 +78,7 @@ public:
     //   kFileError         the file could not be written; text is the file layer's error
     //   kNoConnection, kNotSent   nothing was sent (no connection, a row the request cannot carry)
     // With `flac` the file is "File<row>.FLAC"; the stream still holds the WAV afterwards.
-    OperationOutcome copyRecording(std::uint32_t row, const QString& folder);
+    QCoro::Task<OperationOutcome> copyRecording(std::uint32_t row, const QString& folder);
     // The target path of the last copy (empty when it was refused before it was formed).
     const QString& copyPath() const { return m_copyPath; }
 
@@ -88,10 +92,10 @@ public:
     // The route of the copy that runs, or of the last one.
     const CopyRoute& copyRoute() const { return m_route; }
 
-    // ---- recorder item handlers (the link calls them; public for tests) -------------------
-    void listEntryReply(ByteSpan item);
-    void fileHeaderReply(ByteSpan item);
-    void dataBlockReply(ByteSpan item);
+    // ---- recorder item decoders (attached while a job runs; public for tests) -------------
+    Decoded listEntryReply(ByteSpan item);
+    Decoded fileHeaderReply(ByteSpan item);
+    Decoded dataBlockReply(ByteSpan item);
 
 signals:
     // The list was emptied before the first request.
@@ -100,9 +104,9 @@ signals:
     void listEntry(const QString& name);
 
 private:
-    // Waits for a state the job does not expect to change again; the time-out or a later
-    // reply ends the wait.
-    void waitOnUnexpectedState();
+    void attachRecorderDecoders();
+    // The copy's exchanges, from the first request to the file written.
+    QCoro::Task<OperationOutcome> copyExchanges(RecorderRequest request, QString path, QString title);
     bool appendDecoded(ByteSpan data);
     bool appendRaw(ByteSpan data);
 

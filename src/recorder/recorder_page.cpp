@@ -1,10 +1,11 @@
 // The Recorder page of the main window: the recording list, the copy into a file and the
 // target folder choosers (drive or root, folder tree, the folder's files).
 
+#include "recorder/recorder_page.h"
+
 #include "app/main_window.h"
 #include "app/widget_place.h"
 #include "link/device_link.h"
-#include "link/event_wait.h"
 #include "recorder/recorder_operations.h"
 #include "recorder/recorder_items.h"
 #include "recorder/recording_view.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,6 +27,10 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <qcoro/qcorotask.h>
+
+#include <utility>
+
 namespace qal {
 
 namespace {
@@ -36,7 +42,77 @@ constexpr int kFileItemHeight = 13;
 // The model of a view, typed.
 QFileSystemModel* fileModel(QAbstractItemView* view) { return qobject_cast<QFileSystemModel*>(view->model()); }
 
+// The widest caption `L_Deco` shows: its width stays, so a new rate does not lay the page out
+// again.
+const QString kCaptionSample = QStringLiteral("Compression Rate: 00.000");
+
 }  // namespace
+
+// ---- the page's view of a running job ---------------------------------------------------------
+
+RecorderPageView::RecorderPageView(QProgressBar* progress, QLabel* caption, std::function<void()> showCopy,
+                                   QWidget* page)
+    : QObject(page), m_progress(progress), m_caption(caption), m_showCopy(std::move(showCopy)) {
+    setObjectName(QStringLiteral("RecorderPageView"));
+    m_flush.setSingleShot(true);
+    m_flush.setInterval(kFlushInterval_ms);
+    connect(&m_flush, &QTimer::timeout, this, &RecorderPageView::flush);
+}
+
+void RecorderPageView::begin(Operation& job, bool copy) {
+    m_running = &job;
+    m_copying = copy;
+}
+
+void RecorderPageView::end() {
+    m_flush.stop();
+    flush();
+    m_running = nullptr;
+    m_copying = false;
+}
+
+void RecorderPageView::postProgress(int percent) {
+    m_pendingProgress = percent;
+    schedule();
+}
+
+void RecorderPageView::postCaption(const QString& text) {
+    m_pendingCaption = text;
+    schedule();
+}
+
+void RecorderPageView::schedule() {
+    // While replies follow each other the event loop is never idle, and a timer may wait behind
+    // them: an update that is due is shown at once; the timer shows the last one when the
+    // replies pause.
+    if (!m_shown.isValid() || m_shown.elapsed() >= kFlushInterval_ms) {
+        flush();
+        return;
+    }
+    if (!m_flush.isActive()) m_flush.start();
+}
+
+void RecorderPageView::flush() {
+    m_flush.stop();
+    m_shown.start();
+    if (m_pendingProgress) {
+        const int percent = *std::exchange(m_pendingProgress, std::nullopt);
+        if (m_progress->value() != percent) m_progress->setValue(percent);
+        // The recording being copied, as far as it came.
+        if (copying()) m_showCopy();
+    }
+    if (m_pendingCaption) {
+        const QString text = *std::exchange(m_pendingCaption, std::nullopt);
+        if (m_caption->text() != text) m_caption->setText(text);
+    }
+}
+
+RecorderPageView* recorderPageView(const QWidget* page) {
+    return page ? page->findChild<RecorderPageView*>(QStringLiteral("RecorderPageView"), Qt::FindDirectChildrenOnly)
+                : nullptr;
+}
+
+// ---- the page -----------------------------------------------------------------------------------
 
 void TFMain::buildRecorderPage() {
     QWidget* page = TS_Recorder;
@@ -80,6 +156,8 @@ void TFMain::buildRecorderPage() {
     connect(CB_Deco, &QCheckBox::toggled, CB_Flac, &QWidget::setEnabled);
     L_Deco = named<QLabel>(page, "L_Deco", QStringLiteral("Compression Rate:"));
     L_Deco->setAccessibleName(QStringLiteral("Compression rate"));
+    L_Deco->setAlignment(Qt::AlignCenter);
+    L_Deco->setFixedWidth(sampleWidth(L_Deco, kCaptionSample, 4));
 
     // Drive (or file-system root), its folders, the chosen folder's files.
     DCB_Rec = named<QComboBox>(page, "DCB_Rec");
@@ -180,7 +258,6 @@ void TFMain::buildRecorderPage() {
     connect(m_recorder, &RecorderOperations::listCleared, this, [this] {
         SG_Files->clearContents();
         SG_Files->setRowCount(1);
-        pumpOnce();  // the emptied grid shows
     });
     connect(m_recorder, &RecorderOperations::listEntry, this, [this](const QString& name) {
         // A second and later entry gets a new last row; the name goes into the first empty
@@ -197,16 +274,19 @@ void TFMain::buildRecorderPage() {
             }
         }
     });
-    connect(m_recorder, &Operation::progressChanged, PB_Files, [this](int percent, int) {
-        PB_Files->setValue(percent);
-        // The recording being copied, block by block.
-        if (m_recorderJob == QLatin1String("recording copy"))
+    // The copy's progress and rate go through the page's view (recorder/recorder_page.h).
+    auto* view = new RecorderPageView(
+        PB_Files, L_Deco,
+        [this] {
             RV_Recording->copyProgress(WorkStream, m_recorder->copyRoute().decompress, m_recorder->RecordingFormat,
                                        m_recorder->UnitsReceived, m_recorder->RecordingLength);
-    });
-    connect(m_recorder, &Operation::captionChanged, L_Deco, [this](const QString& caption) {
-        L_Deco->setText(caption);
-        L_Deco->resize(std::max(L_Deco->width(), L_Deco->sizeHint().width()), L_Deco->height());
+        },
+        page);
+    connect(m_recorder, &Operation::progressChanged, view, [view](int percent, int) { view->postProgress(percent); });
+    connect(m_recorder, &Operation::captionChanged, view, &RecorderPageView::postCaption);
+    // The last values show as the job ends, while its controls are still off.
+    connect(m_recorder, &Operation::busyChanged, view, [view](bool busy) {
+        if (!busy) view->flush();
     });
     connect(m_recorder, &Operation::busyChanged, this, [this](bool busy) {
         B_List->setEnabled(!busy);
@@ -253,36 +333,66 @@ void TFMain::refreshRecorderFiles() {
     delete old;
 }
 
+// ---- recorder jobs ----------------------------------------------------------------------------
+//
+// Each button starts a coroutine and returns: the job runs on the window's event loop while
+// the window, its dialogs and its timers go on. The coroutine holds the window's one-job scope
+// until the job ends; the job object is the window's own, so a window closed meanwhile drops
+// the exchange that waits and the coroutine is not resumed. A job that ended because the
+// connection went away has had its message from the link; one the user cancelled gets none.
+
+namespace {
+
+bool showsOutcome(const OperationOutcome& outcome) {
+    return outcome.kind != EndKind::Cancelled && !connectionGone(outcome.kind);
+}
+
+}  // namespace
+
 void TFMain::B_ListClick() {
-    const JobScope job(*this);
-    if (!job) return;
-    m_recorderJob = QStringLiteral("recording list");
-    const OperationOutcome outcome = m_recorder->listRecordings();
-    showJobResult(outcome.text);
+    [](TFMain& w) -> QCoro::Task<> {
+        const JobScope job(w);
+        if (!job) co_return;
+        RecorderPageView& view = *recorderPageView(w.TS_Recorder);
+        w.m_recorderJob = QStringLiteral("recording list");
+        view.begin(*w.m_recorder, false);
+        const OperationOutcome outcome = co_await w.m_recorder->listRecordings();
+        view.end();
+        if (showsOutcome(outcome)) w.showJobResult(outcome.text);
+        emit view.jobEnded();
+    }(*this);
 }
 
 void TFMain::B_FilesClick() {
-    const JobScope job(*this);
-    if (!job) return;
-    // The grid's current row (the top of its selection); row 0 when nothing was chosen.
-    int row = SG_Files->currentRow();
-    const auto ranges = SG_Files->selectedRanges();
-    if (!ranges.isEmpty()) row = ranges.first().topRow();
-    if (row < 0) row = 0;
-    m_recorderJob = QStringLiteral("recording copy");
-    RV_Recording->beginCopy(QStringLiteral("File%1").arg(row));
-    const OperationOutcome outcome = m_recorder->copyRecording(static_cast<std::uint32_t>(row), m_recorderFolder);
-    if (outcome.ok) {
-        refreshRecorderFiles();
-        const QString path = m_recorder->copyPath();
-        const bool flac = m_recorder->copyRoute().flac;
-        m_lastRawCopy = m_recorder->copyRoute().decompress ? QString() : path;
-        RV_Recording->showCopied(WorkStream, m_lastRawCopy.isEmpty(), m_recorder->RecordingFormat,
-                                 QFileInfo(path).fileName(), flac || !m_lastRawCopy.isEmpty() ? QString() : path);
-    } else {
-        RV_Recording->clear();
-    }
-    showJobResult(outcome.text);
+    [](TFMain& w) -> QCoro::Task<> {
+        const JobScope job(w);
+        if (!job) co_return;
+        RecorderPageView& view = *recorderPageView(w.TS_Recorder);
+        // The grid's current row (the top of its selection); row 0 when nothing was chosen.
+        int row = w.SG_Files->currentRow();
+        const auto ranges = w.SG_Files->selectedRanges();
+        if (!ranges.isEmpty()) row = ranges.first().topRow();
+        if (row < 0) row = 0;
+        w.m_recorderJob = QStringLiteral("recording copy");
+        w.RV_Recording->beginCopy(QStringLiteral("File%1").arg(row));
+        view.begin(*w.m_recorder, true);
+        const OperationOutcome outcome =
+            co_await w.m_recorder->copyRecording(static_cast<std::uint32_t>(row), w.m_recorderFolder);
+        view.end();
+        if (outcome.ok) {
+            w.refreshRecorderFiles();
+            const QString path = w.m_recorder->copyPath();
+            const bool flac = w.m_recorder->copyRoute().flac;
+            w.m_lastRawCopy = w.m_recorder->copyRoute().decompress ? QString() : path;
+            w.RV_Recording->showCopied(w.WorkStream, w.m_lastRawCopy.isEmpty(), w.m_recorder->RecordingFormat,
+                                       QFileInfo(path).fileName(),
+                                       flac || !w.m_lastRawCopy.isEmpty() ? QString() : path);
+        } else {
+            w.RV_Recording->clear();
+        }
+        if (showsOutcome(outcome)) w.showJobResult(outcome.text);
+        emit view.jobEnded();
+    }(*this);
 }
 
 void TFMain::B_OpenRecClick() {

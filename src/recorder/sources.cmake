@@ -11,6 +11,7 @@ list(APPEND QAL_LINK_SOURCES
 )
 list(APPEND QAL_GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/recorder_page.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/recorder_page.h
   ${CMAKE_CURRENT_LIST_DIR}/recording_player.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recording_view.cpp
 )

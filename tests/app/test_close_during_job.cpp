@@ -1,11 +1,14 @@
 // Closing the window while a device job runs: the close asks first, naming the job; No keeps
-// everything running; Yes ends the job, shows no box after it, and the event loop ends.
+// everything running, also when the question stays open longer than the time-out; Yes ends
+// the job, shows no box after it, and the event loop ends. Help > Info held open during a
+// job does not end it either.
 
 #include "app/main_window.h"
 #include "link/device_link.h"
 #include "link/tcp_device_socket.h"
 #include "support/processes.h"
 #include "support/scripted_dialogs.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QFile>
@@ -14,6 +17,9 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -26,34 +32,39 @@ struct CloseRig {
         const DeviceAddress address{QStringLiteral("127.0.0.1"), sim.port()};
         link = std::make_unique<DeviceLink>(std::make_unique<TcpDeviceSocket>(address),
                                             std::make_unique<TcpDeviceProbe>(address));
+        link->setTimeout_ms(kTimeout_ms);
         link->setInformer([this](const QString& text) { dialogs.information(text); });
         window = std::make_unique<TFMain>(*link, dialogs);
         window->setRecorderFolder(dir.path());
     }
-    ~CloseRig() {
-        window.reset();
-        link->endOperation();
-    }
+    ~CloseRig() { window.reset(); }
+    static constexpr int kTimeout_ms = 300;
     // Runs the application's event loop with `start` as its first event, and closes the window
     // (answering `answer`) as soon as `job` runs. True when the event loop ended by itself.
     bool runAndClose(const std::function<void()>& start, const QString& job, bool answer) {
         window->show();
         bool asked = false;
+        bool started = false;
         QTimer watch;
-        watch.setInterval(0);
+        watch.setInterval(1);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (asked || window->runningJob() != job) return;
-            asked = true;
-            dialogs.yesNoAnswers.push_back(answer);
-            window->close();
+            if (!asked && window->runningJob() == job) {
+                asked = true;
+                dialogs.yesNoAnswers.push_back(answer);
+                window->close();
+                return;
+            }
+            // After a No the job ends by itself; the window then goes as usual.
+            if (asked && started && !window->jobRunning() && window->isVisible()) {
+                watch.stop();
+                window->close();
+            }
         });
         bool timedOut = false;
         QTimer::singleShot(0, window.get(), [&] {
             watch.start();
             start();
-            watch.stop();
-            // After a No the job ends by itself; the window then goes as usual.
-            if (window->isVisible()) window->close();
+            started = true;
         });
         QTimer limit;
         limit.setSingleShot(true);
@@ -102,6 +113,7 @@ TEST(CloseDuringJob, YesEndsTheJobAndTheEventLoop) {
          {QStringLiteral("--clear-ms"), QStringLiteral("300")},
          [](CloseRig& rig) {
              rig.window->FormCreate();
+             test::waitUntil(5000, [&] { return rig.window->startUpDone(); });
              rig.dialogs.fileAnswers.push_back(rig.write(QStringLiteral("POCKET_119.QSW"), firmwareFile(200000)));
              rig.window->MI_OeffnenClick();
              rig.window->RB_Pocket->setChecked(true);
@@ -110,18 +122,21 @@ TEST(CloseDuringJob, YesEndsTheJobAndTheEventLoop) {
         {"display scan",
          {QStringLiteral("--scan-delay"), QStringLiteral("20")},
          [](CloseRig& rig) {
-             rig.link->OpenConnection();
+             QCoro::waitFor(rig.link->OpenConnection());
              rig.window->showVisiblePage(TFMain::kPageDisplay);
          },
          [](TFMain& w) { w.B_DispcpyClick(); }},
         {"recording copy",
          {},
          [](CloseRig& rig) {
-             rig.link->OpenConnection();
+             QCoro::waitFor(rig.link->OpenConnection());
              rig.window->showVisiblePage(TFMain::kPageRecorder);
          },
          [](TFMain& w) { w.B_FilesClick(); }},
-        {"slot transfer", {}, [](CloseRig& rig) { rig.link->OpenConnection(); }, [](TFMain& w) { w.B_LadenClick(); }},
+        {"slot transfer",
+         {},
+         [](CloseRig& rig) { QCoro::waitFor(rig.link->OpenConnection()); },
+         [](TFMain& w) { w.B_LadenClick(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.job);
@@ -140,17 +155,52 @@ TEST(CloseDuringJob, YesEndsTheJobAndTheEventLoop) {
     }
 }
 
-TEST(CloseDuringJob, NoKeepsTheScanRunningToItsEnd) {
+TEST(CloseDuringJob, NoKeepsTheJobRunningToItsEndThoughTheQuestionStaysOpen) {
+    // The question stays open three time-outs long: the job goes on meanwhile and ends as it
+    // would have without it.
+    struct Case {
+        const char* job;
+        std::function<void(CloseRig&)> prepare;
+        std::function<void(TFMain&)> start;
+        QString result;
+    };
+    const Case cases[] = {
+        {"display scan",
+         [](CloseRig& rig) {
+             rig.window->showVisiblePage(TFMain::kPageDisplay);
+             rig.window->SE_B->setValue(200);
+         },
+         [](TFMain& w) { w.B_DispcpyClick(); }, QStringLiteral("information: All data received!")},
+        {"recording copy", [](CloseRig& rig) { rig.window->showVisiblePage(TFMain::kPageRecorder); },
+         [](TFMain& w) { w.B_FilesClick(); }, QStringLiteral("information: File loaded successfully!")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.job);
+        CloseRig rig({QStringLiteral("--scan-delay"), QStringLiteral("1")});
+        ASSERT_TRUE(rig.sim.started());
+        QCoro::waitFor(rig.link->OpenConnection());
+        c.prepare(rig);
+        rig.dialogs.heldOpen_ms = 3 * CloseRig::kTimeout_ms;
+        TFMain& w = *rig.window;
+        EXPECT_TRUE(rig.runAndClose([&] { c.start(w); }, QString::fromLatin1(c.job), false));
+        // The job went on to its end and showed its result; then the window closed as usual.
+        EXPECT_EQ(rig.afterQuestion(QString::fromLatin1(c.job)), QStringList{c.result})
+            << rig.dialogs.log.join('\n').toStdString();
+    }
+}
+
+TEST(CloseDuringJob, HelpInfoHeldOpenDuringAScanDoesNotEndIt) {
     CloseRig rig({QStringLiteral("--scan-delay"), QStringLiteral("1")});
     ASSERT_TRUE(rig.sim.started());
-    rig.link->OpenConnection();
+    QCoro::waitFor(rig.link->OpenConnection());
     TFMain& w = *rig.window;
     w.showVisiblePage(TFMain::kPageDisplay);
-    w.SE_B->setValue(20);
-    EXPECT_TRUE(rig.runAndClose([&] { w.B_DispcpyClick(); }, QStringLiteral("display scan"), false));
-    // The scan went on to its end and showed its result; then the window closed as usual.
-    EXPECT_EQ(rig.afterQuestion(QStringLiteral("display scan")),
-              QStringList{QStringLiteral("information: All data received!")});
+    rig.dialogs.heldOpen_ms = 3 * CloseRig::kTimeout_ms;
+    w.B_DispcpyClick();
+    QTimer::singleShot(20, &w, [&] { w.MI_Info->trigger(); });
+    EXPECT_TRUE(test::waitUntil(30000, [&] { return !w.jobRunning(); }));
+    EXPECT_EQ(rig.dialogs.log,
+              (QStringList{QStringLiteral("modal: DLG_Info"), QStringLiteral("information: All data received!")}));
     EXPECT_EQ(w.PB_Scan->value(), w.PB_Scan->maximum());
 }
 

@@ -8,6 +8,7 @@
 #include "support/processes.h"
 #include "support/scripted_dialogs.h"
 #include "support/scripted_socket.h"
+#include "support/window_rig.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,42 +30,8 @@ namespace {
 
 using test::ScriptedDialogs;
 
-// A window over a link to `device` (HOST:PORT on loopback).
-struct TcpRig {
-    explicit TcpRig(quint16 port) {
-        const DeviceAddress address{QStringLiteral("127.0.0.1"), port};
-        link = std::make_unique<DeviceLink>(std::make_unique<TcpDeviceSocket>(address),
-                                            std::make_unique<TcpDeviceProbe>(address));
-        link->setInformer([this](const QString& text) { dialogs.information(text); });
-        window = std::make_unique<TFMain>(*link, dialogs);
-    }
-    ~TcpRig() {
-        window.reset();
-        link->endOperation();
-    }
-    ScriptedDialogs dialogs;
-    std::unique_ptr<DeviceLink> link;
-    std::unique_ptr<TFMain> window;
-};
-
-// A window over a scripted socket.
-struct ScriptedRig {
-    ScriptedRig() {
-        auto s = std::make_unique<test::ScriptedSocket>();
-        socket = s.get();
-        link = std::make_unique<DeviceLink>(std::move(s), std::make_unique<test::ScriptedProbe>());
-        link->setInformer([this](const QString& text) { dialogs.information(text); });
-        window = std::make_unique<TFMain>(*link, dialogs);
-    }
-    ~ScriptedRig() {
-        window.reset();
-        link->endOperation();
-    }
-    ScriptedDialogs dialogs;
-    test::ScriptedSocket* socket = nullptr;
-    std::unique_ptr<DeviceLink> link;
-    std::unique_ptr<TFMain> window;
-};
+using TcpRig = test::WindowRig;
+using ScriptedRig = test::WindowRig;
 
 const QColor kGrey(0x80, 0x80, 0x80);
 const QColor kBlack(0, 0, 0);
@@ -164,7 +131,7 @@ TEST(MainWindow, LayoutCaptionsAndPages) {
 
 TEST(MainWindow, StartUpWithoutDevice) {
     TcpRig rig(test::unusedPort());
-    rig.window->FormCreate();
+    rig.startUp();
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: Access Point QAL Pocket not found!")});
     EXPECT_FALSE(rig.window->CB_WLAN->isChecked());
     EXPECT_TRUE(rig.window->EWLANDevice->text().isEmpty());
@@ -174,7 +141,7 @@ TEST(MainWindow, StartUpWithoutDevice) {
 
     // "Synchronize" without a connection: both boxes clear, nothing sent, the button stays usable.
     rig.window->CB_Boot->setChecked(true);
-    rig.window->B_Sync->click();
+    rig.click([&] { rig.window->B_Sync->click(); });
     EXPECT_FALSE(rig.window->CB_Boot->isChecked());
     EXPECT_TRUE(rig.window->B_Sync->isEnabled());
     EXPECT_EQ(rig.dialogs.log.size(), 1);
@@ -197,7 +164,7 @@ TEST(MainWindow, StartUpFindsTheRunningImage) {
         test::SimProcess sim({QStringLiteral("--image"), QString::fromLatin1(c.image)});
         ASSERT_TRUE(sim.started());
         TcpRig rig(sim.port());
-        rig.window->FormCreate();
+        rig.startUp();
         TFMain& w = *rig.window;
         EXPECT_TRUE(rig.dialogs.log.isEmpty()) << rig.dialogs.log.join('\n').toStdString();
         EXPECT_TRUE(w.CB_WLAN->isChecked());
@@ -216,7 +183,7 @@ TEST(MainWindow, UnrecognisedOrSilentDeviceLeavesTheGroupGrey) {
         test::SimProcess sim({QStringLiteral("--fault"), QString::fromLatin1(fault)});
         ASSERT_TRUE(sim.started());
         TcpRig rig(sim.port());
-        rig.window->FormCreate();
+        rig.startUp();
         EXPECT_TRUE(rig.window->CB_WLAN->isChecked());
         EXPECT_FALSE(rig.window->CB_Boot->isChecked());
         EXPECT_FALSE(rig.window->CB_Konfiguration->isChecked());
@@ -229,23 +196,22 @@ TEST(MainWindow, UnrecognisedOrSilentDeviceLeavesTheGroupGrey) {
 
 TEST(MainWindow, FrameWithBothModesKeepsTheLastOne) {
     ScriptedRig rig;
-    ASSERT_TRUE(rig.link->OpenConnection());
+    ASSERT_TRUE(rig.connect());
     rig.socket->replyToNextSend({test::frame(test::word(90) + test::word(85))});
-    rig.window->B_SyncClick();
+    rig.click([&] { rig.window->B_SyncClick(); });
     EXPECT_FALSE(rig.window->CB_Boot->isChecked());
     EXPECT_TRUE(rig.window->CB_Konfiguration->isChecked());
     EXPECT_EQ(rig.socket->sent, QByteArray(1, 85));
     EXPECT_FALSE(rig.link->OperationActive());
-    EXPECT_FALSE(rig.link->timeoutRunning());
 }
 
 TEST(MainWindow, SocketErrorDuringTheWaitEndsIt) {
     ScriptedRig rig;
-    ASSERT_TRUE(rig.link->OpenConnection());
+    ASSERT_TRUE(rig.connect());
     rig.socket->failLater(100);
     QElapsedTimer clock;
     clock.start();
-    rig.window->B_SyncClick();
+    rig.click([&] { rig.window->B_SyncClick(); });
     EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: QAL doesn't respond to WLAN!")});
     EXPECT_FALSE(rig.window->CB_WLAN->isChecked());
@@ -257,12 +223,11 @@ TEST(MainWindow, FindWlanWhileConnectedRebuildsTheVersionText) {
     test::SimProcess sim({QStringLiteral("--firmware-version"), QStringLiteral("0x0120")});
     ASSERT_TRUE(sim.started());
     TcpRig rig(sim.port());
-    rig.window->FormCreate();
+    rig.startUp();
     ASSERT_EQ(rig.window->EWLANDevice->text(), QStringLiteral("LAN V03; QAL0012 V120"));
-    rig.link->endOperation();
     QStringList texts;
     QObject::connect(rig.link.get(), &DeviceLink::versionTextChanged, [&](const QString& t) { texts << t; });
-    rig.window->MI_WLAN->trigger();
+    rig.click([&] { rig.window->MI_WLAN->trigger(); });
     EXPECT_EQ(texts, (QStringList{QString(), QStringLiteral("LAN V03; QAL0012 V120")}));
     EXPECT_TRUE(rig.window->CB_WLAN->isChecked());
     EXPECT_TRUE(rig.dialogs.log.isEmpty());
@@ -313,9 +278,8 @@ TEST(MainWindow, CloseAsksFirstAndDrains) {
     test::SimProcess sim({});
     ASSERT_TRUE(sim.started());
     TcpRig rig(sim.port());
-    rig.window->FormCreate();
+    rig.startUp();
     rig.window->show();
-    rig.link->endOperation();
 
     rig.dialogs.yesNoAnswers.push_back(false);
     rig.window->MI_Beenden->trigger();
@@ -326,7 +290,7 @@ TEST(MainWindow, CloseAsksFirstAndDrains) {
     rig.window->showVisiblePage(TFMain::kPageRecorder);
     rig.dialogs.yesNoAnswers.push_back(true);
     rig.window->MI_Beenden->trigger();
-    EXPECT_FALSE(rig.window->isVisible());
+    EXPECT_TRUE(test::waitUntil(2000, [&] { return !rig.window->isVisible(); }));
     EXPECT_FALSE(rig.link->CB_WLAN());
     EXPECT_EQ(rig.window->visiblePageIndex(), TFMain::kPageDownload);
 }
@@ -338,8 +302,7 @@ TEST(MainWindow, ALostConnectionShowsAtOnce) {
     StoredEndpoint endpoint(address);
     TcpRig rig(sim->port());
     rig.window->setDeviceEndpoint(&endpoint);
-    rig.window->FormCreate();
-    rig.link->endOperation();
+    rig.startUp();
     TFMain& w = *rig.window;
     ASSERT_TRUE(w.CB_WLAN->isChecked());
     ASSERT_FALSE(w.EWLANDevice->text().isEmpty());

@@ -32,6 +32,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <qcoro/qcorotask.h>
+
 #include <gtest/gtest.h>
 
 namespace qal {
@@ -57,10 +59,7 @@ struct Rig {
         link = std::make_unique<DeviceLink>(std::move(s), std::move(p));
         window = std::make_unique<TFMain>(*link, dialogs);
     }
-    ~Rig() {
-        window.reset();
-        link->endOperation();
-    }
+    ~Rig() { window.reset(); }
     ScriptedDialogs dialogs;
     test::ScriptedSocket* socket = nullptr;
     test::ScriptedProbe* probe = nullptr;
@@ -255,7 +254,7 @@ TEST(WindowStatus, ShowsAddressConnectionImageVersionAndJob) {
     EXPECT_EQ(w.L_StatusVersion->text(), QStringLiteral("no version text"));
     EXPECT_TRUE(w.L_StatusJob->text().isEmpty());
 
-    rig.link->OpenConnection();  // the scripted probe answers
+    QCoro::waitFor(rig.link->OpenConnection());  // the scripted probe answers
     EXPECT_EQ(w.L_StatusConnection->text(), QStringLiteral("connected"));
     w.CB_Konfiguration->setChecked(true);
     EXPECT_EQ(w.L_StatusImage->text(), QStringLiteral("Pocket Software active"));
@@ -367,6 +366,7 @@ TEST(DeviceAddressInput, NewAddressIsUsedAtOnceAgainstPocketSim) {
         TFMain w(link, dialogs);
         w.setDeviceEndpoint(&endpoint);
         w.FormCreate();
+        waitUntil([&] { return w.startUpDone(); });
         ASSERT_EQ(dialogs.log, QStringList{QStringLiteral("information: Access Point QAL Pocket not found!")});
         // The box names the address tried and the system's reason.
         ASSERT_EQ(dialogs.details.size(), 1);
@@ -376,6 +376,7 @@ TEST(DeviceAddressInput, NewAddressIsUsedAtOnceAgainstPocketSim) {
         const DeviceAddress there{QStringLiteral("127.0.0.1"), sim.port()};
         dialogs.addressAnswers.push_back(there);
         w.MI_Address->trigger();
+        waitUntil([&] { return !w.jobRunning(); });
         ASSERT_EQ(dialogs.addressesShown.size(), 1);
         EXPECT_EQ(dialogs.addressesShown[0].toString(), nowhere.toString());
         EXPECT_TRUE(w.CB_WLAN->isChecked());
@@ -389,7 +390,6 @@ TEST(DeviceAddressInput, NewAddressIsUsedAtOnceAgainstPocketSim) {
         // Cancelled: nothing changes.
         w.MI_Address->trigger();
         EXPECT_TRUE(w.CB_WLAN->isChecked());
-        link.endOperation();
     }
 }
 
@@ -507,6 +507,7 @@ TEST(WindowSettings, EverythingComesBackOnTheNextStart) {
     // The page shown last comes back after start-up; the window's size too.
     w.PC_main->setCurrentWidget(w.TS_Download);
     w.FormCreate();
+    waitUntil([&] { return w.startUpDone(); });
     EXPECT_EQ(w.PC_main->currentWidget(), w.TS_Speicher);
     rig.dialogs.log.clear();
     w.show();

@@ -1,6 +1,7 @@
 #pragma once
 // A device socket for scan tests: each command sent is recorded on its own, and a script
-// says what the device answers to it, now or after a delay (a timer wakes the waiting link).
+// says what the device answers to it, now or after a delay (each read is announced to the link
+// from the event loop).
 
 #include "support/read_queue_socket.h"
 
@@ -19,7 +20,7 @@ public:
 
     std::deque<Answer> answers;  // one per command sent, in order; none left: silence
     QList<QByteArray> sends;     // every command sent, one entry per send
-    mutable int hasDataCalls = 0;
+    mutable int bytesAvailableCalls = 0;
 
     qint64 send(const std::uint8_t* bytes, qint64 count) override {
         if (!m_connected) {
@@ -34,9 +35,9 @@ public:
         }
         return count;
     }
-    bool hasData() const override {
-        ++hasDataCalls;
-        return ReadQueueSocket::hasData();
+    qint64 bytesAvailable() const override {
+        ++bytesAvailableCalls;
+        return ReadQueueSocket::bytesAvailable();
     }
     // Reads that arrive without a command.
     void deliver(int delay_ms, const QByteArray& read) { pushRead(read, delay_ms); }

@@ -2,6 +2,7 @@
 // colour, the clipboard, File > Save, and scans run from the page over a scripted device.
 
 #include "app/main_window.h"
+#include "display/display_page.h"
 #include "display/pixel_codec.h"
 #include "display/scan_core.h"
 #include "device_test_screen.h"
@@ -11,6 +12,8 @@
 #include "support/scripted_socket.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -25,6 +28,11 @@
 #include <QTimer>
 #include <QSettings>
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+#include <functional>
 
 namespace qal {
 namespace {
@@ -42,6 +50,20 @@ QByteArray bytes(const std::vector<std::uint8_t>& v) {
     return QByteArray(reinterpret_cast<const char*>(v.data()), static_cast<qsizetype>(v.size()));
 }
 
+// The short time-out of these tests.
+constexpr int kTimeout_ms = 200;
+
+// Runs the event loop until `done` holds; false when it did not within `limit_ms`.
+bool waitUntil(const std::function<bool()>& done, int limit_ms = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limit_ms) return false;
+        QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(5)));
+    }
+    return true;
+}
+
 struct PageRig {
     PageRig() {
         QSettings().clear();  // every rig starts as a first run: no area kept from the last one
@@ -49,12 +71,23 @@ struct PageRig {
         socket = s.get();
         link = std::make_unique<DeviceLink>(std::move(s), std::make_unique<test::ScriptedProbe>());
         link->setInformer([this](const QString& text) { dialogs.information(text); });
+        link->setTimeout_ms(kTimeout_ms);
         window = std::make_unique<TFMain>(*link, dialogs);
         window->showVisiblePage(TFMain::kPageDisplay);
     }
-    ~PageRig() {
-        window.reset();
-        link->endOperation();
+    void connect() { ASSERT_TRUE(QCoro::waitFor(link->OpenConnection())); }
+    // Scan: the click starts the scan, which runs on the event loop to its end.
+    void scan() {
+        window->B_DispcpyClick();
+        ASSERT_TRUE(waitUntil([this] { return !window->jobRunning(); }));
+    }
+    // Live, from the button to its end.
+    void live() {
+        window->B_Live->click();
+        ASSERT_TRUE(waitUntil([this] { return !window->liveRunning(); }, 10000));
+    }
+    ScanProgressView& progressView() const {
+        return window->findChild<DisplayScanState*>(QString(), Qt::FindDirectChildrenOnly)->view;
     }
     ScanArea area() const {
         return {window->SE_X->value(), window->SE_Y->value(), window->SE_B->value(), window->SE_H->value()};
@@ -304,7 +337,7 @@ TEST(DisplayPage, ScanWithoutConnection) {
     w.S_RahmenMouseUp();
     w.picture().setPixelColor(0, 0, Qt::red);
     const bool abortEnabled = w.B_Abort->isEnabled();
-    w.B_DispcpyClick();
+    rig.scan();
     EXPECT_EQ(w.picture().pixelColor(0, 0), QColor(0, 255, 0));
     EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: No connection available!"));
     EXPECT_TRUE(rig.socket->sends.isEmpty());
@@ -316,7 +349,7 @@ TEST(DisplayPage, ScanWithoutConnection) {
 TEST(DisplayPage, ScanPaintsTheAreaInsideItsFrame) {
     PageRig rig;
     TFMain& w = *rig.window;
-    ASSERT_TRUE(rig.link->OpenConnection());
+    rig.connect();
     rig.setArea(100, 200, 6, 5);
     const QColor frame(1, 2, 3);
     rig.dialogs.colourAnswers = {frame};
@@ -336,7 +369,7 @@ TEST(DisplayPage, ScanPaintsTheAreaInsideItsFrame) {
     QTimer::singleShot(60, [&] {
         during = {w.I_Scan->isHidden(), w.B_Dispcpy->isEnabled(), w.B_Abort->isEnabled(), w.L_Spalte->text()};
     });
-    w.B_DispcpyClick();
+    rig.scan();
     EXPECT_FALSE(during.imageHidden);  // the picture stays in sight during the scan
     EXPECT_FALSE(during.scanEnabled);
     EXPECT_TRUE(during.abortEnabled);
@@ -350,7 +383,7 @@ TEST(DisplayPage, ScanPaintsTheAreaInsideItsFrame) {
     EXPECT_FALSE(w.I_Scan->isHidden());
     EXPECT_TRUE(w.B_Dispcpy->isEnabled());
     EXPECT_FALSE(w.B_Abort->isEnabled());
-    EXPECT_FALSE(rig.link->ScanActive());
+    EXPECT_FALSE(rig.link->exchangeRunning());
 
     const QImage& picture = w.picture();
     for (int y = 0; y < 15; ++y) {
@@ -373,11 +406,11 @@ TEST(DisplayPage, ScanPaintsTheAreaInsideItsFrame) {
 TEST(DisplayPage, CancelFromThePage) {
     PageRig rig;
     TFMain& w = *rig.window;
-    ASSERT_TRUE(rig.link->OpenConnection());
+    rig.connect();
     rig.setArea(0, 0, 20, 4);
     rig.socket->answers = {{{0, rig.column(0)}}, {{1000, rig.column(1)}}};
     QTimer::singleShot(80, [&] { w.B_AbortClick(); });
-    w.B_DispcpyClick();
+    rig.scan();
     EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: Device doesn't respond!"));
     ASSERT_EQ(rig.socket->sends.size(), 3);
     EXPECT_EQ(rig.socket->sends.last(), QByteArray(1, '\x0a'));
@@ -393,7 +426,7 @@ TEST(DisplayPage, CancelFromThePage) {
 TEST(DisplayPage, LiveKeepsTheLastCompleteFrame) {
     PageRig rig;
     TFMain& w = *rig.window;
-    ASSERT_TRUE(rig.link->OpenConnection());
+    rig.connect();
     rig.setArea(0, 0, 2, 3);
     // A column of three pixels all of one pixel byte; E is 8 for H = 3.
     auto column = [](int index, std::uint8_t pixel) {
@@ -431,7 +464,7 @@ TEST(DisplayPage, LiveKeepsTheLastCompleteFrame) {
         during.clipboard = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
     });
     watch.start();
-    w.B_Live->click();  // returns when Live has ended
+    rig.live();
     watch.stop();
 
     ASSERT_TRUE(during.seen);
@@ -461,7 +494,7 @@ TEST(DisplayPage, LiveKeepsTheLastCompleteFrame) {
 TEST(DisplayPage, LeavingThePageEndsLive) {
     PageRig rig;
     TFMain& w = *rig.window;
-    ASSERT_TRUE(rig.link->OpenConnection());
+    rig.connect();
     rig.setArea(0, 0, 2, 3);
     rig.socket->answers = {{{0, rig.column(0)}}, {{0, rig.column(1)}}, {{0, rig.column(0)}}};
     QTimer watch;
@@ -471,7 +504,7 @@ TEST(DisplayPage, LeavingThePageEndsLive) {
     });
     watch.start();
     const int boxes = rig.dialogs.log.size();
-    w.B_Live->click();
+    rig.live();
     watch.stop();
     EXPECT_FALSE(w.liveRunning());
     EXPECT_FALSE(w.B_Live->isChecked());
@@ -489,6 +522,137 @@ TEST(DisplayPage, LiveWithoutConnection) {
     EXPECT_FALSE(w.B_Live->isChecked());
     EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: No connection available!"));
     EXPECT_TRUE(rig.socket->sends.isEmpty());
+}
+
+// A modal dialog opened while the page scans and held open twice as long as the time-out:
+// the scan goes on behind it and ends complete, byte for byte on the wire.
+TEST(DisplayPage, ADialogDuringTheScan) {
+    PageRig rig;
+    TFMain& w = *rig.window;
+    rig.connect();
+    constexpr int kColumns = 16;
+    rig.setArea(10, 20, kColumns, 3);
+    // Each column 50 ms after the acknowledgement of the one before.
+    rig.socket->answers.push_back({{0, rig.column(0)}});
+    for (int c = 1; c < kColumns; ++c) rig.socket->answers.push_back({{50, rig.column(c)}});
+    qsizetype sendsAtOpen = -1;
+    qsizetype sendsAtClose = -1;
+    QTimer::singleShot(60, [&] {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Held"), QStringLiteral("A dialog during the scan"));
+        QTimer::singleShot(2 * kTimeout_ms, &box, &QDialog::accept);
+        sendsAtOpen = rig.socket->sends.size();
+        box.exec();
+        sendsAtClose = rig.socket->sends.size();
+    });
+    rig.scan();
+    ASSERT_GE(sendsAtOpen, 0);
+    EXPECT_GT(sendsAtClose, sendsAtOpen + 3);  // the scan went on while the dialog was open
+    EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: All data received!"));
+    QList<QByteArray> expected{bytes(buildScanRequest({10, 20, kColumns, 3}))};
+    for (int c = 1; c < kColumns; ++c) expected << QByteArray(1, '\0');
+    EXPECT_EQ(rig.socket->sends, expected);
+    EXPECT_EQ(w.L_Spalte->text(), QString::number(kColumns));
+    EXPECT_EQ(w.PB_Scan->value(), 100);
+    for (int c = 0; c < kColumns; ++c)
+        EXPECT_EQ(w.picture().pixel(c + 5, 5),
+                  devicePixelToRgb32(
+                      screen()[static_cast<std::size_t>(20) * kTestScreenWidth + 10 + static_cast<std::size_t>(c)]))
+            << c;
+}
+
+// The same during Live: frames keep coming while the dialog is open; Cancel afterwards ends
+// Live without a box, and every frame on the wire is a request and its acknowledgement.
+TEST(DisplayPage, ADialogDuringLive) {
+    PageRig rig;
+    TFMain& w = *rig.window;
+    rig.connect();
+    rig.setArea(0, 0, 2, 3);
+    const QByteArray request = bytes(buildScanRequest({0, 0, 2, 3}));
+    for (int frame = 0; frame < 200; ++frame) {
+        rig.socket->answers.push_back({{20, rig.column(0)}});
+        rig.socket->answers.push_back({{20, rig.column(1)}});
+    }
+    int framesAtOpen = -1;
+    int framesAtClose = -1;
+    QTimer::singleShot(100, [&] {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Held"), QStringLiteral("A dialog during Live"));
+        QTimer::singleShot(2 * kTimeout_ms, &box, &QDialog::accept);
+        framesAtOpen = w.liveFrames();
+        box.exec();
+        framesAtClose = w.liveFrames();
+        w.B_Abort->click();
+    });
+    const int boxes = rig.dialogs.log.size();
+    rig.live();
+    ASSERT_GE(framesAtOpen, 0);
+    EXPECT_GE(framesAtClose, framesAtOpen + 3);
+    EXPECT_GE(w.liveFrames(), framesAtClose);
+    EXPECT_EQ(rig.dialogs.log.size(), boxes);
+    EXPECT_FALSE(w.B_Live->isChecked());
+    EXPECT_TRUE(w.B_Dispcpy->isEnabled());
+    EXPECT_FALSE(w.B_Abort->isEnabled());
+    EXPECT_EQ(w.picture(), w.lastCompleteFrame());
+    // A request and 1 zero byte per frame; the frame under way cut short by the cancel byte
+    // (none when Cancel came between two frames).
+    QList<QByteArray> sends = rig.socket->sends;
+    EXPECT_LE(sends.count(QByteArray(1, '\x0a')), 1);
+    if (!sends.isEmpty() && sends.last() == QByteArray(1, '\x0a')) sends.removeLast();
+    for (int i = 0; i < sends.size(); ++i)
+        EXPECT_EQ(sends[i], i % 2 == 0 ? request : QByteArray(1, '\0')) << "send " << i;
+    EXPECT_GE(sends.size(), 2 * w.liveFrames());
+    EXPECT_LE(sends.size(), 2 * w.liveFrames() + 2);
+}
+
+// A cancel at an await point leaves the link ready: Scan again runs to its end.
+TEST(DisplayPage, CancelThenScanAgain) {
+    PageRig rig;
+    TFMain& w = *rig.window;
+    rig.connect();
+    rig.setArea(0, 0, 3, 4);
+    // The first scan: column 0, then the device waits (the acknowledgement and the cancel
+    // have no answer). The second: all three columns.
+    rig.socket->answers = {{{0, rig.column(0)}}, {}, {}, {{0, rig.column(0) + rig.column(1)}}, {{0, rig.column(2)}}};
+    QTimer::singleShot(60, [&] { w.B_Abort->click(); });
+    rig.scan();
+    EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: Device doesn't respond!"));
+    EXPECT_TRUE(w.B_Dispcpy->isEnabled());
+    rig.scan();
+    EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: All data received!"));
+    const QByteArray request = bytes(buildScanRequest({0, 0, 3, 4}));
+    EXPECT_EQ(rig.socket->sends,
+              (QList<QByteArray>{request, QByteArray(1, '\0'), QByteArray(1, '\x0a'), request, QByteArray(2, '\0')}));
+    EXPECT_EQ(w.L_Spalte->text(), QStringLiteral("3"));
+    EXPECT_EQ(rig.dialogs.log.count(QStringLiteral("information: Device doesn't respond!")), 1);
+}
+
+// The page follows a fast device at the screen's pace: the widgets change at most about 30
+// times a second whatever the column rate, the last values are shown at the end, and the
+// column label keeps its size.
+TEST(DisplayPage, ProgressAtTheScreensPace) {
+    PageRig rig;
+    TFMain& w = *rig.window;
+    rig.connect();
+    constexpr int kColumns = 300;
+    rig.setArea(0, 0, kColumns, 3);
+    // One column per acknowledgement, every 2 ms: some 500 columns a second.
+    rig.socket->answers.push_back({{0, rig.column(0)}});
+    for (int c = 1; c < kColumns; ++c) rig.socket->answers.push_back({{2, rig.column(c)}});
+    const QSize labelSize = w.L_Spalte->size();
+    EXPECT_EQ(w.L_Spalte->minimumSize(), w.L_Spalte->maximumSize());
+    const int repaintsBefore = rig.progressView().repaints();
+    QElapsedTimer clock;
+    clock.start();
+    rig.scan();
+    const qint64 took_ms = clock.elapsed();
+    EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: All data received!"));
+    const int repaints = rig.progressView().repaints() - repaintsBefore;
+    EXPECT_GE(repaints, 1);
+    EXPECT_LE(repaints, took_ms * 10 / (TFMain::kScreenPace_ms * 9) + 2)
+        << took_ms << " ms";  // timers may fire a little early
+    EXPECT_LT(repaints, kColumns / 4);
+    EXPECT_EQ(w.L_Spalte->text(), QString::number(kColumns));
+    EXPECT_EQ(w.PB_Scan->value(), 100);
+    EXPECT_EQ(w.L_Spalte->size(), labelSize);
 }
 
 }  // namespace

@@ -5,12 +5,16 @@
 #include "display/scan_operation.h"
 #include "device_test_screen.h"
 #include "link/device_link.h"
-#include "link/event_wait.h"
 #include "support/scripted_socket.h"
 #include "display/scan_device_socket.h"
 
+#include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
 
 namespace qal {
 namespace {
@@ -31,16 +35,22 @@ QByteArray bytes(const std::vector<std::uint8_t>& v) {
 
 QByteArray zeros(int n) { return QByteArray(n, '\0'); }
 
+// Lets the event loop run for `ms` (late replies, timers).
+void runFor(int ms) { QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(ms))); }
+
+// The short time-out of these tests.
+constexpr int kTimeout_ms = 200;
+
 struct ScanRig {
     ScanRig() {
         auto s = std::make_unique<ScanDeviceSocket>();
         socket = s.get();
         link = std::make_unique<DeviceLink>(std::move(s), std::make_unique<test::ScriptedProbe>());
         link->setInformer([this](const QString& text) { messages << text; });
+        link->setTimeout_ms(kTimeout_ms);
     }
-    ~ScanRig() { link->endOperation(); }
 
-    void connect() { ASSERT_TRUE(link->OpenConnection()); }
+    void connect() { ASSERT_TRUE(QCoro::waitFor(link->OpenConnection())); }
 
     // The column reply frame for column `index` of the area.
     QByteArray column(int index) const {
@@ -64,7 +74,7 @@ struct ScanRig {
             if (busy) ++starts;
         });
         if (duringScan) duringScan(operation);
-        return operation.run();
+        return QCoro::waitFor(operation.run());
     }
 
     QByteArray request() const { return bytes(buildScanRequest(area)); }
@@ -155,10 +165,7 @@ TEST_F(ScanFixture, AcknowledgementsOnTheWire) {
         for (int i = 0; i < c.acknowledgements.size(); ++i)
             EXPECT_EQ(f.socket->sends.at(i + 1), zeros(c.acknowledgements.at(i))) << "acknowledgement " << i;
         EXPECT_EQ(f.labels.last(), static_cast<quint32>(c.area.m_width));
-        EXPECT_FALSE(f.link->ScanActive());
-        EXPECT_FALSE(f.link->OperationActive());
-        EXPECT_FALSE(f.link->timeoutRunning());
-        EXPECT_FALSE(f.link->hooks().DecodeScanReply);
+        EXPECT_FALSE(f.link->exchangeRunning());
     }
 }
 
@@ -209,7 +216,7 @@ TEST_F(ScanFixture, WaitSleepsBetweenRepliesInsteadOfSpinning) {
     const OperationOutcome result = scan();
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(socket->sends.size(), 2);
-    EXPECT_LT(socket->hasDataCalls, 400);
+    EXPECT_LT(socket->bytesAvailableCalls, 400);
 }
 
 // ---- ways of ending -------------------------------------------------------------------------
@@ -283,9 +290,7 @@ TEST_F(ScanFixture, WaysOfEnding) {
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.endState, c.state < 0 ? static_cast<int>(expectedColumnLength(c.area.m_height)) : c.state);
         EXPECT_EQ(result.text, c.text);
-        EXPECT_FALSE(f.link->ScanActive());
-        EXPECT_FALSE(f.link->OperationActive());
-        EXPECT_FALSE(f.link->timeoutRunning());
+        EXPECT_FALSE(f.link->exchangeRunning());
         // Columns drawn before the end stay; the one that did not fit is not drawn.
         for (int x = 0; x < c.area.m_width; ++x) {
             const std::uint32_t expected =
@@ -314,7 +319,7 @@ TEST_F(ScanFixture, NoConnectionSendsNothing) {
     EXPECT_EQ(result.text, QStringLiteral("No connection available!"));
     EXPECT_TRUE(socket->sends.isEmpty());
     EXPECT_EQ(starts, 0);
-    EXPECT_FALSE(link->timeoutRunning());
+    EXPECT_EQ(result.kind, EndKind::NotConnected);
 }
 
 TEST_F(ScanFixture, CancelSendsExactlyOneByteTen) {
@@ -328,9 +333,84 @@ TEST_F(ScanFixture, CancelSendsExactlyOneByteTen) {
     EXPECT_EQ(result.text, QStringLiteral("Device doesn't respond!"));
     EXPECT_EQ(result.endState, static_cast<int>(expectedColumnLength(3)));
     EXPECT_EQ(socket->sends, (QList<QByteArray>{request(), zeros(1), QByteArray(1, '\x0a')}));
+    EXPECT_EQ(result.kind, EndKind::Cancelled);
     // Nothing more goes out after the cancel, even when the late column arrives.
-    waitOnEvents(700, [] { return false; });
+    runFor(700);
     EXPECT_EQ(socket->sends.size(), 3);
+}
+
+// A cancel at an await point leaves the link ready: the next scan on it runs to its end.
+TEST_F(ScanFixture, CancelLeavesTheLinkReadyForTheNextScan) {
+    area = ScanArea{0, 0, 4, 3};
+    connect();
+    // The first scan: column 0, then the device waits (nothing answers the acknowledgement
+    // nor the cancel). The second: columns 0-1, then 2-3.
+    socket->answers = {{{0, column(0)}}, {}, {}, {{0, columns(0, 1)}}, {{0, columns(2, 3)}}};
+    QTimer::singleShot(50, [this] { cancelScan(*link); });
+    const OperationOutcome first = scan();
+    EXPECT_FALSE(first.ok);
+    EXPECT_EQ(first.kind, EndKind::Cancelled);
+    EXPECT_EQ(first.text, QStringLiteral("Device doesn't respond!"));
+    EXPECT_FALSE(link->exchangeRunning());
+
+    labels.clear();
+    const OperationOutcome second = scan();
+    EXPECT_TRUE(second.ok);
+    EXPECT_EQ(second.kind, EndKind::Done);
+    EXPECT_EQ(second.text, QStringLiteral("All data received!"));
+    EXPECT_EQ(labels.last(), 4u);
+    EXPECT_EQ(socket->sends, (QList<QByteArray>{request(), zeros(1), QByteArray(1, '\x0a'), request(), zeros(2)}));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+// A modal dialog opened during the scan and held open twice as long as the time-out: the
+// scan goes on meanwhile (the dialog's own loop runs it) and ends complete, byte for byte.
+TEST_F(ScanFixture, ADialogHeldOpenDoesNotHoldTheScan) {
+    constexpr int kColumns = 20;
+    area = ScanArea{0, 0, kColumns, 3};
+    connect();
+    // Every column 50 ms after the acknowledgement of the one before: about a second in all.
+    socket->answers.push_back({{0, column(0)}});
+    for (int c = 1; c < kColumns; ++c) socket->answers.push_back({{50, column(c)}});
+    qsizetype labelsAtOpen = -1;
+    qsizetype labelsAtClose = -1;
+    QTimer::singleShot(60, [&] {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Held"), QStringLiteral("A dialog during the scan"));
+        QTimer::singleShot(2 * kTimeout_ms, &box, &QDialog::accept);
+        labelsAtOpen = labels.size();
+        box.exec();
+        labelsAtClose = labels.size();
+    });
+    const OperationOutcome result = scan();
+    ASSERT_GE(labelsAtOpen, 0);
+    ASSERT_GE(labelsAtClose, 0);
+    EXPECT_GT(labelsAtClose, labelsAtOpen + 3);  // columns came while the dialog was open
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.text, QStringLiteral("All data received!"));
+    QList<QByteArray> expected{request()};
+    for (int c = 1; c < kColumns; ++c) expected << zeros(1);
+    EXPECT_EQ(socket->sends, expected);
+    EXPECT_TRUE(messages.isEmpty());
+    for (int x = 0; x < kColumns; ++x)
+        EXPECT_EQ(picture.pixel(x + 5, 5), devicePixelToRgb32(screen()[static_cast<std::size_t>(x)])) << x;
+}
+
+// After its end the scan's decoder is detached: a scan reply read later reaches nothing of it.
+TEST_F(ScanFixture, DecoderDetachedAtTheEnd) {
+    area = ScanArea{0, 0, 1, 3};
+    connect();
+    socket->answers = {{{0, column(0)}}, {{0, column(0)}}};
+    EXPECT_TRUE(scan().ok);
+    const QList<quint32> seen = labels;
+    ExchangeRule pass;
+    pass.waitValue = static_cast<int>(expectedColumnLength(3));
+    pass.endAfterPass = true;
+    pass.scanReplies = true;
+    const std::vector<std::uint8_t> again = buildScanRequest(area);
+    const ExchangeResult answer = QCoro::waitFor(link->exchange(again, pass));
+    EXPECT_EQ(answer.kind, EndKind::Done);
+    EXPECT_EQ(answer.state, pass.waitValue);  // no decoder took the column (it would end with 0)
+    EXPECT_EQ(labels, seen);
 }
 
 TEST_F(ScanFixture, CancelWithoutConnectionDoesNothing) {

@@ -33,6 +33,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+#include <functional>
 
 #include <csignal>
 #include <sys/types.h>
@@ -388,6 +393,17 @@ TEST(ScreenCommand, WatchLeavesTheLastCompleteFrameAfterAnInterrupt) {
 
 // ---- the window against pocket-sim ---------------------------------------------------------
 
+// Runs the event loop until `done` holds; false when it did not within `limit_ms`.
+bool waitUntil(const std::function<bool()>& done, int limit_ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limit_ms) return false;
+        QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(5)));
+    }
+    return true;
+}
+
 struct WindowRig {
     explicit WindowRig(quint16 port) {
         const DeviceAddress address{QStringLiteral("127.0.0.1"), port};
@@ -397,9 +413,11 @@ struct WindowRig {
         window = std::make_unique<TFMain>(*link, dialogs);
         window->showVisiblePage(TFMain::kPageDisplay);
     }
-    ~WindowRig() {
-        window.reset();
-        link->endOperation();
+    void connect() { ASSERT_TRUE(QCoro::waitFor(link->OpenConnection())); }
+    // Scan: the click starts the scan, which runs on the event loop to its end.
+    void scan() {
+        window->B_DispcpyClick();
+        ASSERT_TRUE(waitUntil([this] { return !window->jobRunning(); }, 30000));
     }
     ScriptedDialogs dialogs;
     std::unique_ptr<DeviceLink> link;
@@ -412,10 +430,10 @@ TEST(ScreenPage, ScansAgainstTheSimulator) {
     ASSERT_TRUE(sim.started());
     WindowRig rig(sim.port());
     TFMain& w = *rig.window;
-    ASSERT_TRUE(rig.link->OpenConnection());
+    rig.connect();
 
     // Full WVGA, black frame.
-    w.B_DispcpyClick();
+    rig.scan();
     EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: All data received!"));
     expectFramedArea(w.picture(), ScanArea{}, 0xFF000000u);
     EXPECT_EQ(w.L_Spalte->text(), QStringLiteral("800"));
@@ -424,7 +442,7 @@ TEST(ScreenPage, ScansAgainstTheSimulator) {
     rig.dialogs.colourAnswers = {QColor(0x12, 0x34, 0x56)};
     w.RB_DVGA->setChecked(true);
     w.S_RahmenMouseUp();
-    w.B_DispcpyClick();
+    rig.scan();
     EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: All data received!"));
     expectFramedArea(w.picture(), ScanArea{0, 93, 520, 387}, 0xFF123456u);
     EXPECT_EQ(w.picture().pixel(700, 300), 0xFF123456u);
@@ -432,7 +450,7 @@ TEST(ScreenPage, ScansAgainstTheSimulator) {
 
     // W of 0: the device's column does not fit.
     w.SE_B->setValue(0);
-    w.B_DispcpyClick();
+    rig.scan();
     EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: Device doesn't respond!"));
     EXPECT_EQ(rig.link->OperationState(), 6);
 }
@@ -444,7 +462,7 @@ TEST(ScreenPage, ScanDrawsAsItGoesAndCancels) {
     ASSERT_TRUE(sim.started());
     WindowRig rig(sim.port());
     TFMain& w = *rig.window;
-    ASSERT_TRUE(rig.link->OpenConnection());
+    rig.connect();
     w.show();
     w.CD_Rahmen = QColor(1, 2, 3);  // a colour the device's screen does not show
     const QRgb frame = w.CD_Rahmen.rgb();
@@ -470,7 +488,7 @@ TEST(ScreenPage, ScanDrawsAsItGoesAndCancels) {
         w.B_Abort->click();
     });
     watch.start();
-    w.B_DispcpyClick();
+    rig.scan();
     watch.stop();
     ASSERT_TRUE(during.seen);
     EXPECT_TRUE(during.imageVisible);
@@ -500,7 +518,7 @@ TEST(ScreenPage, LiveFollowsAMovingScreenUntilCancel) {
     ASSERT_TRUE(sim.started());
     WindowRig rig(sim.port());
     TFMain& w = *rig.window;
-    ASSERT_TRUE(rig.link->OpenConnection());
+    rig.connect();
     w.SE_H->setValue(20);
     QImage firstFrame;
     QString status;
@@ -518,6 +536,7 @@ TEST(ScreenPage, LiveFollowsAMovingScreenUntilCancel) {
     });
     watch.start();
     w.B_Live->setChecked(true);
+    ASSERT_TRUE(waitUntil([&] { return !w.liveRunning(); }, 40000));
     watch.stop();
     EXPECT_FALSE(w.liveRunning());
     EXPECT_FALSE(w.B_Live->isChecked());

@@ -6,6 +6,7 @@
 #include "firmware/mode_sync.h"
 #include "link/device_link.h"
 #include "support/scripted_dialogs.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
 #include <gtest/gtest.h>
 
 namespace qal {
@@ -46,12 +50,16 @@ protected:
             else
                 device->reply({status(0)});
         };
-        link->OpenConnection();
-        window->B_SyncClick();  // the update group becomes usable
+        link->setTimeout_ms(200);
+        QCoro::waitFor(link->OpenConnection());
+        click([this] { window->B_SyncClick(); });  // the update group becomes usable
     }
-    ~Page() override {
-        window.reset();
-        link->endOperation();
+    ~Page() override { window.reset(); }
+
+    // A button's job runs on the event loop: clicked, then awaited to its end.
+    void click(const std::function<void()>& press) {
+        press();
+        EXPECT_TRUE(test::waitUntil(20000, [this] { return !window->jobRunning(); }));
     }
 
     // The device's version text "LAN V0<lan>; QAL0012 V11<firmware>".
@@ -59,9 +67,7 @@ protected:
         const std::uint32_t lanVersion = static_cast<std::uint32_t>(QByteArray(1, lan).toUInt(nullptr, 16));
         const std::uint32_t firmwareVersion = 0x110 + QByteArray(1, firmware).toUInt(nullptr, 16);
         versionReply = test::frame(test::word(18 | (lanVersion << 8)) + test::word(0x0012 | (firmwareVersion << 16)));
-        link->setOperationState(-1);
-        sendVersionQuery(*link);
-        link->endOperation();
+        QCoro::waitFor(sendVersionQuery(*link));
         device->messages.clear();
     }
 
@@ -185,7 +191,7 @@ TEST_F(Page, ChecksBoundToTheDialogs) {
         window->FirmwarePath.clear();
         if (c.version.isEmpty()) {
             versionReply = test::status(0);  // no version item: the text stays empty
-            link->MI_WLANClick();
+            QCoro::waitFor(link->MI_WLANClick());
         } else {
             setVersion(c.version.at(0), c.version.at(1));
         }
@@ -198,7 +204,7 @@ TEST_F(Page, ChecksBoundToTheDialogs) {
         dialogs.log.clear();
         dialogs.yesNoAnswers = c.answers;
 
-        window->B_StartClick();
+        click([this] { window->B_StartClick(); });
         EXPECT_EQ(dialogs.log, c.log);
         const bool transferred = c.log.last() == kSuccess;
         EXPECT_EQ(!device->messages.isEmpty(), transferred) << "sent " << device->messages.size() << " messages";
@@ -212,13 +218,14 @@ TEST_F(Page, NoConnectionOrFileGone) {
     window->RB_Pocket->setChecked(true);
 
     QFile::remove(path);  // deleted after it was chosen
-    window->B_StartClick();
+    click([this] { window->B_StartClick(); });
     EXPECT_EQ(dialogs.log, QStringList{QStringLiteral("information: No connection or file available!")});
 
     chooseFile(QStringLiteral("POCKET_119.QSW"), QByteArray(300, 'x'));
-    link->TCP_ClientError();  // the connection is lost
+    device->failLater(0);  // the connection is lost
+    ASSERT_TRUE(test::waitUntil(2000, [this] { return !link->CB_WLAN(); }));
     dialogs.log.clear();
-    window->B_StartClick();
+    click([this] { window->B_StartClick(); });
     EXPECT_EQ(dialogs.log, QStringList{QStringLiteral("information: No connection or file available!")});
     EXPECT_TRUE(device->messages.isEmpty());
     expectControlsEnabled();
@@ -250,7 +257,7 @@ TEST_F(Page, TransferDrivesTheControlsAndKeepsTheWindowResponsive) {
     });
     watcher.start(20);
 
-    window->B_StartClick();
+    click([this] { window->B_StartClick(); });
     watcher.stop();
     EXPECT_TRUE(disabledDuringTransfer);
     EXPECT_EQ(dialogs.log, QStringList{kSuccess});
@@ -286,6 +293,7 @@ TEST_F(Page, FailedTransferEnablesTheControlsAgain) {
              device->reply(n == 0 ? QList<QByteArray>{status(90), status(0)} : QList<QByteArray>{status(6)});
          },
          {QStringLiteral("information: File cannot be loaded into QAL!")}},
+        // The link's message says what happened: no second box after it.
         {"connection lost",
          [this](int n) {
              if (n == 0)
@@ -293,19 +301,18 @@ TEST_F(Page, FailedTransferEnablesTheControlsAgain) {
              else
                  device->failLater(10);
          },
-         {QStringLiteral("information: QAL doesn't respond to WLAN!"),
-          QStringLiteral("information: File cannot be loaded into QAL!")}},
+         {QStringLiteral("information: QAL doesn't respond to WLAN!")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (!link->CB_WLAN()) {
-            device->open();
-            link->OpenConnection();
+            QCoro::waitFor(device->open());
+            QCoro::waitFor(link->OpenConnection());
         }
         dialogs.log.clear();
         device->messages.clear();
         device->onMessage = [&c](int number, const QByteArray&) { c.answer(number); };
-        window->B_StartClick();
+        click([this] { window->B_StartClick(); });
         EXPECT_EQ(dialogs.log, c.log);
         EXPECT_EQ(window->L_Bytes->text(), QStringLiteral("0"));
         expectControlsEnabled();

@@ -8,6 +8,7 @@
 #include "support/processes.h"
 #include "support/test_files.h"
 #include "support/scripted_dialogs.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -258,7 +259,8 @@ TEST(FirmwareUpdate, UsageErrors) {
 TEST(FirmwareUpdate, FromTheWindow) {
     Rig rig({});
     ASSERT_TRUE(rig.sim.started());
-    const QByteArray contents = testFile(5000, 3);
+    // Long enough for the window's pace (about 30 showings a second) to show it counting.
+    const QByteArray contents = testFile(400000, 3);
     const QString path = rig.write(QStringLiteral("POCKET_119.QSW"), contents);
 
     const DeviceAddress address{QStringLiteral("127.0.0.1"), rig.sim.port()};
@@ -268,6 +270,7 @@ TEST(FirmwareUpdate, FromTheWindow) {
     {
         TFMain window(link, dialogs);
         window.FormCreate();
+        ASSERT_TRUE(waitUntil(5000, [&] { return window.startUpDone(); }));
         ASSERT_TRUE(window.GB_Download->isEnabled());
         dialogs.fileAnswers.push_back(path);
         window.MI_OeffnenClick();
@@ -282,9 +285,10 @@ TEST(FirmwareUpdate, FromTheWindow) {
         });
         watch.start();
         window.B_StartClick();
+        EXPECT_TRUE(waitUntil(20000, [&] { return !window.jobRunning(); }));
         watch.stop();
         EXPECT_FALSE(
-            jobTexts.filter(QRegularExpression(QStringLiteral("^Firmware update: Bytes sent: [1-9]\\d* of 5000$")))
+            jobTexts.filter(QRegularExpression(QStringLiteral("^Firmware update: Bytes sent: [1-9]\\d* of 400000$")))
                 .isEmpty())
             << jobTexts.join('\n').toStdString();
         EXPECT_TRUE(window.L_StatusJob->text().isEmpty());
@@ -293,7 +297,6 @@ TEST(FirmwareUpdate, FromTheWindow) {
         EXPECT_TRUE(window.B_Start->isEnabled());
         EXPECT_TRUE(window.PC_main->isEnabled());
     }
-    link.endOperation();
     EXPECT_EQ(readAll(rig.received.filePath(QStringLiteral("POCKET_119.QSW"))), contents);
     EXPECT_TRUE(rig.logWith(sha256(contents)).contains(sha256(contents)));
 }

@@ -1,6 +1,7 @@
 // The firmware transfer against an in-process device: the bytes on the wire, the answers
 // the device may give at each step, busy answers however they arrive, the clearing ticks,
-// the time-out and a failing connection.
+// the time-out, a failing connection, a cancel and a dialog held open during the transfer.
+// The link's time-out is short here.
 
 #include "firmware/firmware_transfer.h"
 #include "firmware/fake_pocket.h"
@@ -8,6 +9,11 @@
 #include "support/test_files.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
 #include <gtest/gtest.h>
 
 namespace qal {
@@ -64,7 +70,10 @@ struct Outcome {
     std::int32_t sequenceCounter = 0;
     std::int32_t bytesSent = 0;
     qint64 elapsed_ms = 0;
+    EndKind kind = EndKind::Done;
 };
+
+constexpr int kTimeout_ms = 150;
 
 class Transfer : public ::testing::Test {
 protected:
@@ -72,8 +81,9 @@ protected:
         auto socket = std::make_unique<FakePocket>();
         device = socket.get();
         link = std::make_unique<DeviceLink>(std::move(socket), std::make_unique<test::ScriptedProbe>());
+        link->setTimeout_ms(kTimeout_ms);
         link->setInformer([this](const QString& text) { messages << text; });
-        link->OpenConnection();
+        QCoro::waitFor(link->OpenConnection());
         // A well-behaved device: the header is answered 90 and, in a read of its own, 0;
         // every block 0.
         device->onMessage = [this](int number, const QByteArray&) {
@@ -83,7 +93,6 @@ protected:
                 device->reply({status(0)});
         };
     }
-    ~Transfer() override { link->endOperation(); }
 
     Outcome run(FirmwareTarget target, const QByteArray& file, const QByteArray& name = kName) {
         FirmwareTransferOperation transfer(*link);
@@ -99,17 +108,15 @@ protected:
                          [&](int position, int) { outcome.progress << position; });
         QElapsedTimer clock;
         clock.start();
-        const OperationOutcome result = transfer.run(target, file, name);
+        const OperationOutcome result = QCoro::waitFor(transfer.run(target, file, name));
         outcome.succeeded = result.ok;
-        EXPECT_EQ(result.text, link->ResultText());
-        EXPECT_EQ(result.endState, link->OperationState());
+        outcome.kind = result.kind;
         outcome.elapsed_ms = clock.elapsed();
-        outcome.result = link->ResultText();
+        outcome.result = result.text;
         outcome.sequenceCounter = transfer.SequenceCounter();
         outcome.bytesSent = transfer.BytesSent();
         EXPECT_FALSE(link->OperationActive());
-        EXPECT_FALSE(link->timeoutRunning());
-        EXPECT_FALSE(link->progressTickRunning());
+        EXPECT_FALSE(transfer.busy());
         return outcome;
     }
 
@@ -276,21 +283,23 @@ TEST_F(Transfer, BusyAnswersHoweverTheyArrive) {
     }
 }
 
-TEST_F(Transfer, ClearingTicksKeepTheTimeoutAway) {
-    // The device clears for longer than the time-out; the half-second ticks restart it.
+TEST_F(Transfer, TheClearingWaitKeepsItsOwnLimitAndTicks) {
+    // The device clears for longer than the (short) time-out: the clearing has a limit of
+    // its own, and the count shows the half-seconds.
     device->onMessage = [this](int number, const QByteArray&) {
         if (number == 0) {
             device->reply({status(90)});
-            device->replyLater(3400, {status(0)});
+            device->replyLater(1100, {status(0)});
         } else {
             device->reply({status(0)});
         }
     };
     const Outcome outcome = run(FirmwareTarget::LanDriver, testFile(100));
     EXPECT_TRUE(outcome.succeeded) << outcome.result.toStdString();
-    ASSERT_GE(outcome.shown.size(), 7);
-    EXPECT_EQ(outcome.shown.mid(0, 7), (QList<qint64>{0, 1, 2, 3, 4, 5, 6}));
+    ASSERT_GE(outcome.shown.size(), 3);
+    EXPECT_EQ(outcome.shown.mid(0, 3), (QList<qint64>{0, 1, 2}));
     EXPECT_EQ(outcome.shown.last(), 256);
+    EXPECT_EQ(FirmwareTransferOperation::kClearingLimit_ms, 50000);
 }
 
 TEST_F(Transfer, DeviceClosingTheConnectionEndsTheTransferAtOnce) {
@@ -308,13 +317,14 @@ TEST_F(Transfer, DeviceClosingTheConnectionEndsTheTransferAtOnce) {
                 device->reply(c.closeAfterMessage == 0 ? QList<QByteArray>{status(90)}
                                                        : QList<QByteArray>{status(90), status(0)});
             if (number == 1 && c.closeAfterMessage != 1) device->reply({status(0)});
-            if (number == c.closeAfterMessage) device->closeLater(700, QStringLiteral("closed"));
+            if (number == c.closeAfterMessage) device->closeLater(50, QStringLiteral("closed"));
         };
         const Outcome outcome = run(FirmwareTarget::LanDriver, testFile(1000));
         EXPECT_FALSE(outcome.succeeded);
         EXPECT_EQ(outcome.result, QStringLiteral("QAL doesn't respond to WLAN!"));
+        EXPECT_EQ(outcome.kind, EndKind::ConnectionLost);
         EXPECT_EQ(link->OperationState(), state::kConnectionLost);
-        EXPECT_LT(outcome.elapsed_ms, 2500);
+        EXPECT_LT(outcome.elapsed_ms, 1000);
         device->setConnected(true);
     }
 }
@@ -337,7 +347,8 @@ TEST_F(Transfer, SilentDeviceTimesOut) {
     const Outcome outcome = run(FirmwareTarget::LanDriver, testFile(1000));
     EXPECT_FALSE(outcome.succeeded);
     EXPECT_EQ(outcome.result, kTimeout);
-    EXPECT_GE(outcome.elapsed_ms, 2900);
+    EXPECT_EQ(outcome.kind, EndKind::Timeout);
+    EXPECT_GE(outcome.elapsed_ms, kTimeout_ms - 10);
     EXPECT_EQ(device->messages.size(), 3);
 }
 
@@ -373,8 +384,8 @@ TEST_F(Transfer, BrokenFramesAndFailures) {
         SCOPED_TRACE(c.name);
         device->messages.clear();
         messages.clear();
-        device->open();
-        if (!link->CB_WLAN()) link->OpenConnection();
+        QCoro::waitFor(device->open());
+        if (!link->CB_WLAN()) QCoro::waitFor(link->OpenConnection());
         device->onMessage = [this, &c](int number, const QByteArray&) {
             if (number == 0)
                 device->reply({status(90), status(0)});
@@ -389,6 +400,56 @@ TEST_F(Transfer, BrokenFramesAndFailures) {
         EXPECT_EQ(device->messages.size(), 3);
         EXPECT_EQ(messages, c.linkMessages);
     }
+}
+
+TEST_F(Transfer, ADialogHeldOpenLongerThanTheTimeOutDoesNotEndIt) {
+    // A modal loop (what a dialog's exec() runs) opened while the device clears its memory
+    // and another during the blocks, each held three time-outs long: the transfer goes on
+    // inside them and completes byte-exact.
+    device->onMessage = [this](int number, const QByteArray&) {
+        if (number == 0) {
+            device->reply({status(90)});
+            device->replyLater(200, {status(0)});
+        } else {
+            device->replyLater(2, {status(0)});
+        }
+    };
+    int dialogs = 0;
+    const auto holdDialog = [&dialogs] {
+        QEventLoop dialog;
+        QTimer::singleShot(3 * kTimeout_ms, &dialog, &QEventLoop::quit);
+        dialog.exec();
+        ++dialogs;
+    };
+    QTimer::singleShot(50, holdDialog);   // during the clearing
+    QTimer::singleShot(400, holdDialog);  // during the blocks
+    const QByteArray file = testFile(200 * 256);
+    const Outcome outcome = run(FirmwareTarget::LanDriver, file);
+    EXPECT_TRUE(outcome.succeeded) << outcome.result.toStdString();
+    EXPECT_EQ(device->messages, expectedMessages(FirmwareTarget::LanDriver, file, kName));
+    EXPECT_GE(outcome.elapsed_ms, 400);
+    EXPECT_EQ(dialogs, 2);
+}
+
+TEST_F(Transfer, ACancelEndsTheTransferAndTheLinkServesTheNext) {
+    FirmwareTransferOperation transfer(*link);
+    device->onMessage = [this, &transfer](int number, const QByteArray&) {
+        if (number == 0) device->reply({status(90), status(0)});
+        if (number == 3) transfer.cancel();  // while the device checks the third block
+        if (number > 0 && number != 3) device->reply({status(0)});
+    };
+    const OperationOutcome cancelled =
+        QCoro::waitFor(transfer.run(FirmwareTarget::LanDriver, testFile(10 * 256), kName));
+    EXPECT_FALSE(cancelled.ok);
+    EXPECT_EQ(cancelled.kind, EndKind::Cancelled);
+    EXPECT_EQ(device->messages.size(), 4);
+    EXPECT_TRUE(link->replyOwed());  // the third block's answer never came: the close drains
+
+    device->messages.clear();
+    device->onMessage = [this](int number, const QByteArray&) {
+        device->reply(number == 0 ? QList<QByteArray>{status(90), status(0)} : QList<QByteArray>{status(0)});
+    };
+    EXPECT_TRUE(run(FirmwareTarget::LanDriver, testFile(300)).succeeded);
 }
 
 TEST_F(Transfer, NothingIsSentForFilesTheChecksRefuse) {

@@ -1,15 +1,23 @@
-// The device link through a scripted socket: frame cutting at every read boundary, the
-// exchange's ways of ending, the time-out and connection management.
+// The device link through a scripted socket: the one exchange verb, frame cutting at every
+// read boundary, the ways an exchange ends, decoders attached through handles, and the
+// connection management. Every exchange is awaited on the event loop; the link's time-out is
+// short here (the default is checked without waiting it out).
 
 #include "link/device_link.h"
-#include "link/event_wait.h"
 #include "support/scripted_socket.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
+
+#include <array>
+#include <chrono>
 #include <span>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace qal {
@@ -19,39 +27,46 @@ class DeviceLinkTestAccess {
 public:
     static LazyTimer& timeout(DeviceLink& link) { return link.Timer; }
     static LazyTimer& keepAlive(DeviceLink& link) { return link.Timer1; }
-    static LazyTimer& progressTick(DeviceLink& link) { return link.Timer2; }
+    static void keepAliveNow(DeviceLink& link) { link.Timer1Timer(); }
 };
 
 namespace {
 
 LazyTimer& timeoutOf(DeviceLink& link) { return DeviceLinkTestAccess::timeout(link); }
 LazyTimer& keepAliveOf(DeviceLink& link) { return DeviceLinkTestAccess::keepAlive(link); }
-LazyTimer& progressTickOf(DeviceLink& link) { return DeviceLinkTestAccess::progressTick(link); }
 
 using test::frame;
 using test::word;
 
+constexpr int kShortTimeout_ms = 150;
+const std::array<std::uint8_t, 1> kQuery{85};
+
+void settle(int ms) { QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(ms))); }
+
 class LinkFixture : public ::testing::Test {
 protected:
-    LinkFixture() {
+    LinkFixture() { makeLink(); }
+
+    void makeLink() {
+        link.reset();
         auto socket = std::make_unique<test::ScriptedSocket>();
         auto probe = std::make_unique<test::ScriptedProbe>();
         m_socket = socket.get();
         m_probe = probe.get();
         link = std::make_unique<DeviceLink>(std::move(socket), std::move(probe));
+        link->setTimeout_ms(kShortTimeout_ms);
         link->setInformer([this](const QString& text) { messages << text; });
     }
 
     void connect() {
-        ASSERT_TRUE(link->OpenConnection());
+        ASSERT_TRUE(QCoro::waitFor(link->OpenConnection()));
         m_socket->sent.clear();
     }
 
-    // Steps 1 to 3 of an exchange: time-out started, waiting for -1, command 85 sent.
-    void exchange(const QList<QByteArray>& reads) {
+    // The mode query (85) with `reads` as the device's answer.
+    ExchangeResult exchange(const QList<QByteArray>& reads, ExchangeRule rule = {}) {
         m_socket->replyToNextSend(reads);
-        link->beginExchange(state::kWaiting);
-        link->SendCommand({85});
+        return QCoro::waitFor(link->exchange(kQuery, rule));
     }
 
     test::ScriptedSocket& socket() { return *m_socket; }
@@ -80,47 +95,37 @@ TEST_F(LinkFixture, FramesAtEveryReadBoundary) {
         const char* name;
         QList<QByteArray> reads;
         quint64 decoded;
+        EndKind kind;
         int state;
-        bool active;
-        int leftInSocket;
     };
     const QList<Case> cases = {
-        {"one frame in one read", {f85}, 1, 85, true, 0},
-        {"one frame over three reads", {f85.left(1), f85.mid(1, 4), f85.mid(5)}, 1, 85, true, 0},
+        {"one frame in one read", {f85}, 1, EndKind::Done, 85},
+        {"one frame over three reads", {f85.left(1), f85.mid(1, 4), f85.mid(5)}, 1, EndKind::Done, 85},
         {"one frame byte by byte",
          {f85.mid(0, 1), f85.mid(1, 1), f85.mid(2, 1), f85.mid(3, 1), f85.mid(4, 1), f85.mid(5, 1), f85.mid(6, 1),
           f85.mid(7, 1)},
          1,
-         85,
-         true,
-         0},
-        {"two frames in one read, in order", {f85 + f90}, 2, 90, true, 0},
-        {"the first of two clears OperationActive", {unknown + f90}, 1, -1, false, 0},
-        {"a frame and the head of the next", {f85 + f90.left(3), f90.mid(3)}, 2, 90, true, 0},
-        {"a frame ends the exchange; later bytes stay", {f85, f90}, 1, 85, true, 1},
-        {"length 14361: nothing is posted", {lengthField(14361, 16)}, 0, -1, false, 0},
-        {"length below 4: nothing is posted", {lengthField(3, 8)}, 0, -1, false, 0},
-        {"length 0: nothing is posted", {lengthField(0, 8)}, 0, -1, false, 0},
-        {"length 4: an empty payload ends the exchange", {lengthField(4, 4)}, 0, -1, true, 0},
+         EndKind::Done,
+         85},
+        {"two frames in one read: both, in order", {f85 + f90}, 2, EndKind::Done, 90},
+        {"the first of two ends the exchange: the second is not decoded", {unknown + f90}, 1, EndKind::Refused, -1},
+        {"a frame and the head of the next", {f85 + f90.left(3), f90.mid(3)}, 2, EndKind::Done, 90},
+        {"length 14361: nothing is decoded", {lengthField(14361, 16)}, 0, EndKind::Refused, -1},
+        {"length below 4: nothing is decoded", {lengthField(3, 8)}, 0, EndKind::Refused, -1},
+        {"length 0: nothing is decoded", {lengthField(0, 8)}, 0, EndKind::Refused, -1},
+        {"length 4: an empty payload, then the time-out", {lengthField(4, 4)}, 0, EndKind::Timeout, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        link.reset();
-        auto socket = std::make_unique<test::ScriptedSocket>();
-        auto probe = std::make_unique<test::ScriptedProbe>();
-        auto* s = socket.get();
-        link = std::make_unique<DeviceLink>(std::move(socket), std::move(probe));
-        ASSERT_TRUE(link->OpenConnection());
-        s->replyToNextSend(c.reads);
-        link->restartTimeout();
-        link->setOperationActive(true);
-        link->setOperationState(-1);
-        link->SendCommand({85});
+        makeLink();
+        connect();
+        const ExchangeResult result = exchange(c.reads);
         EXPECT_EQ(link->framesDecoded(), c.decoded);
-        EXPECT_EQ(link->OperationState(), c.state);
-        EXPECT_EQ(link->OperationActive(), c.active);
-        EXPECT_EQ(static_cast<int>(s->pendingReads()), c.leftInSocket);
-        EXPECT_EQ(s->sent, QByteArray(1, 85));
+        EXPECT_EQ(result.kind, c.kind);
+        EXPECT_EQ(result.state, c.state);
+        EXPECT_FALSE(link->OperationActive());
+        EXPECT_FALSE(link->exchangeRunning());
+        EXPECT_EQ(socket().sent, QByteArray(1, 85));
     }
 }
 
@@ -128,136 +133,275 @@ TEST_F(LinkFixture, FrameAtTheLimitIsAcceptedAndReadsStayBelowIt) {
     connect();
     QByteArray big = frame(word(85) + QByteArray(14360 - 8, '\0'));  // 0 items after 85 are state 0
     ASSERT_EQ(big.size(), 14360);
-    exchange({big});
+    const ExchangeResult result = exchange({big});
     EXPECT_EQ(link->framesDecoded(), 1u);
     EXPECT_LE(socket().lastRoom, 14360);
-    EXPECT_EQ(link->OperationState(), 0);
+    EXPECT_EQ(result.state, 0);
+    EXPECT_EQ(result.firstState, 85);
 }
 
-TEST_F(LinkFixture, NoConnectionFlagSendsNothingAndTouchesNoTimer) {
+TEST_F(LinkFixture, WithoutTheConnectionFlagNothingIsSentAndNoTimerRuns) {
     keepAliveOf(*link).stop();
-    link->SendCommand({85});
+    const ExchangeResult result = QCoro::waitFor(link->exchange(kQuery));
+    EXPECT_EQ(result.kind, EndKind::NotConnected);
     EXPECT_TRUE(socket().sent.isEmpty());
     EXPECT_FALSE(timeoutOf(*link).isActive());
     EXPECT_FALSE(keepAliveOf(*link).isActive());
-    EXPECT_EQ(socket().openCalls, 0);
 }
 
-TEST_F(LinkFixture, InactiveOperationSendsRestartsTimersAndDoesNotRead) {
+TEST_F(LinkFixture, TheTimeOutIs3000MsUnlessSetAndScalesTheWaitsThatFollowFromIt) {
+    makeLink();
+    link->setTimeout_ms(DeviceLink::kTimeout_ms);
     connect();
-    socket().pushReads({frame(word(85))});
-    link->setOperationActive(false);
-    keepAliveOf(*link).stop();
-    link->SendCommand({10});
-    EXPECT_EQ(socket().sent, QByteArray(1, 10));
+    auto pending = link->exchange(kQuery);  // the device stays silent
     EXPECT_TRUE(timeoutOf(*link).isActive());
     EXPECT_EQ(timeoutOf(*link).interval(), 3000);
-    EXPECT_TRUE(keepAliveOf(*link).isActive());
     EXPECT_EQ(keepAliveOf(*link).interval(), 50000);
-    EXPECT_EQ(socket().receiveCalls, 0);
-    timeoutOf(*link).stop();
-}
+    link->cancelExchange();
+    EXPECT_EQ(QCoro::waitFor(pending).kind, EndKind::Cancelled);
 
-// A slow link: the time-out set longer, and the waits that follow from it in proportion (the
-// probe's connect limit, and the keep-alive interval that bounds the memory clearing).
-TEST_F(LinkFixture, ALongerTimeOutScalesTheWaitsThatFollowFromIt) {
     link->setTimeout_ms(6000);
-    connect();
-    EXPECT_EQ(probe().lastTimeout_ms, 1000);
-    link->setOperationActive(false);
-    link->SendCommand({10});
+    const std::array<std::uint8_t, 0> none{};
+    auto second = link->exchange(none);
     EXPECT_EQ(timeoutOf(*link).interval(), 6000);
     EXPECT_EQ(keepAliveOf(*link).interval(), 100000);
-    timeoutOf(*link).stop();
+    link->cancelExchange();
+    QCoro::waitFor(second);
+    EXPECT_FALSE(timeoutOf(*link).isActive());
 }
 
-TEST_F(LinkFixture, CountZeroSendsNothingButReadsReplies) {
+TEST_F(LinkFixture, AnEmptyRequestSendsNothingButReadsReplies) {
     connect();
-    socket().pushReads({frame(word(90))});
-    link->restartTimeout();
-    link->setOperationActive(true);
-    link->setOperationState(-1);
-    link->SendCommand(nullptr, 0);
+    socket().pushReads({frame(word(0))});
+    const ExchangeResult result = QCoro::waitFor(link->exchange(std::span<const std::uint8_t>()));
     EXPECT_EQ(socket().sendCalls, 0);
-    EXPECT_EQ(link->OperationState(), 90);
-    link->endOperation();
+    EXPECT_EQ(result.kind, EndKind::Done);
+    EXPECT_EQ(result.state, 0);
 }
 
 TEST_F(LinkFixture, ClosedConnectionIsReopenedBeforeSending) {
     connect();
     socket().setConnected(false);
-    exchange({frame(word(0))});
+    const ExchangeResult result = exchange({frame(word(0))});
     EXPECT_EQ(socket().openCalls, 2);
-    EXPECT_EQ(link->OperationState(), 0);
+    EXPECT_EQ(result.kind, EndKind::Done);
+    EXPECT_EQ(socket().sent, QByteArray(1, 85));
 }
 
 TEST_F(LinkFixture, SilentDeviceEndsByTheTimeOut) {
     connect();
     QElapsedTimer clock;
     clock.start();
-    const int state = link->runExchange({85});
-    const auto elapsed = clock.elapsed();
-    EXPECT_EQ(state, 5);
-    EXPECT_FALSE(link->OperationActive());
+    const ExchangeResult result = exchange({});
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_EQ(result.kind, EndKind::Timeout);
+    EXPECT_EQ(result.state, 5);
     EXPECT_EQ(link->ResultText(), QStringLiteral("Timeout: Device doesn't respond!"));
-    EXPECT_GE(elapsed, 2900);
+    EXPECT_GE(elapsed, kShortTimeout_ms - 10);
+    EXPECT_FALSE(timeoutOf(*link).isActive());
     EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST_F(LinkFixture, LateTimeOutWithoutOperationSetsStateOnly) {
-    link->setOperationState(0);
-    link->TimerTimer();
-    EXPECT_EQ(link->OperationState(), 5);
-    EXPECT_EQ(link->ResultText(), QStringLiteral("Timeout: Device doesn't respond!"));
-    EXPECT_TRUE(messages.isEmpty());
-}
-
-TEST_F(LinkFixture, ReplyArrivingLaterIsWaitedForWithoutEndingTheExchange) {
+TEST_F(LinkFixture, AReplyArrivingLaterIsWaitedFor) {
     connect();
+    socket().replyToNextSend({});
     socket().pushReadsLater(50, {frame(word(90))});
-    EXPECT_EQ(link->runExchange({85}), 90);
-    link->endOperation();
+    const ExchangeResult result = QCoro::waitFor(link->exchange(kQuery));
+    EXPECT_EQ(result.kind, EndKind::Done);
+    EXPECT_EQ(result.state, 90);
+}
+
+TEST_F(LinkFixture, BytesThatCameBetweenExchangesAreReadFirstByTheNext) {
+    connect();
+    socket().pushReads({frame(word(90))});
+    settle(20);  // announced while no exchange runs: they stay in the socket
+    EXPECT_EQ(socket().pendingReads(), 1u);
+    const ExchangeResult result = exchange({});
+    EXPECT_EQ(result.state, 90);
+}
+
+TEST_F(LinkFixture, AnExchangeEndsWhenTheStateLeavesItsWaitValueOrAfterAPass) {
+    connect();
+    ExchangeRule waitOn85;
+    waitOn85.waitValue = 85;
+    // 85 is what it waits on: the exchange reads on until the 0.
+    socket().replyToNextSend({frame(word(85))});
+    socket().pushReadsLater(30, {frame(word(0))});
+    ExchangeResult result = QCoro::waitFor(link->exchange(kQuery, waitOn85));
+    EXPECT_EQ(result.kind, EndKind::Done);
+    EXPECT_EQ(result.state, 0);
+    EXPECT_EQ(link->framesDecoded(), 2u);
+
+    // After a pass: the read's frames left nothing held, whatever the state.
+    ExchangeRule pass;
+    pass.waitValue = 85;
+    pass.endAfterPass = true;
+    result = exchange({frame(word(85))}, pass);
+    EXPECT_EQ(result.kind, EndKind::Done);
+    EXPECT_EQ(result.state, 85);
+}
+
+TEST_F(LinkFixture, AFrameCutInHalfIsReadToItsEndBeforeTheExchangeEnds) {
+    connect();
+    // The status moves the state, but the next frame has begun: its rest is read first.
+    const QByteArray f0 = frame(word(0));
+    socket().replyToNextSend({frame(word(85)) + f0.left(3)});
+    socket().pushReadsLater(20, {f0.mid(3)});
+    const ExchangeResult result = QCoro::waitFor(link->exchange(kQuery));
+    EXPECT_EQ(result.state, 0);
+    EXPECT_EQ(result.firstState, 85);
+    EXPECT_EQ(link->framesDecoded(), 2u);
+}
+
+TEST_F(LinkFixture, KeepHeldReadsOnOneAnswerAtATime) {
+    connect();
+    const QByteArray f0 = frame(word(0));
+    EXPECT_EQ(exchange({frame(word(85))}).state, 85);  // busy: another answer follows
+    ExchangeRule following;
+    following.keepHeld = true;
+    const std::span<const std::uint8_t> nothing;
+    // Another busy answer with the head of the last one: the busy answer ends it at once.
+    socket().pushReads({frame(word(85)) + f0.left(3)});
+    EXPECT_EQ(QCoro::waitFor(link->exchange(nothing, following)).state, 85);
+    // The rest of the last answer goes on from the bytes held.
+    socket().pushReads({f0.mid(3)});
+    const ExchangeResult last = QCoro::waitFor(link->exchange(nothing, following));
+    EXPECT_EQ(last.kind, EndKind::Done);
+    EXPECT_EQ(last.state, 0);
+    // Two whole answers held: one per exchange.
+    socket().pushReads({frame(word(90)) + f0});
+    EXPECT_EQ(QCoro::waitFor(link->exchange(nothing, following)).state, 90);
+    EXPECT_EQ(QCoro::waitFor(link->exchange(nothing, following)).state, 0);
+    EXPECT_EQ(socket().sendCalls, 1);
 }
 
 TEST_F(LinkFixture, VersionReplySetsTheText) {
     connect();
     QString shown;
     QObject::connect(link.get(), &DeviceLink::versionTextChanged, [&](const QString& t) { shown = t; });
-    exchange({frame(word(0) + word(0x0312) + word(0x01190012))});
-    EXPECT_EQ(link->OperationState(), 0);
+    const ExchangeResult result = exchange({frame(word(0) + word(0x0312) + word(0x01190012))});
+    EXPECT_EQ(result.state, 0);
     EXPECT_EQ(link->EWLANDevice(), QStringLiteral("LAN V03; QAL0012 V119"));
     EXPECT_EQ(shown, link->EWLANDevice());
-    link->endOperation();
 }
 
 TEST_F(LinkFixture, RecorderRoutingIsAskedAtDecodeTime) {
     connect();
     bool recorder = true;
     link->setRecorderRouting([&] { return recorder; });
-    exchange({frame(word(0x0155))});
-    EXPECT_FALSE(link->OperationActive());
-    EXPECT_EQ(link->OperationState(), -1);
+    EXPECT_EQ(exchange({frame(word(0x0155))}).kind, EndKind::Refused);
     recorder = false;
-    exchange({frame(word(0x0155))});
-    EXPECT_EQ(link->OperationState(), 85);
-    link->endOperation();
+    const ExchangeResult general = exchange({frame(word(0x0155))});
+    EXPECT_EQ(general.kind, EndKind::Done);
+    EXPECT_EQ(general.state, 85);
 }
 
-TEST_F(LinkFixture, FeatureItemsReachTheirHooks) {
+TEST_F(LinkFixture, DecodersAttachThroughAHandleAndAnswerTheExchange) {
     connect();
     int slotBytes = 0;
-    link->hooks().DecodeSlotReply = [&](ByteSpan item) { slotBytes += static_cast<int>(item.size()); };
-    exchange({frame(word(16) + QByteArray(260, '\1'))});
+    {
+        ReplyDecoders decoders;
+        decoders[ItemKind::SlotRecord] = [&](ByteSpan item) {
+            slotBytes += static_cast<int>(item.size());
+            return Decoded::setState(0);
+        };
+        const DecoderHandle attached = link->attach(std::move(decoders));
+        const ExchangeResult result = exchange({frame(word(16) + QByteArray(260, '\1'))});
+        EXPECT_EQ(slotBytes, 264);
+        EXPECT_EQ(result.kind, EndKind::Done);
+        EXPECT_EQ(result.state, 0);
+
+        // The newest attachment takes the items of its kind; one that ends the exchange ends it.
+        ReplyDecoders refusing;
+        refusing[ItemKind::SlotRecord] = [](ByteSpan) { return Decoded::end(); };
+        const DecoderHandle second = link->attach(std::move(refusing));
+        EXPECT_EQ(exchange({frame(word(16) + QByteArray(260, '\1'))}).kind, EndKind::Refused);
+        EXPECT_EQ(slotBytes, 264);
+    }
+    // Detached: the item is consumed and ignored (the exchange then times out).
+    EXPECT_EQ(exchange({frame(word(16) + QByteArray(260, '\1'))}).kind, EndKind::Timeout);
     EXPECT_EQ(slotBytes, 264);
-    EXPECT_TRUE(link->OperationActive());
-    link->endOperation();
+}
+
+TEST_F(LinkFixture, ADecoderMayRestartTheTimeOut) {
+    connect();
+    ReplyDecoders decoders;
+    decoders[ItemKind::ScanReply] = [](ByteSpan) { return Decoded{std::nullopt, false, true}; };
+    const DecoderHandle attached = link->attach(std::move(decoders));
+    ExchangeRule scan;
+    scan.scanReplies = true;
+    // Keep-alives every 100 ms for 400 ms: longer than the time-out, yet never silent.
+    socket().replyToNextSend({});
+    for (int at = 100; at <= 400; at += 100) socket().pushReadsLater(at, {frame(word(0) + word(0))});
+    socket().pushReadsLater(450, {frame(word(0x77))});
+    ExchangeRule rule = scan;
+    rule.waitValue = 1000;
+    QElapsedTimer clock;
+    clock.start();
+    const ExchangeResult result = QCoro::waitFor(link->exchange(kQuery, rule));
+    EXPECT_EQ(result.kind, EndKind::Timeout);  // 150 ms after the last sign of life
+    EXPECT_GE(clock.elapsed(), 400);
+}
+
+// ---- cancel and a job that goes away -------------------------------------------------------
+
+TEST_F(LinkFixture, ACancelEndsTheExchangeAndTheLinkServesTheNext) {
+    connect();
+    auto pending = link->exchange(kQuery);
+    QTimer::singleShot(20, link.get(), [&] { link->cancelExchange(); });
+    const ExchangeResult cancelled = QCoro::waitFor(pending);
+    EXPECT_EQ(cancelled.kind, EndKind::Cancelled);
+    EXPECT_FALSE(timeoutOf(*link).isActive());
+    const ExchangeResult next = exchange({frame(word(90))});
+    EXPECT_EQ(next.kind, EndKind::Done);
+    EXPECT_EQ(next.state, 90);
+}
+
+TEST_F(LinkFixture, AnAbandonedExchangeIsNeverResumed) {
+    connect();
+    bool resumed = false;
+    auto waiting = [&]() -> QCoro::Task<> {
+        co_await link->exchange(kQuery);
+        resumed = true;
+    };
+    auto task = waiting();
+    link->abandonExchange();
+    settle(kShortTimeout_ms * 2);
+    EXPECT_FALSE(resumed);
+    EXPECT_EQ(exchange({frame(word(0))}).kind, EndKind::Done);
+}
+
+TEST_F(LinkFixture, ADialogOpenedDuringAnExchangeDoesNotHoldItUp) {
+    connect();
+    // A reply comes while a modal loop runs longer than the time-out: the exchange ends with
+    // the reply, inside that loop, and nothing waits for the dialog to close.
+    socket().replyToNextSend({});
+    socket().pushReadsLater(50, {frame(word(90))});
+    ExchangeResult result;
+    bool ended = false;
+    auto job = [&]() -> QCoro::Task<> {
+        result = co_await link->exchange(kQuery);
+        ended = true;
+    };
+    bool endedInsideTheDialog = false;
+    QTimer::singleShot(10, link.get(), [&] {
+        QEventLoop dialog;  // what a modal dialog's exec() runs
+        QTimer::singleShot(kShortTimeout_ms * 3, &dialog, &QEventLoop::quit);
+        dialog.exec();
+        endedInsideTheDialog = ended;
+    });
+    auto task = job();
+    settle(kShortTimeout_ms * 4);
+    EXPECT_TRUE(endedInsideTheDialog);
+    EXPECT_EQ(result.kind, EndKind::Done);
+    EXPECT_EQ(result.state, 90);
 }
 
 // ---- connection management ----------------------------------------------------------
 
 TEST_F(LinkFixture, ProbeFailsAtStartUp) {
     probe().answer = false;
-    EXPECT_FALSE(link->OpenConnection());
+    EXPECT_FALSE(QCoro::waitFor(link->OpenConnection()));
     EXPECT_FALSE(link->CB_WLAN());
     EXPECT_EQ(socket().openCalls, 0);
     EXPECT_EQ(messages, QStringList{QStringLiteral("Access Point QAL Pocket not found!")});
@@ -267,55 +411,52 @@ TEST_F(LinkFixture, ProbeSucceedsButOpeningFails) {
     socket().failOpen = true;
     QList<bool> flags;
     QObject::connect(link.get(), &DeviceLink::connectionChanged, [&](bool on) { flags << on; });
-    EXPECT_FALSE(link->OpenConnection());
+    EXPECT_FALSE(QCoro::waitFor(link->OpenConnection()));
     EXPECT_EQ(flags, (QList<bool>{true, false}));
     EXPECT_FALSE(keepAliveOf(*link).isActive());
     EXPECT_EQ(messages, QStringList{QStringLiteral("QAL doesn't respond to WLAN!")});
 }
 
-TEST_F(LinkFixture, SocketErrorEndsTheRunningOperation) {
+TEST_F(LinkFixture, SocketErrorEndsTheRunningExchange) {
     connect();
     socket().failSend = true;
-    link->setOperationActive(true);
-    link->restartTimeout();
-    link->SendCommand({85});
-    EXPECT_FALSE(link->OperationActive());
+    QList<LinkNotice> notices;
+    link->setNoticeHandler([&](LinkNotice notice, const QString&, const QString&) { notices << notice; });
+    const ExchangeResult result = exchange({});
+    EXPECT_EQ(result.kind, EndKind::LinkError);
     EXPECT_FALSE(link->CB_WLAN());
     EXPECT_TRUE(link->EWLANDevice().isEmpty());
-    EXPECT_EQ(messages, QStringList{QStringLiteral("QAL doesn't respond to WLAN!")});
-    timeoutOf(*link).stop();
+    EXPECT_EQ(notices, QList<LinkNotice>{LinkNotice::LinkFailed});
+    EXPECT_FALSE(timeoutOf(*link).isActive());
 }
 
 TEST_F(LinkFixture, WlanSearchWhileConnectedRebuildsTheVersionText) {
     connect();
-    exchange({frame(word(0x0312) + word(0x01190012))});
-    link->endOperation();
+    exchange({frame(word(0x0312) + word(0x01190012))}, ExchangeRule{-1, true});
     ASSERT_FALSE(link->EWLANDevice().isEmpty());
     socket().sent.clear();
     QStringList texts;
     QObject::connect(link.get(), &DeviceLink::versionTextChanged, [&](const QString& t) { texts << t; });
     socket().replyToNextSend({frame(word(0x0412) + word(0x01200012))});
-    link->MI_WLANClick();
+    QCoro::waitFor(link->MI_WLANClick());
     EXPECT_EQ(texts, (QStringList{QString(), QStringLiteral("LAN V04; QAL0012 V120")}));
     EXPECT_EQ(socket().closeCalls, 1);
     EXPECT_EQ(socket().sent, QByteArray(1, 18));
     EXPECT_TRUE(link->CB_WLAN());
     EXPECT_EQ(keepAliveOf(*link).interval(), 60000);
+    EXPECT_FALSE(link->replyOwed());
     EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(LinkFixture, WlanSearchDecodesOnlyTheFirstTwelveBytes) {
     connect();
-    // 24 bytes: a 12-byte version item head, then an unknown code that would end the
-    // operation if it were decoded.
+    // 24 bytes: a 12-byte version item head, then an unknown code that would end an exchange
+    // if it were decoded.
     QByteArray reply = frame(word(0x0312) + word(0x01190012) + word(0x77) + QByteArray(8, '\0'));
     ASSERT_EQ(reply.size(), 24);
     socket().replyToNextSend({reply});
-    link->setOperationActive(true);
-    link->MI_WLANClick();
+    QCoro::waitFor(link->MI_WLANClick());
     EXPECT_EQ(link->EWLANDevice(), QStringLiteral("LAN V03; QAL0012 V119"));
-    EXPECT_TRUE(link->OperationActive());
-    link->setOperationActive(false);
 }
 
 TEST_F(LinkFixture, WlanSearchReadsAVersionReplySplitAcrossReads) {
@@ -323,8 +464,9 @@ TEST_F(LinkFixture, WlanSearchReadsAVersionReplySplitAcrossReads) {
     const QByteArray reply = frame(word(0x0312) + word(0x01190012));
     for (int cut : {2, 5, 11}) {
         SCOPED_TRACE(cut);
-        socket().replyToNextSend({reply.left(cut), reply.mid(cut)});
-        link->MI_WLANClick();
+        socket().replyToNextSend({reply.left(cut)});
+        socket().pushReadsLater(20, {reply.mid(cut)});
+        QCoro::waitFor(link->MI_WLANClick());
         EXPECT_EQ(link->EWLANDevice(), QStringLiteral("LAN V03; QAL0012 V119"));
     }
 }
@@ -332,155 +474,100 @@ TEST_F(LinkFixture, WlanSearchReadsAVersionReplySplitAcrossReads) {
 TEST_F(LinkFixture, WlanSearchWithAShortReplyReadsNothingStale) {
     connect();
     socket().replyToNextSend({frame(word(0x0312)).left(6)});
-    link->MI_WLANClick();
+    QCoro::waitFor(link->MI_WLANClick());
     EXPECT_TRUE(link->EWLANDevice().isEmpty());
 }
 
 TEST_F(LinkFixture, WlanSearchWithoutDevice) {
     connect();
     probe().answer = false;
-    link->MI_WLANClick();
+    QCoro::waitFor(link->MI_WLANClick());
     EXPECT_FALSE(link->CB_WLAN());
     EXPECT_EQ(messages, QStringList{QStringLiteral("Access Point QAL7x not found!")});
 }
 
 TEST_F(LinkFixture, KeepAlive) {
-    // Without a connection nothing is sent, yet the progress tick stops.
-    progressTickOf(*link).start();
-    link->Timer1Timer();
+    // Without a connection nothing is sent.
+    DeviceLinkTestAccess::keepAliveNow(*link);
     EXPECT_TRUE(socket().sent.isEmpty());
-    EXPECT_FALSE(progressTickOf(*link).isActive());
 
     connect();
     socket().replyToNextSend({frame(word(85)) + frame(word(90))});
-    progressTickOf(*link).start();
-    link->Timer1Timer();
+    DeviceLinkTestAccess::keepAliveNow(*link);
+    settle(20);
     EXPECT_EQ(socket().sent, QByteArray(1, 85));
-    EXPECT_FALSE(progressTickOf(*link).isActive());
-    // up to 8 bytes are read and dropped: the second frame stays for the next exchange
+    // Up to 8 bytes are read and dropped: the second frame stays for the next exchange.
     EXPECT_EQ(socket().pendingReads(), 1u);
     EXPECT_EQ(link->framesDecoded(), 0u);
+    EXPECT_FALSE(link->replyOwed());
+
+    // While an exchange runs the keep-alive sends nothing: the exchange reads its own replies.
+    socket().sent.clear();
+    auto pending = link->exchange(kQuery);
+    DeviceLinkTestAccess::keepAliveNow(*link);
+    EXPECT_EQ(socket().sent, QByteArray(1, 85));
+    EXPECT_EQ(QCoro::waitFor(pending).state, 90);
 }
 
 TEST_F(LinkFixture, DrainAtCloseReadsEverythingThatArrives) {
     connect();
     socket().pushReads({QByteArray(5000, 'x'), QByteArray(9000, 'y')});
     socket().pushReadsLater(40, {QByteArray(10, 'z')});
-    link->DrainAndClose();
+    QCoro::waitFor(link->DrainAndClose());
     EXPECT_EQ(socket().pendingReads(), 0u);
     EXPECT_FALSE(socket().isConnected());
+    EXPECT_FALSE(link->CB_WLAN());
 }
 
 TEST_F(LinkFixture, DrainAtCloseWaitsOnlyWhenAReplyIsOwed) {
     // Every request answered and nothing waiting: closed at once, a later arrival unread.
     connect();
     exchange({frame(word(85))});
-    link->endOperation();
+    EXPECT_FALSE(link->replyOwed());
     socket().pushReadsLater(40, {QByteArray(10, 'z')});
-    link->DrainAndClose();
+    auto drain = link->DrainAndClose();
+    EXPECT_TRUE(drain.isReady());
     EXPECT_FALSE(socket().isConnected());
-    EXPECT_TRUE(waitOnEvents(2000, [&] { return socket().pendingReads() == 1u; }));  // came, never read
 
-    // A keep-alive whose answer did not come in time: what still comes is read before closing.
+    // A busy answer announces the reply that follows: that one is still owed.
+    makeLink();
     connect();
-    link->Timer1Timer();
+    exchange({frame(word(85))});
+    link->replyFollows();
+    EXPECT_TRUE(link->replyOwed());
+    socket().pushReadsLater(40, {frame(word(0))});
+    QCoro::waitFor(link->DrainAndClose());
+    EXPECT_EQ(socket().pendingReads(), 0u);
+
+    // A request that timed out: what still comes is read before closing.
+    makeLink();
+    connect();
+    exchange({});
+    EXPECT_TRUE(link->replyOwed());
     socket().pushReadsLater(40, {frame(word(85))});
-    link->DrainAndClose();
+    QCoro::waitFor(link->DrainAndClose());
     EXPECT_EQ(socket().pendingReads(), 0u);
     EXPECT_FALSE(socket().isConnected());
-}
-
-}  // namespace
-}  // namespace qal
-
-namespace qal {
-namespace {
-
-// ---- the exchange verbs --------------------------------------------------------------------
-
-TEST_F(LinkFixture, SendNextSetsTheStateRestartsTheTimeOutAndReads) {
-    connect();
-    link->beginExchange(state::kWaiting);
-    EXPECT_TRUE(link->OperationActive());
-    EXPECT_TRUE(link->timeoutRunning());
-    socket().pushReads({frame(word(0))});
-    link->sendNext(std::span<const std::uint8_t>{}, state::kBusy);  // nothing sent: reads only
-    EXPECT_EQ(socket().sendCalls, 0);
-    EXPECT_EQ(link->OperationState(), state::kDone);
-    socket().replyToNextSend({frame(word(0))});
-    const std::uint8_t request[] = {13, 1, 0, 0, 0};
-    link->sendNext(request, 5, state::kBusy);
-    EXPECT_EQ(socket().sent, QByteArray("\x0d\x01\x00\x00\x00", 5));
-    EXPECT_EQ(link->OperationState(), state::kDone);
-    link->endOperation();
-    EXPECT_FALSE(link->timeoutRunning());
-}
-
-TEST_F(LinkFixture, WorkWhileWaitingRunsOnceBetweenTheRequestAndItsReply) {
-    connect();
-    QByteArray sentWhenRun;
-    quint64 decodedWhenRun = 99;
-    int runs = 0;
-    link->setWorkWhileWaiting([&] {
-        ++runs;
-        sentWhenRun = socket().sent;
-        decodedWhenRun = link->framesDecoded();
-    });
-    exchange({frame(word(85))});
-    EXPECT_EQ(runs, 1);
-    EXPECT_EQ(sentWhenRun, QByteArray(1, 85));  // after the request went out
-    EXPECT_EQ(decodedWhenRun, 0u);              // before its reply was read
-    EXPECT_EQ(link->framesDecoded(), 1u);
-    exchange({frame(word(85))});
-    EXPECT_EQ(runs, 1);  // once per setting
-    link->endOperation();
-}
-
-TEST_F(LinkFixture, ReceiveOneFrameDeliversExactlyOneFrame) {
-    struct Case {
-        const char* name;
-        QList<QByteArray> reads;  // what the socket holds when the reader starts
-        int state;                // the state the one frame sets
-        quint64 decoded;
-        std::size_t leftInSocket;
-    };
-    const QByteArray f0 = frame(word(0));
-    const QByteArray f90 = frame(word(90));
-    const QList<Case> cases = {
-        {"one frame", {f0}, 0, 1, 0},
-        {"one frame over two reads", {f0.left(3), f0.mid(3)}, 0, 1, 0},
-        {"two frames in one read: only the first", {f90 + f0}, 90, 1, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto s = std::make_unique<test::ScriptedSocket>();
-        test::ScriptedSocket* raw = s.get();
-        DeviceLink one(std::move(s), std::make_unique<test::ScriptedProbe>());
-        ASSERT_TRUE(one.OpenConnection());
-        raw->pushReads(c.reads);
-        one.beginExchange(state::kWaiting);
-        one.receiveOneFrame();
-        EXPECT_EQ(one.OperationState(), c.state);
-        EXPECT_EQ(one.framesDecoded(), c.decoded);
-        EXPECT_EQ(raw->pendingReads(), c.leftInSocket);
-        one.endOperation();
-    }
 }
 
 // ---- the device closing the connection --------------------------------------------------------
 
 TEST_F(LinkFixture, DeviceClosingTheConnectionEndsTheRunningJobAtOnce) {
+    makeLink();
+    link->setTimeout_ms(DeviceLink::kTimeout_ms);
+    link->setInformer([this](const QString& text) { messages << text; });
     connect();
     QStringList reasons;
     QObject::connect(link.get(), &DeviceLink::connectionLost, [&](const QString& reason) { reasons << reason; });
     socket().closeLater(50, QStringLiteral("The remote host closed the connection"));
     QElapsedTimer clock;
     clock.start();
-    const int answer = link->runExchange({85});
+    const ExchangeResult result = exchange({});
     EXPECT_LT(clock.elapsed(), 2000);  // not by the 3000 ms time-out
-    EXPECT_EQ(answer, state::kConnectionLost);
-    EXPECT_FALSE(link->OperationActive());
-    EXPECT_FALSE(link->timeoutRunning());
+    EXPECT_EQ(result.kind, EndKind::ConnectionLost);
+    EXPECT_EQ(result.state, state::kConnectionLost);
+    EXPECT_EQ(result.reason, QStringLiteral("The remote host closed the connection"));
+    EXPECT_FALSE(timeoutOf(*link).isActive());
     EXPECT_EQ(link->ResultText(), QStringLiteral("QAL doesn't respond to WLAN!"));
     EXPECT_EQ(reasons, QStringList{QStringLiteral("The remote host closed the connection")});
     // `CB_WLAN` stays as it was: the next command opens the connection again.
@@ -488,24 +575,20 @@ TEST_F(LinkFixture, DeviceClosingTheConnectionEndsTheRunningJobAtOnce) {
     // The message goes out once, with why as its second line.
     EXPECT_EQ(messages,
               QStringList{QStringLiteral("QAL doesn't respond to WLAN!\nThe device closed or reset the connection.")});
-    exchange({frame(word(0))});
+    const ExchangeResult next = exchange({frame(word(0))});
     EXPECT_EQ(socket().openCalls, 2);
-    EXPECT_EQ(link->OperationState(), state::kDone);
-    link->endOperation();
+    EXPECT_EQ(next.state, state::kDone);
 }
 
 TEST_F(LinkFixture, DeviceClosingTheConnectionWithoutAJobOnlyTellsSo) {
     connect();
-    link->setOperationState(state::kDone);
     QStringList reasons;
     QObject::connect(link.get(), &DeviceLink::connectionLost, [&](const QString& reason) { reasons << reason; });
     socket().closeLater(0, QStringLiteral("reset"));
-    QElapsedTimer clock;
-    clock.start();
-    while (reasons.isEmpty() && clock.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    settle(30);
     EXPECT_EQ(reasons, QStringList{QStringLiteral("reset")});
-    EXPECT_EQ(link->OperationState(), state::kDone);
     EXPECT_TRUE(link->ResultText().isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 }  // namespace

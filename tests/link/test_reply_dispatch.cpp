@@ -26,11 +26,11 @@ struct RecordingSink final : ReplySink {
 
     bool recorderRouting() override { return recorder; }
     bool scanActive() override { return scan; }
-    void setOperationState(int value) override {
+    void status(int value) override {
         state = value;
         log.push_back("state " + std::to_string(value));
     }
-    void clearOperationActive() override {
+    void unlisted() override {
         active = false;
         log.push_back("inactive");
     }
@@ -38,12 +38,19 @@ struct RecordingSink final : ReplySink {
         version = text;
         log.push_back("version");
     }
-    void scanReply(ByteSpan p) override { log.push_back("scan " + std::to_string(p.size())); }
-    void slotRecord(ByteSpan p) override { log.push_back("slot " + std::to_string(p.size())); }
-    void recordingListEntry(ByteSpan p) override { log.push_back("list " + std::to_string(p.size())); }
-    void recordingFileHeader(ByteSpan p) override { log.push_back("header " + std::to_string(p.size())); }
-    void recordingDataBlock(ByteSpan p) override { log.push_back("block " + std::to_string(p.size())); }
-    void gripMovement(std::uint32_t w) override { log.push_back("grip " + std::to_string(w >> 16)); }
+    void item(ItemKind kind, ByteSpan p) override {
+        switch (kind) {
+        case ItemKind::ScanReply: log.push_back("scan " + std::to_string(p.size())); break;
+        case ItemKind::SlotRecord: log.push_back("slot " + std::to_string(p.size())); break;
+        case ItemKind::RecordingListEntry: log.push_back("list " + std::to_string(p.size())); break;
+        case ItemKind::RecordingFileHeader: log.push_back("header " + std::to_string(p.size())); break;
+        case ItemKind::RecordingDataBlock: log.push_back("block " + std::to_string(p.size())); break;
+        case ItemKind::GripMovement:
+            log.push_back("grip " + std::to_string(p.size() >= 4 ? le::load32(p.data()) >> 16 : 0));
+            break;
+        case ItemKind::Count: break;
+        }
+    }
 };
 
 std::string joined(const std::vector<std::string>& log) {
@@ -110,15 +117,10 @@ TEST(ReplyDispatch, RoutingIsAskedForEachItem) {
         std::vector<int> states;
         bool recorderRouting() override { return ++asked > 1; }
         bool scanActive() override { return false; }
-        void setOperationState(int v) override { states.push_back(v); }
-        void clearOperationActive() override {}
+        void status(int v) override { states.push_back(v); }
+        void unlisted() override {}
         void showVersionText(const std::string&) override {}
-        void scanReply(ByteSpan) override {}
-        void slotRecord(ByteSpan) override {}
-        void recordingListEntry(ByteSpan) override {}
-        void recordingFileHeader(ByteSpan) override {}
-        void recordingDataBlock(ByteSpan) override {}
-        void gripMovement(std::uint32_t) override {}
+        void item(ItemKind, ByteSpan) override {}
     } sink;
     dispatchReply(words({85, 6}), sink);
     EXPECT_EQ(sink.asked, 2);

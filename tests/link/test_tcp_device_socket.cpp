@@ -4,9 +4,11 @@
 // the job as the device's closing, and the next job opens a new connection.
 
 #include "link/device_link.h"
-#include "link/event_wait.h"
 #include "link/tcp_device_socket.h"
 #include "support/scripted_socket.h"
+#include "support/wait_until.h"
+
+#include <qcoro/qcorotask.h>
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -15,6 +17,7 @@
 
 #include <sys/socket.h>
 
+#include <array>
 #include <memory>
 
 namespace qal {
@@ -38,10 +41,10 @@ protected:
         link = std::make_unique<DeviceLink>(std::make_unique<TcpDeviceSocket>(address),
                                             std::make_unique<TcpDeviceProbe>(address));
         link->setInformer([this](const QString& text) { messages << text; });
-        ASSERT_TRUE(link->OpenConnection());
+        ASSERT_TRUE(QCoro::waitFor(link->OpenConnection()));
         // The reachability probe connects first and leaves; the link's own connection follows.
         QList<QTcpSocket*> accepted;
-        ASSERT_TRUE(waitOnEvents(3000, [&] {
+        ASSERT_TRUE(test::waitUntil(3000, [&] {
             while (m_server.hasPendingConnections()) accepted << m_server.nextPendingConnection();
             return accepted.size() == 2;
         }));
@@ -62,17 +65,14 @@ protected:
 
     // The next connection the link opens.
     QTcpSocket* nextPeer() {
-        waitOnEvents(3000, [this] { return m_server.hasPendingConnections(); });
+        test::waitUntil(3000, [this] { return m_server.hasPendingConnections(); });
         return m_server.nextPendingConnection();
     }
 
     // Sends command 85 and runs the exchange up to its end.
-    void exchange() {
-        link->restartTimeout();
-        link->setOperationActive(true);
-        link->setOperationState(-1);
-        link->SendCommand({85});
-        link->stopTimeout();
+    ExchangeResult exchange() {
+        static constexpr std::array<std::uint8_t, 1> kQuery{85};
+        return QCoro::waitFor(link->exchange(kQuery));
     }
 
     // Answers the next command with `bytes`, all in one write.
@@ -107,10 +107,10 @@ TEST_F(LoopbackLink, RepliesOfEverySizeEndTheExchangeByThemselves) {
         QObject::disconnect(m_peer, &QTcpSocket::readyRead, nullptr, nullptr);
         answerWith(c.reply);
         const quint64 before = link->framesDecoded();
-        exchange();
+        const ExchangeResult result = exchange();
         EXPECT_EQ(link->framesDecoded() - before, c.frames);
-        EXPECT_TRUE(link->OperationActive()) << link->ResultText().toStdString();
-        EXPECT_EQ(link->OperationState(), c.frames == 1 ? 85 : 90);
+        EXPECT_EQ(result.kind, EndKind::Done) << link->ResultText().toStdString();
+        EXPECT_EQ(result.state, c.frames == 1 ? 85 : 90);
     }
     EXPECT_TRUE(messages.isEmpty());
 }
@@ -119,10 +119,10 @@ TEST_F(LoopbackLink, AReplyWaitingBeforeTheExchangeLooksIsRead) {
     // The bytes arrive while no event is processed, so nothing has reported them yet.
     m_peer->write(frame(word(90)));
     m_peer->flush();
-    exchange();
+    const ExchangeResult result = exchange();
     EXPECT_EQ(link->framesDecoded(), 1u);
-    EXPECT_TRUE(link->OperationActive());
-    EXPECT_EQ(link->OperationState(), 90);
+    EXPECT_EQ(result.kind, EndKind::Done);
+    EXPECT_EQ(result.state, 90);
 }
 
 TEST_F(LoopbackLink, PeerClosingTheConnectionEndsTheExchangeAtOnce) {
@@ -136,10 +136,10 @@ TEST_F(LoopbackLink, PeerClosingTheConnectionEndsTheExchangeAtOnce) {
     });
     QElapsedTimer clock;
     clock.start();
-    const int answer = link->runExchange({85});
-    link->endOperation();
+    const ExchangeResult answer = exchange();
     EXPECT_LT(clock.elapsed(), 2000);
-    EXPECT_EQ(answer, state::kConnectionLost);
+    EXPECT_EQ(answer.kind, EndKind::ConnectionLost);
+    EXPECT_EQ(answer.state, state::kConnectionLost);
     EXPECT_EQ(link->ResultText(), QStringLiteral("QAL doesn't respond to WLAN!"));
     EXPECT_EQ(reasons.size(), 1);
     // The message goes out once, with why as its second line.
@@ -155,40 +155,55 @@ TEST_F(LoopbackLink, AResetMetByAWriteIsTheDevicesClosingAndTheNextJobReconnects
     const linger now{1, 0};
     ::setsockopt(static_cast<int>(m_peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
     m_peer->abort();
-    EXPECT_EQ(link->runExchange({85}), state::kConnectionLost);
-    link->endOperation();
+    EXPECT_EQ(exchange().kind, EndKind::ConnectionLost);
     EXPECT_EQ(reasons.size(), 1);
     EXPECT_EQ(messages,
               QStringList{QStringLiteral("QAL doesn't respond to WLAN!\nThe device closed or reset the connection.")});
     // Not a failed connection: the window's flag stays, and the next job opens a new one.
     EXPECT_TRUE(link->CB_WLAN());
     answerNextConnectionWith(frame(word(85)));
-    EXPECT_EQ(link->runExchange({85}), 85);
-    link->endOperation();
+    EXPECT_EQ(exchange().state, 85);
     EXPECT_EQ(messages.size(), 1);
 }
 
-TEST_F(LoopbackLink, WaitingOnTheConnectionAlone) {
+TEST_F(LoopbackLink, TheSocketReportsReadableBytesAndTheDevicesClosing) {
     TcpDeviceSocket socket({QStringLiteral("127.0.0.1"), m_peer->localPort()});
-    socket.open();
-    ASSERT_TRUE(socket.isConnected());
+    ASSERT_TRUE(QCoro::waitFor(socket.open()));
     QTcpSocket* peer = nextPeer();
     ASSERT_NE(peer, nullptr);
     QStringList closed;
+    int readable = 0;
     socket.setClosedHandler([&](const QString& reason) { closed << reason; });
-    // Nothing sent: the wait ends empty.
-    EXPECT_FALSE(socket.waitReadable(20));
-    // Bytes on their way: they are there to read without the event loop.
+    socket.setReadableHandler([&] { ++readable; });
+    EXPECT_EQ(socket.bytesAvailable(), 0);
+    // Bytes on their way: reported from the event loop, then there to read.
     peer->write(frame(word(85)));
     peer->flush();
-    ASSERT_TRUE(socket.waitReadable(2000));
+    ASSERT_TRUE(test::waitUntil(2000, [&] { return readable > 0; }));
+    EXPECT_EQ(socket.bytesAvailable(), 8);
     std::uint8_t bytes[64] = {};
     EXPECT_EQ(socket.receive(bytes, sizeof bytes), 8);
-    // The device closes its end: the wait leaves that to the event loop, which reports it.
+    // The device closes its end: reported once, as its closing.
     peer->disconnectFromHost();
-    EXPECT_FALSE(socket.waitReadable(200));
-    EXPECT_TRUE(waitOnEvents(2000, [&] { return !closed.isEmpty(); }));
+    EXPECT_TRUE(test::waitUntil(2000, [&] { return !closed.isEmpty(); }));
+    EXPECT_EQ(closed.size(), 1);
     EXPECT_FALSE(socket.isConnected());
+}
+
+TEST(TcpDeviceSocket, OpeningANonListeningPortFailsWithItsReason) {
+    QTcpServer probeServer;
+    ASSERT_TRUE(probeServer.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probeServer.serverPort();
+    probeServer.close();  // nobody listens there now
+    TcpDeviceSocket socket({QStringLiteral("127.0.0.1"), port}, 500);
+    int errors = 0;
+    socket.setErrorHandler([&] { ++errors; });
+    EXPECT_FALSE(QCoro::waitFor(socket.open()));
+    EXPECT_EQ(errors, 1);
+    EXPECT_FALSE(socket.errorString().isEmpty());
+    TcpDeviceProbe probe({QStringLiteral("127.0.0.1"), port});
+    EXPECT_FALSE(QCoro::waitFor(probe.reachable(500)));
+    EXPECT_FALSE(probe.errorString().isEmpty());
 }
 
 }  // namespace

@@ -329,7 +329,10 @@ TEST(MemoryDiff, UsageAndUnreadableFilesExitWithTwo) {
 // ---- against the device ------------------------------------------------------------------------
 
 CliResult memoryOn(const SimProcess& sim, const QStringList& arguments) {
-    return runCli(QStringList{QStringLiteral("--device"), sim.device(), QStringLiteral("memory")} + arguments);
+    // The shortest time-out the command line takes: a silent slot costs a second, not three.
+    return runCli(QStringList{QStringLiteral("--device"), sim.device(), QStringLiteral("--timeout"),
+                              QStringLiteral("1000"), QStringLiteral("memory")} +
+                  arguments);
 }
 
 TEST(MemoryWriteVerify, NamesTheSlotTheDeviceDidNotKeep) {

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "link/device_link.h"
 #include "link/tcp_device_socket.h"
+#include "memory/memory_page.h"
 #include "memory/slot_grid.h"
 #include "memory/slot_operations.h"
 #include "support/processes.h"
@@ -24,8 +25,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
+
+#include <qcoro/qcorotask.h>
 
 namespace qal {
 namespace {
@@ -34,6 +39,8 @@ using test::CliResult;
 using test::runCli;
 using test::SimProcess;
 
+constexpr int kTimeout_ms = 300;  // the tests' time-out: a silent slot costs this much
+
 // A window connected to pocket-sim.
 struct DeviceRig {
     explicit DeviceRig(quint16 port) {
@@ -41,14 +48,21 @@ struct DeviceRig {
         link = std::make_unique<DeviceLink>(std::make_unique<TcpDeviceSocket>(address),
                                             std::make_unique<TcpDeviceProbe>(address));
         link->setInformer([this](const QString& text) { dialogs.information(text); });
+        link->setTimeout_ms(kTimeout_ms);
         window = std::make_unique<TFMain>(*link, dialogs);
-        link->OpenConnection();
+        QCoro::waitFor(link->OpenConnection());
     }
-    ~DeviceRig() {
-        window.reset();
-        link->endOperation();
-    }
+    ~DeviceRig() { window.reset(); }
     TFMain& w() { return *window; }
+    // Runs a slot job of the page (a click, or its handler) to its end.
+    void run(const std::function<void()>& start) {
+        MemoryPageView& view = *memoryPageView(window->TS_Speicher);
+        QSignalSpy ended(&view, &MemoryPageView::jobEnded);
+        start();
+        if (view.busy()) {
+            EXPECT_TRUE(ended.wait(20000));
+        }
+    }
     QString cell(int column, int row) { return window->SG_SpeicherCells->cell(column, row); }
     QString source() { return window->LB_Speicher->count() == 1 ? window->LB_Speicher->item(0)->text() : QString(); }
 
@@ -77,7 +91,7 @@ TEST(MemoryPageOnDevice, ReadFillsTheImageAndEveryRow) {
     ASSERT_TRUE(sim.started());
     DeviceRig rig(sim.port());
     ASSERT_TRUE(rig.link->CB_WLAN());
-    rig.w().B_Laden->click();
+    rig.run([&] { rig.w().B_Laden->click(); });
 
     TFMain& w = rig.w();
     EXPECT_TRUE(rig.dialogs.log.isEmpty()) << rig.dialogs.log.join('\n').toStdString();
@@ -108,8 +122,8 @@ TEST(MemoryPageOnDevice, ReadGoesOnPastSlotsWithoutAValidReply) {
 
     QElapsedTimer clock;
     clock.start();
-    w.B_Laden->click();
-    EXPECT_GE(clock.elapsed(), 2900);  // a time-out for the silent slot
+    rig.run([&] { w.B_Laden->click(); });
+    EXPECT_GE(clock.elapsed(), kTimeout_ms - 10);  // a time-out for the silent slot
 
     // The silent slot keeps its bytes. The 256-byte reply gives the record's first 248 bytes;
     // that slot's last 8 bytes stay as they were.
@@ -133,7 +147,7 @@ TEST(MemoryPageOnDevice, WriteStopsAtTheSlotTheDeviceRefuses) {
     TFMain& w = rig.w();
     const QByteArray image = patternImage();
     w.WorkStream = image;
-    w.B_SpeichernClick();
+    rig.run([&] { w.B_SpeichernClick(); });
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: Error on saving!")});
     EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("2304"));
     EXPECT_TRUE(w.B_Laden->isEnabled());
@@ -142,7 +156,7 @@ TEST(MemoryPageOnDevice, WriteStopsAtTheSlotTheDeviceRefuses) {
     // Read back: slots 1 to 9 hold the image's records, slot 13 still its station.
     rig.dialogs.log.clear();
     w.WorkStream.clear();
-    w.B_LadenClick();
+    rig.run([&] { w.B_LadenClick(); });
     for (int slot = 1; slot <= 9; ++slot) EXPECT_EQ(record(w.WorkStream, slot), record(image, slot)) << slot;
     EXPECT_EQ(rig.cell(1, 13), QStringLiteral("Köln Funk 6m"));
     EXPECT_EQ(record(w.WorkStream, 11), QByteArray(256, '\0'));
@@ -155,13 +169,13 @@ TEST(MemoryPageOnDevice, ShortFileWritesZerosForTheSlotsItDoesNotCover) {
     TFMain& w = rig.w();
     QByteArray part(300, '\x21');  // slot 1 whole, 44 bytes of slot 2
     w.WorkStream = part;
-    w.B_SpeichernClick();
+    rig.run([&] { w.B_SpeichernClick(); });
     EXPECT_TRUE(rig.dialogs.log.isEmpty()) << rig.dialogs.log.join('\n').toStdString();
     EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("16128  OK!"));
     EXPECT_EQ(w.WorkStream, part);  // the write does not change the image
 
     w.WorkStream.clear();
-    w.B_LadenClick();
+    rig.run([&] { w.B_LadenClick(); });
     EXPECT_EQ(record(w.WorkStream, 1), QByteArray(256, '\x21'));
     EXPECT_EQ(record(w.WorkStream, 2), QByteArray(44, '\x21') + QByteArray(212, '\0'));
     EXPECT_EQ(record(w.WorkStream, 5), QByteArray(256, '\0'));  // was a station
@@ -172,16 +186,16 @@ TEST(MemoryPageOnDevice, ClearEmptiesEverySlotButNotTheImage) {
     ASSERT_TRUE(sim.started());
     DeviceRig rig(sim.port());
     TFMain& w = rig.w();
-    w.B_LadenClick();
+    rig.run([&] { w.B_LadenClick(); });
     const QByteArray image = w.WorkStream;
     rig.dialogs.yesNoAnswers.push_back(true);
-    w.B_LoeschenClick();
+    rig.run([&] { w.B_LoeschenClick(); });
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("question: Wirklich alle Speicherplätze im QAL71 löschen?")});
     EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("16128  OK!"));
     EXPECT_EQ(w.WorkStream, image);
     EXPECT_EQ(rig.cell(1, 5), QStringLiteral("Weather Fax 13882"));
 
-    w.B_LadenClick();
+    rig.run([&] { w.B_LadenClick(); });
     EXPECT_EQ(w.WorkStream, QByteArray(16128, '\0'));
 }
 
@@ -194,7 +208,7 @@ TEST(MemoryPageOnDevice, SlotRecordInPlaceOfTheAcknowledgementEndsTheJob) {
     TFMain& w = rig.w();
     const QByteArray image = patternImage();
     w.WorkStream = image;
-    w.B_SpeichernClick();
+    rig.run([&] { w.B_SpeichernClick(); });
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: Error on saving!")});
     EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("2304"));
     EXPECT_EQ(w.WorkStream, image);
@@ -204,7 +218,7 @@ TEST(MemoryPageOnDevice, SlotRecordInPlaceOfTheAcknowledgementEndsTheJob) {
 
     rig.dialogs.log.clear();
     rig.dialogs.yesNoAnswers.push_back(true);
-    w.B_LoeschenClick();
+    rig.run([&] { w.B_LoeschenClick(); });
     EXPECT_EQ(rig.dialogs.log, (QStringList{QStringLiteral("question: Wirklich alle Speicherplätze im QAL71 löschen?"),
                                             QStringLiteral("information: Fehler beim Speichern!")}));
     EXPECT_EQ(w.WorkStream, image);
@@ -212,7 +226,7 @@ TEST(MemoryPageOnDevice, SlotRecordInPlaceOfTheAcknowledgementEndsTheJob) {
     // Slots 1 to 9 were cleared, slot 10 holds its station still: it took neither job.
     rig.dialogs.log.clear();
     w.WorkStream.clear();
-    w.B_LadenClick();
+    rig.run([&] { w.B_LadenClick(); });
     for (int slot = 1; slot <= 9; ++slot) EXPECT_EQ(record(w.WorkStream, slot), QByteArray(256, '\0')) << slot;
     EXPECT_NE(record(w.WorkStream, 10), record(image, 10));
     EXPECT_EQ(rig.cell(1, 13), QStringLiteral("Köln Funk 6m"));
@@ -225,9 +239,9 @@ TEST(MemoryPageOnDevice, ReadEndsAfterTwoSlotsInARowTimeOut) {
     TFMain& w = rig.w();
     QElapsedTimer clock;
     clock.start();
-    w.B_Laden->click();
-    EXPECT_GE(clock.elapsed(), 5800);  // slots 6 and 7
-    EXPECT_LT(clock.elapsed(), 8500);  // not a time-out for every slot left
+    rig.run([&] { w.B_Laden->click(); });
+    EXPECT_GE(clock.elapsed(), 2 * kTimeout_ms - 20);  // slots 6 and 7
+    EXPECT_LT(clock.elapsed(), 4 * kTimeout_ms);       // not a time-out for every slot left
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: Timeout: Device doesn't respond!")});
     EXPECT_EQ(rig.dialogs.details, QStringList{QStringLiteral("5 of 63 slots were read.")});
     EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("1280"));
@@ -247,8 +261,8 @@ TEST(MemoryPageOnDevice, DroppedConnectionEndsTheJobAtOnce) {
         TFMain& w = rig.w();
         QElapsedTimer clock;
         clock.start();
-        w.B_Laden->click();
-        EXPECT_LT(clock.elapsed(), 2500);
+        rig.run([&] { w.B_Laden->click(); });
+        EXPECT_LT(clock.elapsed(), kTimeout_ms);
         EXPECT_EQ(rig.dialogs.log, QStringList{lost});
         ASSERT_EQ(rig.dialogs.details.size(), 1);
         EXPECT_TRUE(rig.dialogs.details[0].startsWith(QStringLiteral("The device closed or reset the connection.\n")))
@@ -266,8 +280,8 @@ TEST(MemoryPageOnDevice, DroppedConnectionEndsTheJobAtOnce) {
         w.WorkStream = image;
         QElapsedTimer clock;
         clock.start();
-        w.B_SpeichernClick();
-        EXPECT_LT(clock.elapsed(), 2500);
+        rig.run([&] { w.B_SpeichernClick(); });
+        EXPECT_LT(clock.elapsed(), kTimeout_ms);
         EXPECT_EQ(rig.dialogs.log, (QStringList{lost, QStringLiteral("information: Error on saving!")}));
         EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("768"));
         EXPECT_EQ(w.WorkStream, image);
@@ -278,7 +292,10 @@ TEST(MemoryPageOnDevice, DroppedConnectionEndsTheJobAtOnce) {
 // ---- the command line ---------------------------------------------------------------------------
 
 CliResult memory(const SimProcess& sim, const QStringList& arguments) {
-    return runCli(QStringList{QStringLiteral("--device"), sim.device(), QStringLiteral("memory")} + arguments);
+    // The shortest time-out the command line takes: a silent slot costs a second, not three.
+    return runCli(QStringList{QStringLiteral("--device"), sim.device(), QStringLiteral("--timeout"),
+                              QStringLiteral("1000"), QStringLiteral("memory")} +
+                  arguments);
 }
 
 TEST(MemoryCommand, BackUpRestoreAndClear) {

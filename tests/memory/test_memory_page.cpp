@@ -3,8 +3,10 @@
 
 #include "app/main_window.h"
 #include "link/device_link.h"
+#include "memory/memory_page.h"
 #include "memory/slot_grid.h"
 #include "memory/slot_operations.h"
+#include "memory/slot_device_socket.h"
 // g++ 12 sees the scripted answers' std::optional<QString> as maybe uninitialised (a false
 // positive of its inliner); the header is shared, so the warning is silenced here.
 #pragma GCC diagnostic push
@@ -18,11 +20,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+
+#include <qcoro/qcorotask.h>
 
 #include <set>
 
@@ -31,20 +39,33 @@ namespace {
 
 using test::ScriptedDialogs;
 
+constexpr int kTimeout_ms = 100;  // the tests' time-out: a silent slot costs this much
+
 struct PageRig {
     explicit PageRig(bool connected = false) {
-        auto s = std::make_unique<test::ScriptedSocket>();
+        auto s = std::make_unique<test::SlotDeviceSocket>();
         socket = s.get();
         link = std::make_unique<DeviceLink>(std::move(s), std::make_unique<test::ScriptedProbe>());
         link->setInformer([this](const QString& text) { dialogs.information(text); });
+        link->setTimeout_ms(kTimeout_ms);
         window = std::make_unique<TFMain>(*link, dialogs);
-        if (connected) link->OpenConnection();
+        if (connected) QCoro::waitFor(link->OpenConnection());
     }
-    ~PageRig() {
-        window.reset();
-        link->endOperation();
-    }
+    ~PageRig() { window.reset(); }
     TFMain& w() { return *window; }
+    MemoryPageView& view() { return *memoryPageView(window->TS_Speicher); }
+    // Starts a job (a click, or a handler) and waits on the event loop until it has ended and
+    // the page has shown how.
+    void run(const std::function<void()>& start) {
+        QSignalSpy ended(&view(), &MemoryPageView::jobEnded);
+        start();
+        if (view().busy()) {
+            EXPECT_TRUE(ended.wait(10000));
+        }
+    }
+    void run(QPushButton* button) {
+        run([button] { button->click(); });
+    }
     QString cell(int column, int row) { return window->SG_SpeicherCells->cell(column, row); }
     void select(int column, int row) {
         window->SG_Speicher->setCurrentIndex(window->SG_SpeicherCells->index(row, column));
@@ -55,7 +76,7 @@ struct PageRig {
     }
 
     ScriptedDialogs dialogs;
-    test::ScriptedSocket* socket = nullptr;
+    test::SlotDeviceSocket* socket = nullptr;
     std::unique_ptr<DeviceLink> link;
     std::unique_ptr<TFMain> window;
 };
@@ -419,7 +440,8 @@ TEST(MemoryPage, ClearAnsweredNoSendsNothing) {
     ASSERT_TRUE(rig.link->CB_WLAN());
     rig.w().B_Loeschen->click();
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("question: Wirklich alle Speicherplätze im QAL71 löschen?")});
-    EXPECT_TRUE(rig.socket->sent.isEmpty());
+    EXPECT_FALSE(rig.view().busy());
+    EXPECT_TRUE(rig.socket->commands.isEmpty());
     EXPECT_EQ(rig.w().L_SBytes->text(), QStringLiteral("0"));
 }
 
@@ -432,8 +454,9 @@ TEST(MemoryPage, WithoutConnectionTheJobsDoNothing) {
     rig.w().B_SpeichernClick();
     rig.dialogs.yesNoAnswers.push_back(true);
     rig.w().B_LoeschenClick();
+    EXPECT_FALSE(rig.view().busy());
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("question: Wirklich alle Speicherplätze im QAL71 löschen?")});
-    EXPECT_TRUE(rig.socket->sent.isEmpty());
+    EXPECT_TRUE(rig.socket->commands.isEmpty());
     EXPECT_EQ(rig.w().WorkStream, QByteArray("held"));
     EXPECT_EQ(rig.w().L_SBytes->text(), QStringLiteral("512"));
     EXPECT_EQ(rig.source(), QStringLiteral("keine"));
@@ -441,24 +464,31 @@ TEST(MemoryPage, WithoutConnectionTheJobsDoNothing) {
 
 TEST(MemoryPage, SlotRepliesAreDecodedOffTheRecorderPageOnly) {
     PageRig rig(true);
-    QByteArray item = test::word(16) + test::word(4) + QByteArray(256, '\0');
-    item[8 + 18] = 'Q';
-    // On the Recorder page a code 16 item is not the slot reply's: it ends the operation.
+    QByteArray record(256, '\0');
+    record[18] = 'Q';
+    // The first read is answered with slot 4's record; every other one with status 0.
+    rig.socket->readReplies[1] = {test::slotRecordFrame(4, record)};
+    // On the Recorder page a code 16 item is not the slot reply's: it ends that slot's exchange
+    // and nothing is stored; the status that answers the next read is no answer there either,
+    // so the read ends after two slots in a row time out.
     rig.w().showVisiblePage(TFMain::kPageRecorder);
-    rig.socket->replyToNextSend({test::frame(item)});
-    rig.link->runExchange({16});
-    rig.link->endOperation();
-    EXPECT_TRUE(rig.w().WorkStream.isEmpty());
+    rig.run(rig.w().B_Laden);
+    EXPECT_EQ(rig.socket->commands.mid(0, 3), QList<QByteArray>(3, QByteArray(1, '\x10')));
+    EXPECT_EQ(rig.w().WorkStream, QByteArray(16128, '\0'));
+    EXPECT_TRUE(rig.cell(1, 4).isEmpty());
+    EXPECT_EQ(rig.w().L_SBytes->text(), QStringLiteral("0"));
+    EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: Timeout: Device doesn't respond!")});
+    EXPECT_EQ(rig.dialogs.details, QStringList{QStringLiteral("0 of 63 slots were read.")});
+    rig.dialogs.log.clear();
 
     rig.w().showVisiblePage(TFMain::kPageDownload);
-    rig.socket->replyToNextSend({test::frame(item)});
-    EXPECT_EQ(rig.link->runExchange({16}), 0);
-    rig.link->endOperation();
-    ASSERT_EQ(rig.w().WorkStream.size(), 4 * 256);
-    EXPECT_EQ(rig.w().WorkStream.mid(3 * 256), item.mid(8));
+    rig.socket->reads = 0;
+    rig.run(rig.w().B_Laden);
+    ASSERT_EQ(rig.w().WorkStream.size(), 16128);
+    EXPECT_EQ(rig.w().WorkStream.mid(3 * 256, 256), record);
     EXPECT_EQ(rig.cell(1, 4), QStringLiteral("Q"));
     EXPECT_EQ(rig.w().L_SBytes->text(), QStringLiteral("1024"));
-    EXPECT_TRUE(rig.dialogs.log.isEmpty());
+    EXPECT_TRUE(rig.dialogs.log.isEmpty()) << rig.dialogs.log.join('\n').toStdString();
 }
 
 TEST(MemoryPage, SlotRepliesOf264Or256BytesAreTakenOthersRefused) {
@@ -482,14 +512,12 @@ TEST(MemoryPage, SlotRepliesOf264Or256BytesAreTakenOthersRefused) {
         const QByteArray before = rig.w().WorkStream;
         QByteArray record(c.recordBytes, '\0');
         for (int i = 0; i < c.recordBytes; ++i) record[i] = char(0xA0 + i % 32);
-        // A status 0 follows, so a refused reply does not wait out the time-out.
-        rig.socket->replyToNextSend({test::frame(test::word(16) + test::word(7) + record), test::frame(test::word(0))});
-        const int answer = rig.link->runExchange({16}, state::kWaiting);
-        rig.link->endOperation();
+        // The seventh read; a status 0 follows, so a refused reply does not wait out the time-out.
+        rig.socket->readReplies[7] = {test::slotRecordFrame(7, record), test::frame(test::word(0))};
+        rig.run(rig.w().B_Laden);
         QByteArray expected = before;
         if (c.stored) {
             expected.replace(6 * 256, c.recordBytes, record);
-            EXPECT_EQ(answer, state::kDone);
             EXPECT_EQ(rig.w().L_SBytes->text(), QStringLiteral("1792"));
             EXPECT_TRUE(rig.dialogs.log.isEmpty());
         } else {
@@ -497,6 +525,137 @@ TEST(MemoryPage, SlotRepliesOf264Or256BytesAreTakenOthersRefused) {
         }
         EXPECT_EQ(rig.w().WorkStream, expected);
     }
+}
+
+// ---- the jobs on the window's event loop --------------------------------------------------
+
+// A modal dialog opened while a slot job runs, held open for more than twice the time-out
+// while the device goes on answering, then closed: the job goes on inside the dialog's loop
+// and completes; every command went out byte for byte.
+TEST(MemoryPage, ModalDialogDuringASlotJobHoldsNothingUp) {
+    const QByteArray image = patternImage();
+    QByteArray deviceRecord(256, '\0');
+    deviceRecord[18] = 'D';
+    struct Case {
+        const char* name;
+        char job;  // 'r' read, 'w' write, 'c' clear
+    };
+    const Case cases[] = {{"read", 'r'}, {"write", 'w'}, {"clear", 'c'}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageRig rig(true);
+        TFMain& w = rig.w();
+        rig.socket->replyDelay_ms = 3;
+        for (int slot = 1; slot <= 63; ++slot)
+            rig.socket->readReplies[slot] = {test::slotRecordFrame(slot, deviceRecord)};
+        w.WorkStream = image;
+        qsizetype sentWhenOpened = -1, sentWhenClosed = -1;
+        QTimer::singleShot(20, [&] {
+            QMessageBox box(QMessageBox::Information, QStringLiteral("Note"), QStringLiteral("held open"));
+            sentWhenOpened = rig.socket->commands.size();
+            QTimer::singleShot(2 * kTimeout_ms + 50, &box, &QDialog::accept);
+            box.exec();
+            sentWhenClosed = rig.socket->commands.size();
+        });
+        if (c.job == 'c') rig.dialogs.yesNoAnswers.push_back(true);
+        // The write's button is off until something was read or opened: its handler is called.
+        rig.run([&] { c.job == 'r' ? w.B_LadenClick() : c.job == 'w' ? w.B_SpeichernClick() : w.B_LoeschenClick(); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sentWhenClosed >= 0; }, 5000));
+
+        QList<QByteArray> expected;
+        for (int slot = 1; slot <= 63; ++slot) {
+            QByteArray command;
+            if (c.job == 'r') command = QByteArray(1, '\x10');
+            if (c.job == 'w')
+                command = QByteArray("\x11") + char(slot) + QByteArray(2, '\0') + image.mid((slot - 1) * 256, 256);
+            if (c.job == 'c') command = QByteArray("\x11") + char(slot) + QByteArray(258, '\0');
+            expected << command;
+        }
+        EXPECT_EQ(rig.socket->commands, expected);
+        ASSERT_GE(sentWhenOpened, 1);
+        EXPECT_GT(sentWhenClosed, sentWhenOpened);  // commands went out while the dialog was open
+        EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("16128  OK!"));
+        EXPECT_TRUE(w.B_Laden->isEnabled());
+        EXPECT_TRUE(w.B_Speichern->isEnabled());
+        const QStringList question{QStringLiteral("question: Wirklich alle Speicherplätze im QAL71 löschen?")};
+        EXPECT_EQ(rig.dialogs.log, c.job == 'c' ? question : QStringList());
+        if (c.job == 'r') {
+            EXPECT_EQ(rig.source(), QStringLiteral("Read from QAL71!"));
+            for (int slot = 1; slot <= 63; ++slot)
+                ASSERT_EQ(w.WorkStream.mid((slot - 1) * 256, 256), deviceRecord) << slot;
+        } else {
+            EXPECT_EQ(w.WorkStream, image);
+        }
+    }
+}
+
+// A read cancelled while it waits for a slot that does not come ends at once without a box,
+// and the link is ready for the next job: a second read on the same link completes.
+TEST(MemoryPage, CancelledReadLeavesTheLinkReadyForTheNext) {
+    PageRig rig(true);
+    TFMain& w = rig.w();
+    QByteArray record(256, '\0');
+    record[18] = 'R';
+    for (int slot = 1; slot <= 63; ++slot) rig.socket->readReplies[slot] = {test::slotRecordFrame(slot, record)};
+    rig.socket->silentRead = 10;
+    rig.socket->onSend = [&](int count) {
+        if (count == 10)
+            QTimer::singleShot(0, &w, [&] {
+                ASSERT_NE(rig.view().running(), nullptr);
+                rig.view().running()->cancel();
+            });
+    };
+    QElapsedTimer clock;
+    clock.start();
+    rig.run(w.B_Laden);
+    EXPECT_LT(clock.elapsed(), kTimeout_ms);  // not ended by a time-out
+    EXPECT_EQ(rig.socket->commands.size(), 10);
+    EXPECT_EQ(w.m_slotTransfer->outcome().kind, EndKind::Cancelled);
+    EXPECT_EQ(w.m_slotTransfer->storedSlots().count(), 9u);
+    EXPECT_TRUE(rig.dialogs.log.isEmpty()) << rig.dialogs.log.join('\n').toStdString();
+    EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("2304"));
+    EXPECT_TRUE(w.B_Laden->isEnabled());
+
+    rig.socket->onSend = nullptr;
+    rig.socket->silentRead = 0;
+    rig.socket->reads = 0;
+    rig.socket->commands.clear();
+    w.WorkStream.clear();
+    rig.run(w.B_Laden);
+    EXPECT_EQ(rig.socket->commands, QList<QByteArray>(63, QByteArray(1, '\x10')));
+    EXPECT_EQ(w.m_slotTransfer->outcome().kind, EndKind::Done);
+    EXPECT_EQ(w.m_slotTransfer->storedSlots().count(), 63u);
+    EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("16128  OK!"));
+    for (int slot = 1; slot <= 63; ++slot) ASSERT_EQ(w.WorkStream.mid((slot - 1) * 256, 256), record) << slot;
+    EXPECT_TRUE(rig.dialogs.log.isEmpty()) << rig.dialogs.log.join('\n').toStdString();
+}
+
+// The byte count shows at the window's pace (at most about 30 times a second, each text
+// once) and keeps its width, so a new number does not lay the page out again.
+TEST(MemoryPage, TheByteCountFollowsAtTheWindowsPaceAndKeepsItsWidth) {
+    PageRig rig(true);
+    TFMain& w = rig.w();
+    for (int slot = 1; slot <= 63; ++slot)
+        rig.socket->readReplies[slot] = {test::slotRecordFrame(slot, QByteArray(256, '\0'))};
+    const int width = w.L_SBytes->width();
+    EXPECT_EQ(w.L_SBytes->minimumWidth(), w.L_SBytes->maximumWidth());
+    QStringList shown;
+    int changes = 0;
+    QObject::connect(w.m_slotTransfer.get(), &Operation::captionChanged, [&](const QString&) { ++changes; });
+    QElapsedTimer clock;
+    clock.start();
+    w.B_Laden->click();
+    QString last = w.L_SBytes->text();
+    while (rig.view().busy()) {
+        QTest::qWait(1);
+        if (w.L_SBytes->text() != last) shown << (last = w.L_SBytes->text());
+    }
+    const qint64 elapsed = clock.elapsed();
+    if (w.L_SBytes->text() != last) shown << w.L_SBytes->text();
+    EXPECT_EQ(changes, 63);
+    EXPECT_EQ(shown.last(), QStringLiteral("16128  OK!"));
+    EXPECT_LE(shown.size(), elapsed / MemoryPageView::kFlushInterval_ms + 2) << elapsed << " ms";
+    EXPECT_EQ(w.L_SBytes->width(), width);
 }
 
 // "Compare with file…": the cells of the fields that differ are marked, the other bytes on the

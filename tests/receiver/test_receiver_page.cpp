@@ -14,6 +14,9 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include <array>
 
 namespace qal {
 namespace {
@@ -24,12 +27,10 @@ protected:
         auto socket = std::make_unique<test::ScriptedSocket>();
         m_socket = socket.get();
         link = std::make_unique<DeviceLink>(std::move(socket), std::make_unique<test::ScriptedProbe>());
+        link->setTimeout_ms(200);
         window = std::make_unique<TFMain>(*link, dialogs);
     }
-    ~ReceiverPage() override {
-        window.reset();
-        link->endOperation();
-    }
+    ~ReceiverPage() override { window.reset(); }
 
     test::ScriptedSocket& socket() { return *m_socket; }
 
@@ -133,15 +134,16 @@ TEST_F(ReceiverPage, ScrollBarPositionIsKept) {
 }
 
 TEST_F(ReceiverPage, GripMovesOnTheRecorderRoutingOnly) {
-    ASSERT_TRUE(link->OpenConnection());
+    ASSERT_TRUE(QCoro::waitFor(link->OpenConnection()));
     const int start = window->S_Grip->x();
+    // One request; the reply: a grip movement of 16 pixels, then a status item.
     auto exchange = [this] {
         socket().replyToNextSend({test::frame(test::word(0x00100002) + test::word(6))});
-        link->restartTimeout();
-        link->setOperationActive(true);
-        link->setOperationState(-1);
-        link->SendCommand({0});
-        link->endOperation();
+        ExchangeRule rule;
+        rule.waitValue = -1;
+        const std::array<std::uint8_t, 1> request{0};
+        const ExchangeResult result = QCoro::waitFor(link->exchange(request, rule));
+        EXPECT_NE(result.kind, EndKind::Timeout);
     };
     window->showVisiblePage(TFMain::kPageDownload);
     exchange();

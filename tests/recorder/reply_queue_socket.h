@@ -8,6 +8,7 @@
 #include <QList>
 
 #include <deque>
+#include <functional>
 
 namespace qal::test {
 
@@ -15,13 +16,16 @@ class ReplyQueueSocket final : public ReadQueueSocket {
 public:
     std::deque<QList<QByteArray>> replies;  // the reads that answer each send, in order
     QList<QByteArray> commands;             // every command sent
+    int replyDelay_ms = 0;                  // > 0: each answer comes this long after its send
+    std::function<void(int count)> onSend;  // called after each send with the commands sent so far
 
     qint64 send(const std::uint8_t* bytes, qint64 count) override {
         commands << QByteArray(reinterpret_cast<const char*>(bytes), count);
         if (!replies.empty()) {
-            for (const auto& read : replies.front()) pushRead(read);
+            for (const auto& read : replies.front()) pushRead(read, replyDelay_ms);
             replies.pop_front();
         }
+        if (onSend) onSend(int(commands.size()));
         return count;
     }
 };

@@ -8,9 +8,17 @@
 #include "support/scripted_socket.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
 
 namespace qal {
 namespace {
@@ -48,6 +56,10 @@ QByteArray filled(char c, int seed = 0) {
 }
 
 const QByteArray kEnd = word(6);
+constexpr int kTimeout_ms = 200;  // the tests' time-out: a silent device costs this much
+
+// Lets the event loop run for `ms` (queued reads, a connection error).
+void settle(int ms) { QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(ms))); }
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
@@ -62,6 +74,7 @@ protected:
         link = std::make_unique<DeviceLink>(std::move(s), std::make_unique<test::ScriptedProbe>());
         link->setInformer([this](const QString& text) { messages << text; });
         link->setRecorderRouting([this] { return routing; });
+        link->setTimeout_ms(kTimeout_ms);
         recorder = std::make_unique<RecorderOperations>(*link, workStream);
         recorder->decimalSeparator = QStringLiteral(".");
         QObject::connect(recorder.get(), &RecorderOperations::listEntry,
@@ -71,11 +84,13 @@ protected:
         QObject::connect(recorder.get(), &Operation::captionChanged,
                          [this](const QString& caption) { rate = caption; });
         QObject::connect(recorder.get(), &Operation::busyChanged, [this](bool busy) { busyCalls << busy; });
-        EXPECT_TRUE(link->OpenConnection());
+        EXPECT_TRUE(QCoro::waitFor(link->OpenConnection()));
     }
-    ~RecorderFixture() override {
-        recorder.reset();
-        link->endOperation();
+    ~RecorderFixture() override { recorder.reset(); }
+
+    OperationOutcome list() { return QCoro::waitFor(recorder->listRecordings()); }
+    OperationOutcome copy(std::uint32_t row, const QString& into) {
+        return QCoro::waitFor(recorder->copyRecording(row, into));
     }
 
     // One reply frame per request, in order.
@@ -99,13 +114,13 @@ protected:
 
 TEST_F(RecorderFixture, ListThreeEntriesInOrderWithFourRequests) {
     answer({frame(entry("A")), frame(entry("B")), frame(entry("C")), frame(kEnd)});
-    EXPECT_EQ(recorder->listRecordings().text, QStringLiteral("List loaded successfully!"));
+    EXPECT_EQ(list().text, QStringLiteral("List loaded successfully!"));
     EXPECT_EQ(recorder->names, (QStringList{"A", "B", "C"}));
     EXPECT_EQ(shown, (QStringList{"A", "B", "C"}));
     EXPECT_EQ(socket->commands, (QList<QByteArray>{request(13, 1), request(0, 1), request(0, 1), request(0, 1)}));
     EXPECT_EQ(busyCalls, (QList<bool>{true, false}));
     EXPECT_FALSE(link->OperationActive());
-    EXPECT_FALSE(link->timeoutRunning());
+    EXPECT_FALSE(link->exchangeRunning());
 }
 
 TEST_F(RecorderFixture, ListNamesAtTheFieldLimitsAndInTheDeviceCodePage) {
@@ -113,13 +128,13 @@ TEST_F(RecorderFixture, ListNamesAtTheFieldLimitsAndInTheDeviceCodePage) {
     // A 28-character name fills the field; the next item follows directly, so a read past
     // the field would run into its code word.
     answer({frame(entry(full28) + kEnd)});
-    EXPECT_EQ(recorder->listRecordings().text, QStringLiteral("List loaded successfully!"));
+    EXPECT_EQ(list().text, QStringLiteral("List loaded successfully!"));
     EXPECT_EQ(recorder->names, QStringList{QString::fromLatin1(full28)});
 
     socket->commands.clear();
     shown.clear();
     answer({frame(entry("")), frame(entry("\x80 \xe4")), frame(kEnd)});
-    EXPECT_EQ(recorder->listRecordings().text, QStringLiteral("List loaded successfully!"));
+    EXPECT_EQ(list().text, QStringLiteral("List loaded successfully!"));
     EXPECT_EQ(shown, (QStringList{QStringLiteral(" "), QStringLiteral("€ ä")}));  // empty name: one blank
 }
 
@@ -141,7 +156,7 @@ TEST_F(RecorderFixture, ListWithoutRecordingsAndListFailures) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         answer(c.frames);
-        EXPECT_EQ(recorder->listRecordings().text, c.result);
+        EXPECT_EQ(list().text, c.result);
         EXPECT_EQ(recorder->names, c.names);
         EXPECT_FALSE(link->OperationActive());
         socket->replies.clear();
@@ -149,10 +164,12 @@ TEST_F(RecorderFixture, ListWithoutRecordingsAndListFailures) {
 }
 
 TEST_F(RecorderFixture, NoConnectionSendsNothing) {
-    link->TCP_ClientError();
+    socket->failLater(0);  // the connection fails: `CB_WLAN` is cleared
+    settle(20);
+    ASSERT_FALSE(link->CB_WLAN());
     workStream = "kept";
-    EXPECT_EQ(recorder->listRecordings().text, QStringLiteral("No connection available!"));
-    const auto outcome = recorder->copyRecording(0, folder());
+    EXPECT_EQ(list().text, QStringLiteral("No connection available!"));
+    const auto outcome = copy(0, folder());
     EXPECT_FALSE(outcome.ok);
     EXPECT_TRUE(outcome.endState == state::kNoConnection || outcome.endState == state::kNotSent);
     EXPECT_EQ(outcome.text, QStringLiteral("No connection available!"));
@@ -164,7 +181,7 @@ TEST_F(RecorderFixture, RawCopyOfTwentyUnitsCompletesAfterTwoBlocks) {
     recorder->decompress = [] { return false; };
     const QByteArray first = filled(0, 7), second = filled(0, 13);
     answer({frame(header(0x04, 20)), frame(block(0, first)), frame(block(16, second))});
-    const auto outcome = recorder->copyRecording(3, folder());
+    const auto outcome = copy(3, folder());
     EXPECT_TRUE(outcome.ok);
     EXPECT_EQ(outcome.text, QStringLiteral("File loaded successfully!"));
     EXPECT_EQ(recorder->copyPath(), QDir(folder()).filePath(QStringLiteral("File3.HEX")));
@@ -176,13 +193,13 @@ TEST_F(RecorderFixture, RawCopyOfTwentyUnitsCompletesAfterTwoBlocks) {
     EXPECT_EQ(rate, QStringLiteral("Compression Rate: 1.000"));  // refreshed after the first block only
     EXPECT_EQ(progress, (QList<int>{100, 80, 100, 100}));
     EXPECT_FALSE(link->OperationActive());
-    EXPECT_FALSE(link->timeoutRunning());
+    EXPECT_FALSE(link->exchangeRunning());
 }
 
 TEST_F(RecorderFixture, DecodedCopyOfOneZeroBlockIsACompleteWavFile) {
     recorder->decimalSeparator = QStringLiteral(",");
     answer({frame(header(0x04, 1)), frame(block(0, filled(0)))});
-    const auto outcome = recorder->copyRecording(0, folder());
+    const auto outcome = copy(0, folder());
     ASSERT_TRUE(outcome.ok);
     EXPECT_TRUE(recorder->copyPath().endsWith(QStringLiteral("/File0.WAV")));
     const QByteArray file = readFile(recorder->copyPath());
@@ -198,7 +215,7 @@ TEST_F(RecorderFixture, DecodedCopyOfOneZeroBlockIsACompleteWavFile) {
 TEST_F(RecorderFixture, RateCaptionUsesTheDecimalSeparator) {
     recorder->decimalSeparator = QStringLiteral(",");
     answer({frame(header(0x04, 32)), frame(block(0, filled(0))), frame(block(16, filled(0)))});
-    EXPECT_TRUE(recorder->copyRecording(0, folder()).ok);
+    EXPECT_TRUE(copy(0, folder()).ok);
     EXPECT_EQ(rate, QStringLiteral("Compression Rate: 0,633"));
 }
 
@@ -241,7 +258,7 @@ TEST_F(RecorderFixture, FailedCopiesWriteNoFileAndLeaveAnExistingOneUntouched) {
             socket->replies.clear();
             answer(c.frames);
             progress.clear();
-            const auto outcome = recorder->copyRecording(0, folder());
+            const auto outcome = copy(0, folder());
             EXPECT_FALSE(outcome.ok);
             EXPECT_NE(outcome.endState, state::kFileError);
             EXPECT_EQ(outcome.text, c.text);
@@ -256,25 +273,25 @@ TEST_F(RecorderFixture, FailedCopiesWriteNoFileAndLeaveAnExistingOneUntouched) {
     // The block cut short appended nothing: the stream holds the header and one block.
     socket->replies.clear();
     answer({frame(header(0x05, 32)), frame(block(0, filled(0))), frame(block(16, filled(0)).left(100))});
-    recorder->copyRecording(0, folder());
+    copy(0, folder());
     EXPECT_EQ(workStream.size(), 44 + 864 * 4);
 }
 
 TEST_F(RecorderFixture, LengthZeroKeepsTheBarFull) {
     answer({frame(header(0x04, 0)), frame(block(0, filled(0))), frame(kEnd)});
-    recorder->copyRecording(0, folder());
+    copy(0, folder());
     EXPECT_EQ(progress, QList<int>{100});
 }
 
 TEST_F(RecorderFixture, RowsBeyondTheRequestAreRefused) {
-    const auto outcome = recorder->copyRecording(256, folder());
+    const auto outcome = copy(256, folder());
     EXPECT_FALSE(outcome.ok);
     EXPECT_TRUE(outcome.endState == state::kNoConnection || outcome.endState == state::kNotSent);
     EXPECT_TRUE(outcome.text.contains(QStringLiteral("256")));
     EXPECT_TRUE(socket->commands.isEmpty());
 
     answer({frame(kEnd)});
-    recorder->copyRecording(255, folder());
+    copy(255, folder());
     EXPECT_EQ(socket->commands, QList<QByteArray>{request(13, 2, 255)});
 }
 
@@ -282,21 +299,29 @@ TEST_F(RecorderFixture, UnwritableTargetShowsTheFileErrorOnly) {
     recorder->decompress = [] { return false; };
     answer({frame(header(0x04, 16)), frame(block(0, filled(1)))});
     const QString missing = QDir(folder()).filePath(QStringLiteral("no/such/folder"));
-    const auto outcome = recorder->copyRecording(1, missing);
+    const auto outcome = copy(1, missing);
     EXPECT_EQ(outcome.endState, state::kFileError);
     EXPECT_TRUE(outcome.text.startsWith(QStringLiteral("Cannot create file"))) << outcome.text.toStdString();
     EXPECT_TRUE(outcome.text.contains(QStringLiteral("File1.HEX")));
     EXPECT_FALSE(outcome.text.contains(QStringLiteral("successfully")));
     EXPECT_FALSE(link->OperationActive());
-    EXPECT_FALSE(link->timeoutRunning());
+    EXPECT_FALSE(link->exchangeRunning());
 }
 
 TEST_F(RecorderFixture, GripItemsArePassedOnAndDoNotDisturbACopy) {
     QList<std::uint32_t> grips;
-    link->hooks().gripMovement = [&](std::uint32_t codeWord) { grips << codeWord; };
+    // Whoever takes grip movements (the receiver page) gets them while the copy runs.
+    ReplyDecoders gripDecoders;
+    gripDecoders[ItemKind::GripMovement] = [&](ByteSpan item) {
+        std::uint32_t codeWord = 0;
+        for (std::size_t i = 0; i < 4 && i < item.size(); ++i) codeWord |= std::uint32_t{item[i]} << (8 * i);
+        grips << codeWord;
+        return Decoded::none();
+    };
+    const DecoderHandle gripHandle = link->attach(std::move(gripDecoders));
     recorder->decompress = [] { return false; };
     answer({frame(word(0x00100002) + header(0x04, 16)), frame(block(0, filled(2)) + word(0x00030002))});
-    EXPECT_TRUE(recorder->copyRecording(0, folder()).ok);
+    EXPECT_TRUE(copy(0, folder()).ok);
     EXPECT_EQ(grips, (QList<std::uint32_t>{0x00100002u, 0x00030002u}));
 }
 
@@ -306,16 +331,151 @@ TEST_F(RecorderFixture, PageSwitchedDuringACopyEndsIt) {
         if (percent < 100) routing = false;
     });
     answer({frame(header(0x04, 32)), frame(block(0, filled(0))), frame(block(16, filled(0)))});
-    const auto outcome = recorder->copyRecording(0, folder());
+    const auto outcome = copy(0, folder());
     EXPECT_EQ(outcome.text, QStringLiteral("Error: QAL doesn't respond!"));
     EXPECT_TRUE(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(RecorderFixture, SilentDeviceEndsBothJobsByTheTimeout) {
-    EXPECT_EQ(recorder->listRecordings().text, QStringLiteral("Error on reading list!"));
+    EXPECT_EQ(list().text, QStringLiteral("Error on reading list!"));
     answer({frame(header(0x04, 32))});
-    EXPECT_EQ(recorder->copyRecording(0, folder()).text, QStringLiteral("Error: QAL doesn't respond!"));
+    EXPECT_EQ(copy(0, folder()).text, QStringLiteral("Error: QAL doesn't respond!"));
     EXPECT_EQ(link->OperationState(), 5);
+    EXPECT_TRUE(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// ---- the job on the event loop --------------------------------------------------------------
+
+// A modal dialog opened while a job runs, held open for twice the time-out while the device
+// goes on answering, then closed: the job goes on inside the dialog's loop and completes,
+// and every request went out as it should.
+TEST_F(RecorderFixture, ModalDialogDuringAJobHoldsNothingUp) {
+    socket->replyDelay_ms = 5;
+    struct Case {
+        const char* name;
+        bool copyJob;
+    };
+    const Case cases[] = {{"recording list", false}, {"recording copy", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        socket->commands.clear();
+        socket->replies.clear();
+        QList<QByteArray> expected;
+        const int requests = 40;
+        if (c.copyJob) {
+            recorder->decompress = [] { return false; };
+            // 39 blocks of 16 units: the header, then one block per request.
+            QList<QByteArray> frames{frame(header(0x04, 16 * (requests - 1)))};
+            QByteArray data;
+            for (int n = 0; n + 1 < requests; ++n) {
+                const QByteArray bytes = filled(0, n + 1);
+                frames << frame(block(static_cast<std::uint16_t>(16 * n), bytes));
+                data += bytes;
+            }
+            answer(frames);
+            expected << request(13, 2, 0);
+            for (int n = 1; n < requests; ++n) expected << request(0, 2, 0);
+            workStream = data;  // what the file must hold, kept aside below
+        } else {
+            QList<QByteArray> frames;
+            for (int n = 0; n + 1 < requests; ++n) frames << frame(entry(QByteArray("N") + QByteArray::number(n)));
+            frames << frame(kEnd);
+            answer(frames);
+            expected << request(13, 1);
+            for (int n = 1; n < requests; ++n) expected << request(0, 1);
+        }
+        const QByteArray data = workStream;
+        qsizetype sentWhenOpened = -1, sentWhenClosed = -1;
+        QTimer::singleShot(30, [&] {
+            QMessageBox box(QMessageBox::Information, QStringLiteral("Note"), QStringLiteral("held open"));
+            sentWhenOpened = socket->commands.size();
+            QTimer::singleShot(2 * kTimeout_ms, &box, &QDialog::accept);
+            box.exec();
+            sentWhenClosed = socket->commands.size();
+        });
+        const OperationOutcome outcome = c.copyJob ? copy(0, folder()) : list();
+        settle(2 * kTimeout_ms + 50);  // the dialog has closed
+        EXPECT_TRUE(outcome.ok) << outcome.text.toStdString();
+        EXPECT_EQ(outcome.kind, EndKind::Done);
+        EXPECT_EQ(socket->commands, expected);
+        ASSERT_GE(sentWhenOpened, 1);
+        EXPECT_GT(sentWhenClosed, sentWhenOpened);  // requests went out while the dialog was open
+        if (c.copyJob) {
+            EXPECT_EQ(outcome.text, QStringLiteral("File loaded successfully!"));
+            EXPECT_EQ(readFile(QDir(folder()).filePath(QStringLiteral("File0.HEX"))), data);
+        } else {
+            EXPECT_EQ(outcome.text, QStringLiteral("List loaded successfully!"));
+            EXPECT_EQ(recorder->names.size(), requests - 1);
+        }
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    }
+}
+
+// A copy cancelled while it waits for a block that does not come ends at once without a
+// file, and the link is ready for the next job: a second copy on the same link completes.
+TEST_F(RecorderFixture, CancelledCopyLeavesTheLinkReadyForTheNext) {
+    recorder->decompress = [] { return false; };
+    const QByteArray first = filled(0, 7), second = filled(0, 13);
+    answer({frame(header(0x04, 32)), frame(block(0, first))});  // the second block does not come
+    // The third request (the second block's) is out: the job waits for its answer.
+    socket->onSend = [this](int count) {
+        if (count == 3) QTimer::singleShot(0, recorder.get(), [this] { recorder->cancel(); });
+    };
+    QElapsedTimer clock;
+    clock.start();
+    const OperationOutcome cancelled = copy(3, folder());
+    EXPECT_LT(clock.elapsed(), kTimeout_ms);  // not ended by the time-out
+    EXPECT_FALSE(cancelled.ok);
+    EXPECT_EQ(cancelled.kind, EndKind::Cancelled);
+    EXPECT_TRUE(recorder->cancelled());
+    EXPECT_FALSE(recorder->busy());
+    EXPECT_FALSE(link->exchangeRunning());
+    EXPECT_TRUE(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    socket->onSend = nullptr;
+    socket->commands.clear();
+    answer({frame(header(0x04, 20)), frame(block(0, first)), frame(block(16, second))});
+    const OperationOutcome again = copy(3, folder());
+    EXPECT_TRUE(again.ok) << again.text.toStdString();
+    EXPECT_EQ(readFile(QDir(folder()).filePath(QStringLiteral("File3.HEX"))), first + second);
+    EXPECT_EQ(socket->commands, (QList<QByteArray>{request(13, 2, 3), request(0, 2, 3), request(0, 2, 3)}));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+// The answer to the cancelled request comes after the cancel: the next copy must not take it
+// for its own (the link drops it, and the copy counts its units from its own header).
+TEST_F(RecorderFixture, LateAnswerToACancelledCopyIsNotTheNextCopys) {
+    recorder->decompress = [] { return false; };
+    socket->replyDelay_ms = 5;
+    const QByteArray first = filled(0, 7), second = filled(0, 13);
+    answer({frame(header(0x04, 32)), frame(block(0, first)), frame(block(16, second))});
+    socket->onSend = [this](int count) {
+        if (count == 3) QTimer::singleShot(0, recorder.get(), [this] { recorder->cancel(); });
+    };
+    EXPECT_EQ(copy(3, folder()).kind, EndKind::Cancelled);
+    settle(50);  // the late answer has come
+
+    socket->onSend = nullptr;
+    socket->commands.clear();
+    socket->replies.clear();
+    answer({frame(header(0x04, 20)), frame(block(0, first)), frame(block(16, second))});
+    const OperationOutcome again = copy(3, folder());
+    EXPECT_TRUE(again.ok) << again.text.toStdString();
+    EXPECT_EQ(readFile(QDir(folder()).filePath(QStringLiteral("File3.HEX"))), first + second);
+    EXPECT_EQ(socket->commands, (QList<QByteArray>{request(13, 2, 3), request(0, 2, 3), request(0, 2, 3)}));
+}
+
+// A cancel that comes between two exchanges (the job's next request not yet out) ends the job
+// at its next await as well.
+TEST_F(RecorderFixture, CancelBetweenExchangesEndsTheCopy) {
+    recorder->decompress = [] { return false; };
+    answer({frame(header(0x04, 32)), frame(block(0, filled(0, 7))), frame(block(16, filled(0, 13)))});
+    QObject::connect(recorder.get(), &Operation::progressChanged, recorder.get(), [this](int percent, int) {
+        if (percent < 100) recorder->cancel();  // in the block's decoder: its exchange is ending
+    });
+    const OperationOutcome outcome = copy(3, folder());
+    EXPECT_EQ(outcome.kind, EndKind::Cancelled);
+    EXPECT_EQ(socket->commands.size(), 2);
     EXPECT_TRUE(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 

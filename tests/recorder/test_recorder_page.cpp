@@ -2,10 +2,10 @@
 
 #include "app/main_window.h"
 #include "link/device_link.h"
-#include "link/event_wait.h"
 #include "link/tcp_device_socket.h"
 #include "recorder/fake_player.h"
 #include "recorder/recorder_operations.h"
+#include "recorder/recorder_page.h"
 #include "recorder/recording_view.h"
 #include "support/processes.h"
 #include "support/scripted_dialogs.h"
@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QLabel>
@@ -21,17 +22,23 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtEndian>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
+
+#include <qcoro/qcorotask.h>
 
 #include <algorithm>
 
 namespace qal {
 namespace {
+
+constexpr int kTimeout_ms = 300;  // the tests' time-out
 
 struct PageRig {
     explicit PageRig(const QStringList& simArguments) : sim(simArguments) {
@@ -39,16 +46,23 @@ struct PageRig {
         link = std::make_unique<DeviceLink>(std::make_unique<TcpDeviceSocket>(address),
                                             std::make_unique<TcpDeviceProbe>(address));
         link->setInformer([this](const QString& text) { dialogs.information(text); });
+        link->setTimeout_ms(kTimeout_ms);
         window = std::make_unique<TFMain>(*link, dialogs);
-        if (sim.started()) link->OpenConnection();
+        if (sim.started()) QCoro::waitFor(link->OpenConnection());
         window->showVisiblePage(TFMain::kPageRecorder);
         window->setRecorderFolder(dir.path());
         window->recorder()->decimalSeparator = QStringLiteral(".");
         window->RV_Recording->setPlayer(new test::FakePlayer);
     }
-    ~PageRig() {
-        window.reset();
-        link->endOperation();
+    ~PageRig() { window.reset(); }
+    RecorderPageView& view() const { return *recorderPageView(window->TS_Recorder); }
+    // Clicks `button` and waits until the job it started has ended and shown how.
+    void run(QAbstractButton* button) {
+        QSignalSpy ended(&view(), &RecorderPageView::jobEnded);
+        button->click();
+        if (view().busy()) {
+            EXPECT_TRUE(ended.wait(20000));
+        }
     }
     QStringList gridNames() const {
         QStringList names;
@@ -135,12 +149,12 @@ TEST(RecorderPage, ListFillsTheGridAndACopyLandsInTheChosenFolder) {
         otherTabsOffDuringCopy = !otherTabsEnabled().contains(true);
     });
 
-    w.B_List->click();
+    rig.run(w.B_List);
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: List loaded successfully!")});
     EXPECT_EQ(rig.gridNames(), (QStringList{"A", "B", "C"}));
 
     w.SG_Files->setCurrentCell(1, 0);
-    w.B_Files->click();
+    rig.run(w.B_Files);
     EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: File loaded successfully!"));
     EXPECT_EQ(rig.files(), QStringList{QStringLiteral("File1.WAV")});
     EXPECT_TRUE(buttonsOffDuringCopy);
@@ -155,22 +169,22 @@ TEST(RecorderPage, ListFillsTheGridAndACopyLandsInTheChosenFolder) {
     // The file list shows the new file.
     auto* model = qobject_cast<QFileSystemModel*>(w.FLB_Files->model());
     ASSERT_NE(model, nullptr);
-    EXPECT_TRUE(waitOnEvents(5000, [&] { return model->rowCount(w.FLB_Files->rootIndex()) == 1; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(w.FLB_Files->rootIndex()) == 1; }, 5000));
     EXPECT_EQ(model->fileName(model->index(0, 0, w.FLB_Files->rootIndex())), QStringLiteral("File1.WAV"));
 
     // A raw copy of the same row, then the list again from the start.
     w.CB_Deco->setChecked(false);
-    w.B_Files->click();
+    rig.run(w.B_Files);
     EXPECT_EQ(QFile(QDir(rig.dir.path()).filePath(QStringLiteral("File1.HEX"))).size(), 8192);
     EXPECT_EQ(w.L_Deco->text(), QStringLiteral("Compression Rate: 1.000"));
-    w.B_List->click();
+    rig.run(w.B_List);
     EXPECT_EQ(rig.gridNames(), (QStringList{"A", "B", "C"}));
 }
 
 TEST(RecorderPage, CopyBeforeAnyListTakesRowZero) {
     PageRig rig(kThree);
     ASSERT_TRUE(rig.sim.started());
-    rig.window->B_Files->click();
+    rig.run(rig.window->B_Files);
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: File loaded successfully!")});
     EXPECT_EQ(rig.files(), QStringList{QStringLiteral("File0.WAV")});
 }
@@ -178,7 +192,7 @@ TEST(RecorderPage, CopyBeforeAnyListTakesRowZero) {
 TEST(RecorderPage, NoRecordingsLeaveOneEmptyRow) {
     PageRig rig({QStringLiteral("--no-builtin-recordings")});
     ASSERT_TRUE(rig.sim.started());
-    rig.window->B_List->click();
+    rig.run(rig.window->B_List);
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: List loaded successfully!")});
     EXPECT_EQ(rig.gridNames(), QStringList{QString()});
 }
@@ -192,10 +206,11 @@ TEST(RecorderPage, PageSwitchedDuringACopyWritesNothing) {
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
     existing.write("earlier copy");
     existing.close();
-    QObject::connect(w.PB_Files, &QProgressBar::valueChanged, [&](int value) {
+    // While the copy runs: the job's own progress, block by block.
+    QObject::connect(w.recorder(), &Operation::progressChanged, [&](int value, int) {
         if (value > 0 && value < 100) w.showVisiblePage(TFMain::kPageDownload);
     });
-    w.B_Files->click();
+    rig.run(w.B_Files);
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: Error: QAL doesn't respond!")});
     EXPECT_EQ(rig.files(), QStringList{QStringLiteral("File0.WAV")});
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
@@ -204,39 +219,61 @@ TEST(RecorderPage, PageSwitchedDuringACopyWritesNothing) {
 
 TEST(RecorderPage, WithoutConnection) {
     PageRig rig({QStringLiteral("--port"), QStringLiteral("0")});
-    rig.link->TCP_ClientError();
+    QCoro::waitFor(rig.link->DrainAndClose());
+    ASSERT_FALSE(rig.link->CB_WLAN());
     rig.dialogs.log.clear();
     rig.window->WorkStream = "memory image";
-    rig.window->B_List->click();
-    rig.window->B_Files->click();
+    rig.run(rig.window->B_List);
+    rig.run(rig.window->B_Files);
     EXPECT_EQ(rig.dialogs.log, (QStringList{QStringLiteral("information: No connection available!"),
                                             QStringLiteral("information: No connection available!")}));
     EXPECT_EQ(rig.window->WorkStream, QByteArray("memory image"));
 }
 
+// The view shows the copy as it comes, at the window's pace: the bar and the waveform change
+// at most about 30 times a second, however fast the blocks come.
 TEST(RecorderPage, TheViewShowsACopyBlockByBlockAndThenWhole) {
     PageRig rig({QStringLiteral("--no-builtin-recordings"), QStringLiteral("--add-recording"),
-                 QStringLiteral("Long,units=160")});
+                 QStringLiteral("Long,units=48000")});
     ASSERT_TRUE(rig.sim.started());
     TFMain& w = *rig.window;
     QList<int> shownBlocks;  // filled columns of the view at each step of the copy
+    int blocks = 0;          // the job's own progress reports
+    QObject::connect(w.recorder(), &Operation::progressChanged, [&](int value, int) { blocks += value < 100; });
     QObject::connect(w.PB_Files, &QProgressBar::valueChanged, [&](int value) {
         if (value == 100) return;
         int filled = 0;
         for (const WaveformColumn& column : w.RV_Recording->columns()) filled += column.filled;
         shownBlocks << filled;
     });
-    w.B_Files->click();
+    QElapsedTimer clock;
+    clock.start();
+    rig.run(w.B_Files);
+    const qint64 elapsed = clock.elapsed();
     ASSERT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: File loaded successfully!")});
-    ASSERT_GE(shownBlocks.size(), 5);
+    ASSERT_GE(shownBlocks.size(), 5) << elapsed << " ms";
     EXPECT_TRUE(std::is_sorted(shownBlocks.begin(), shownBlocks.end()));
     EXPECT_GT(shownBlocks.last(), shownBlocks.first());
+    EXPECT_GE(blocks, 2900);
+    EXPECT_LE(shownBlocks.size(), elapsed / RecorderPageView::kFlushInterval_ms + 2) << elapsed << " ms";
 
-    ASSERT_TRUE(waitOnEvents(20000, [&] { return w.RV_Recording->overviewComplete(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.RV_Recording->overviewComplete(); }, 20000));
     EXPECT_EQ(w.RV_Recording->name(), QStringLiteral("File0.WAV"));
     EXPECT_EQ(w.RV_Recording->frames(), std::uint64_t(w.WorkStream.size() - 44) / 6);
     EXPECT_EQ(w.RV_Recording->columns().size(), RecordingView::kColumns);
     EXPECT_TRUE(w.RV_Recording->canPlay());
+}
+
+// A number that changes does not lay the page out again: the rate caption keeps its width.
+TEST(RecorderPage, TheRateCaptionKeepsItsWidth) {
+    PageRig rig({});
+    TFMain& w = *rig.window;
+    for (const QString& text : {QStringLiteral("Compression Rate: 0.633"), QStringLiteral("Compression Rate: 12.345"),
+                                QStringLiteral("Compression Rate: -")}) {
+        w.L_Deco->setText(text);
+        EXPECT_EQ(w.L_Deco->minimumWidth(), w.L_Deco->maximumWidth());
+        EXPECT_GE(w.L_Deco->width(), w.L_Deco->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+    }
 }
 
 TEST(RecorderPage, TheFlacChoiceWritesAFileTheReferenceToolsRead) {
@@ -248,15 +285,15 @@ TEST(RecorderPage, TheFlacChoiceWritesAFileTheReferenceToolsRead) {
     w.CB_Deco->setChecked(true);
     ASSERT_TRUE(w.CB_Flac->isEnabled());
     w.CB_Flac->setChecked(true);
-    w.B_List->click();
+    rig.run(w.B_List);
     w.SG_Files->setCurrentCell(0, 0);
-    w.B_Files->click();
+    rig.run(w.B_Files);
     EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: File loaded successfully!"));
     ASSERT_EQ(rig.files(), QStringList{QStringLiteral("File0.FLAC")});
     const QString path = QDir(rig.dir.path()).filePath(QStringLiteral("File0.FLAC"));
     // The stream still holds the WAV: the view shows it.
     ASSERT_TRUE(w.WorkStream.startsWith("RIFF"));
-    ASSERT_TRUE(waitOnEvents(20000, [&] { return w.RV_Recording->overviewComplete(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.RV_Recording->overviewComplete(); }, 20000));
     EXPECT_EQ(w.RV_Recording->name(), QStringLiteral("File0.FLAC"));
 
     const QString flac = QStandardPaths::findExecutable(QStringLiteral("flac"));
@@ -303,12 +340,12 @@ TEST(RecorderPage, ChoicesChangedDuringACopyDoNotChangeItsFile) {
         w.CB_Deco->setChecked(c.decompress);
         w.CB_Flac->setChecked(c.flac);
         bool changed = false;
-        QObject::connect(w.PB_Files, &QProgressBar::valueChanged, [&](int value) {
+        QObject::connect(w.recorder(), &Operation::progressChanged, [&](int value, int) {
             if (changed || value <= 0 || value >= 100) return;
             w.CB_Deco->setChecked(c.decompressMidway);
             changed = true;
         });
-        w.B_Files->click();
+        rig.run(w.B_Files);
         EXPECT_TRUE(changed);
         EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: File loaded successfully!"));
         ASSERT_EQ(rig.files(), QStringList{c.file});
@@ -335,10 +372,10 @@ TEST(RecorderPage, OpenRecordingShowsAWavOrAHexCopyAndSaysWhyNot) {
     PageRig rig(kThree);
     ASSERT_TRUE(rig.sim.started());
     TFMain& w = *rig.window;
-    w.B_Files->click();
+    rig.run(w.B_Files);
     const std::uint64_t frames = std::uint64_t(w.WorkStream.size() - 44) / 6;
     w.CB_Deco->setChecked(false);
-    w.B_Files->click();
+    rig.run(w.B_Files);
     ASSERT_EQ(rig.files(), (QStringList{QStringLiteral("File0.HEX"), QStringLiteral("File0.WAV")}));
     rig.dialogs.log.clear();
 
@@ -346,7 +383,7 @@ TEST(RecorderPage, OpenRecordingShowsAWavOrAHexCopyAndSaysWhyNot) {
     w.RV_Recording->setHexFormat(0x03);
     rig.dialogs.fileAnswers.push_back(QDir(rig.dir.path()).filePath(QStringLiteral("File0.HEX")));
     w.B_OpenRec->click();
-    ASSERT_TRUE(waitOnEvents(20000, [&] { return w.RV_Recording->overviewComplete(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.RV_Recording->overviewComplete(); }, 20000));
     EXPECT_EQ(w.RV_Recording->name(), QStringLiteral("File0.HEX"));
     EXPECT_EQ(w.RV_Recording->frames(), frames);
     EXPECT_EQ(w.RV_Recording->sampleRate(), 40960u);
@@ -354,7 +391,7 @@ TEST(RecorderPage, OpenRecordingShowsAWavOrAHexCopyAndSaysWhyNot) {
 
     rig.dialogs.fileAnswers.push_back(QDir(rig.dir.path()).filePath(QStringLiteral("File0.WAV")));
     w.B_OpenRec->click();
-    ASSERT_TRUE(waitOnEvents(20000, [&] { return w.RV_Recording->overviewComplete(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.RV_Recording->overviewComplete(); }, 20000));
     EXPECT_EQ(w.RV_Recording->name(), QStringLiteral("File0.WAV"));
     EXPECT_EQ(w.RV_Recording->frames(), frames);
 

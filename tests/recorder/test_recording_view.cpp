@@ -1,7 +1,6 @@
 // The recording view: a .WAV and a .HEX file shown with the overview of a direct
 // computation, files it cannot show, and play, pause and seek through the player seam.
 
-#include "link/event_wait.h"
 #include "recorder/delta_codec.h"
 #include "recorder/recording_file.h"
 #include "recorder/fake_player.h"
@@ -19,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -56,7 +56,7 @@ std::vector<std::uint8_t> wavOf(std::size_t frames, std::vector<std::uint8_t>* p
 }
 
 bool waitForOverview(RecordingView& view) {
-    return waitOnEvents(20000, [&] { return view.overviewComplete(); });
+    return QTest::qWaitFor([&] { return view.overviewComplete(); }, 20000);
 }
 
 void expectOverview(const RecordingView& view, std::span<const std::uint8_t> pcm, std::size_t width) {

@@ -11,3 +11,4 @@ qal_add_tests(qal_recorder_tests
   recorder/test_recorder_page.cpp
   recorder/test_recorder_cli.cpp
 )
+target_link_libraries(qal_recorder_tests PRIVATE Qt6::Test)

@@ -15,6 +15,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <qcoro/qcorotask.h>
+
 #include <gtest/gtest.h>
 
 namespace qal::test {
@@ -200,12 +202,8 @@ TEST(SimFaults, VersionRepliesSplitOrLong) {
         const DeviceAddress address{QStringLiteral("127.0.0.1"), sim.port()};
         DeviceLink link(std::make_unique<TcpDeviceSocket>(address), std::make_unique<TcpDeviceProbe>(address));
         link.setInformer([](const QString&) {});
-        link.MI_WLANClick();
-        const QDeadlineTimer deadline(2000);
-        while (link.EWLANDevice().isEmpty() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoro::waitFor(link.MI_WLANClick());
         const QString found = link.EWLANDevice();
-        link.endOperation();
         EXPECT_EQ(found, QStringLiteral("LAN V03; QAL0012 V119"));
     }
 }

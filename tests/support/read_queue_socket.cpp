@@ -16,12 +16,31 @@ qint64 ReadQueueSocket::receive(std::uint8_t* into, qint64 room) {
     return n;
 }
 
+qint64 ReadQueueSocket::bytesAvailable() const {
+    qint64 total = 0;
+    for (const QByteArray& read : m_reads) total += read.size();
+    return total;
+}
+
+void ReadQueueSocket::announce() {
+    QMetaObject::invokeMethod(
+        &m_timerContext,
+        [this] {
+            if (!m_reads.empty()) reportReadable();
+        },
+        Qt::QueuedConnection);
+}
+
 void ReadQueueSocket::pushRead(const QByteArray& read, int delay_ms) {
     if (delay_ms <= 0) {
         m_reads.push_back(read);
+        announce();
         return;
     }
-    QTimer::singleShot(delay_ms, &m_timerContext, [this, read] { m_reads.push_back(read); });
+    QTimer::singleShot(delay_ms, &m_timerContext, [this, read] {
+        m_reads.push_back(read);
+        reportReadable();
+    });
 }
 
 void ReadQueueSocket::failLater(int delay_ms) {

@@ -1,8 +1,9 @@
 #pragma once
 // The common part of the tests' device sockets: a queue of reads handed out one per
-// receive call (a read larger than the room is cut), reads that arrive later on a timer
-// (which wakes the waiting link), and a connection that can fail during a wait. Each fake
-// adds what it sends back and what it records.
+// receive call (a read larger than the room is cut), reads that arrive now or later on a
+// timer (each reported to the link as readable from the event loop, as a real socket does),
+// and a connection that can fail during a wait. Each fake adds what it sends back and what
+// it records.
 
 #include "link/device_socket.h"
 
@@ -16,10 +17,13 @@ namespace qal::test {
 class ReadQueueSocket : public DeviceSocket {
 public:
     bool isConnected() const override { return m_connected; }
-    void open() override { m_connected = true; }
+    QCoro::Task<bool> open() override {
+        m_connected = true;
+        co_return true;
+    }
     void close() override { m_connected = false; }
     qint64 receive(std::uint8_t* into, qint64 room) override;
-    bool hasData() const override { return !m_reads.empty(); }
+    qint64 bytesAvailable() const override;
 
     // A read available now, or after `delay_ms`.
     void pushRead(const QByteArray& read, int delay_ms = 0);
@@ -33,6 +37,8 @@ public:
     std::size_t pendingReads() const { return m_reads.size(); }
 
 protected:
+    // Tells the link from the event loop that bytes wait.
+    void announce();
     bool m_connected = false;
 
 private:

@@ -5,6 +5,8 @@
 #include "app/dialogs.h"
 
 #include <QDialog>
+#include <QEventLoop>
+#include <QTimer>
 #include <QStringList>
 
 #include <deque>
@@ -21,6 +23,9 @@ public:
     QStringList details;                     // the detail text of each box that had one
     std::deque<std::optional<DeviceAddress>> addressAnswers;
     QList<DeviceAddress> addressesShown;  // the address each address dialog started with
+    // How long a question or a modal dialog stays open before it is answered: a modal loop of
+    // its own runs meanwhile, as it does for a person reading it (0: answered at once).
+    int heldOpen_ms = 0;
 
     void information(const QString& text) override { log << QStringLiteral("information: ") + text; }
     void informationWithDetail(const QString& text, const QString& detail) override {
@@ -29,6 +34,7 @@ public:
     }
     bool askYesNo(const QString& text) override {
         log << QStringLiteral("question: ") + text;
+        holdOpen();
         return take(yesNoAnswers, false);
     }
     void confirmOk(const QString& text) override { log << QStringLiteral("confirm: ") + text; }
@@ -53,10 +59,18 @@ public:
     }
     int showModal(QDialog& dialog) override {
         log << QStringLiteral("modal: ") + dialog.objectName();
+        holdOpen();
         return QDialog::Accepted;
     }
 
 private:
+    void holdOpen() const {
+        if (heldOpen_ms <= 0) return;
+        QEventLoop open;  // what a dialog's exec() runs
+        QTimer::singleShot(heldOpen_ms, &open, &QEventLoop::quit);
+        open.exec();
+    }
+
     // GCC 12 reports a false "maybe uninitialized" for a moved-from std::optional<QString>.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"

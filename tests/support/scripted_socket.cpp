@@ -12,14 +12,15 @@ void ScriptedSocket::pushReadsLater(int delay_ms, const QList<QByteArray>& reads
     for (const auto& read : reads) pushRead(read, delay_ms);
 }
 
-void ScriptedSocket::open() {
+QCoro::Task<bool> ScriptedSocket::open() {
     ++openCalls;
     if (failOpen) {
         m_connected = false;
         reportError();
-        return;
+        co_return false;
     }
     m_connected = true;
+    co_return true;
 }
 
 void ScriptedSocket::close() {

@@ -28,7 +28,7 @@ public:
     int receiveCalls = 0;
     qint64 lastRoom = -1;
 
-    void open() override;
+    QCoro::Task<bool> open() override;
     void close() override;
     qint64 send(const std::uint8_t* bytes, qint64 count) override;
     qint64 receive(std::uint8_t* into, qint64 room) override;
@@ -42,10 +42,10 @@ public:
     bool answer = true;
     int calls = 0;
     int lastTimeout_ms = 0;
-    bool reachable(int timeout_ms) override {
+    QCoro::Task<bool> reachable(int timeout_ms) override {
         ++calls;
         lastTimeout_ms = timeout_ms;
-        return answer;
+        co_return answer;
     }
 };
 

@@ -10,7 +10,6 @@
 #include "app/info_dialog.h"
 #include "app/main_window.h"
 #include "link/device_link.h"
-#include "link/event_wait.h"
 #include "link/tcp_device_socket.h"
 #include "recorder/recording_view.h"
 
@@ -18,6 +17,7 @@
 #include <QCommandLineParser>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,7 +29,11 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <chrono>
 #include <deque>
+#include <functional>
+
+#include <qcoro/qcorotimer.h>
 
 namespace {
 
@@ -71,6 +75,64 @@ bool save(QWidget& widget, const QString& file) {
 }
 
 }  // namespace
+
+// Waits on the event loop until `done()` holds or `timeout_ms` passed.
+QCoro::Task<> until(std::function<bool()> done, int timeout_ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeout_ms) co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+}
+
+// A job started by a click has ended (its coroutine runs on the event loop).
+QCoro::Task<> jobEnded(qal::TFMain& window) {
+    co_await until([&window] { return !window.jobRunning(); }, 60000);
+}
+
+QCoro::Task<> takeShots(qal::TFMain& window, AnsweringDialogs& dialogs, const QDir& work, const QDir& out, bool& ok) {
+    co_await until([&window] { return window.startUpDone(); }, 10000);
+    // Update Pocket during a transfer of a LAN driver (its version digit "F" is never older).
+    const QString firmware = work.filePath(QStringLiteral("LANDRV_V0F.BIN"));
+    QFile file(firmware);
+    file.open(QIODevice::WriteOnly);
+    file.write(QByteArray(128 * 1024, '\x5a'));
+    file.close();
+    window.showVisiblePage(qal::TFMain::kPageDownload);
+    window.RB_LAN->click();
+    dialogs.files.push_back(firmware);
+    window.MI_Oeffnen->trigger();
+    window.B_Start->click();
+    co_await until([&window] { return window.PB_Sent->value() >= 35 || !window.jobRunning(); }, 60000);
+    ok = save(window, out.filePath(QStringLiteral("page-update.png"))) && ok;
+    co_await jobEnded(window);
+
+    window.showVisiblePage(qal::TFMain::kPageDisplay);
+    window.B_Dispcpy->click();
+    co_await jobEnded(window);
+    ok = save(window, out.filePath(QStringLiteral("page-display.png"))) && ok;
+
+    window.showVisiblePage(qal::TFMain::kPageRecorder);
+    window.B_List->click();
+    co_await jobEnded(window);
+    // The last recording (a minute whose loudness swells and fades) copied into the view.
+    window.SG_Files->selectRow(window.SG_Files->rowCount() - 1);
+    window.B_Files->click();
+    co_await jobEnded(window);
+    co_await until([&window] { return window.RV_Recording->overviewComplete(); }, 20000);
+    ok = save(window, out.filePath(QStringLiteral("page-recorder.png"))) && ok;
+
+    window.setServicePagesShown(true);
+    window.PC_main->setCurrentWidget(window.TS_Speicher);
+    window.B_Laden->click();
+    co_await jobEnded(window);
+    ok = save(window, out.filePath(QStringLiteral("page-memory.png"))) && ok;
+    window.setServicePagesShown(false);
+
+    window.DLG_Info->show();
+    co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+    ok = save(*window.DLG_Info, out.filePath(QStringLiteral("info.png"))) && ok;
+    window.DLG_Info->hide();
+    window.close();
+}
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -114,53 +176,8 @@ int main(int argc, char** argv) {
     window.show();
 
     bool ok = true;
-    QTimer::singleShot(300, &window, [&] {
-        // Update Pocket during a transfer of a LAN driver (its version digit "F" is never older).
-        const QString firmware = work.filePath(QStringLiteral("LANDRV_V0F.BIN"));
-        QFile file(firmware);
-        file.open(QIODevice::WriteOnly);
-        file.write(QByteArray(128 * 1024, '\x5a'));
-        file.close();
-        window.showVisiblePage(qal::TFMain::kPageDownload);
-        window.RB_LAN->click();
-        dialogs.files.push_back(firmware);
-        window.MI_Oeffnen->trigger();
-        bool taken = false;
-        QTimer during;
-        QObject::connect(&during, &QTimer::timeout, &window, [&] {
-            if (taken || window.PB_Sent->value() < 35) return;
-            taken = true;
-            ok = save(window, out.filePath(QStringLiteral("page-update.png"))) && ok;
-        });
-        during.start(10);
-        window.B_Start->click();
-        during.stop();
-        if (!taken) ok = save(window, out.filePath(QStringLiteral("page-update.png"))) && ok;
-
-        window.showVisiblePage(qal::TFMain::kPageDisplay);
-        window.B_Dispcpy->click();
-        ok = save(window, out.filePath(QStringLiteral("page-display.png"))) && ok;
-
-        window.showVisiblePage(qal::TFMain::kPageRecorder);
-        window.B_List->click();
-        // The last recording (a minute whose loudness swells and fades) copied into the view.
-        window.SG_Files->selectRow(window.SG_Files->rowCount() - 1);
-        window.B_Files->click();
-        qal::waitOnEvents(20000, [&] { return window.RV_Recording->overviewComplete(); });
-        ok = save(window, out.filePath(QStringLiteral("page-recorder.png"))) && ok;
-
-        window.setServicePagesShown(true);
-        window.PC_main->setCurrentWidget(window.TS_Speicher);
-        window.B_Laden->click();
-        ok = save(window, out.filePath(QStringLiteral("page-memory.png"))) && ok;
-        window.setServicePagesShown(false);
-
-        window.DLG_Info->show();
-        QApplication::processEvents();
-        ok = save(*window.DLG_Info, out.filePath(QStringLiteral("info.png"))) && ok;
-        window.DLG_Info->hide();
-        window.close();
-    });
+    const QDir workDir(work.path());
+    QTimer::singleShot(300, &window, [&] { takeShots(window, dialogs, workDir, out, ok); });
     app.exec();
     return ok ? 0 : 1;
 }

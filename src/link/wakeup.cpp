@@ -1,0 +1,54 @@
+#include "link/wakeup.h"
+
+#include <QCoreApplication>
+
+#include <utility>
+
+namespace qal {
+
+Wakeup::Wakeup() {
+    m_deadline.setSingleShot(true);
+    m_deadline.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_deadline, &QTimer::timeout, &m_deadline, [this] { resume(false); });
+}
+
+Wakeup::~Wakeup() {
+    // A coroutine still waiting here is never resumed. (One that destroys this while it is
+    // being resumed took its handle out before.)
+    m_deadline.stop();
+    m_state->waiting = {};
+}
+
+void Wakeup::Awaiter::await_suspend(std::coroutine_handle<> waiting) {
+    Wakeup& w = m_wakeup;
+    w.m_state->waiting = waiting;
+    w.m_state->woken = false;
+    w.m_state->resuming = false;
+    if (m_timeout_ms >= 0) w.m_deadline.start(m_timeout_ms);
+}
+
+void Wakeup::abandon() {
+    m_deadline.stop();
+    // A resumption on its way finds nothing to resume.
+    m_state->waiting = {};
+    m_state->resuming = false;
+    m_state = std::make_shared<State>();
+}
+
+void Wakeup::resume(bool woken) {
+    State& state = *m_state;
+    if (!state.waiting || state.resuming) return;
+    m_deadline.stop();
+    state.woken = woken;
+    state.resuming = true;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [shared = m_state] {
+            if (!shared->resuming || !shared->waiting) return;  // abandoned meanwhile
+            shared->resuming = false;
+            std::exchange(shared->waiting, {}).resume();
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace qal
