@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package as a packager would (a plain Release build, no preset, no tests or
 # benchmarks) and checks it: installs it into a throwaway root with `dpkg -x`, runs the
 # installed qal-pocket against the installed pocket-sim on loopback, and runs the validators

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for qal-pocket                               -*- shell-script -*-
 # Commands, each command's jobs and options, presets, targets, and files by extension.
 # To add a command or an option: extend the tables at the top.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # fish completion for qal-pocket: commands, each command's jobs and options, presets, targets,
 # and files by extension. To add a command or an option: add a line below.
 
