@@ -48,11 +48,12 @@ port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/sim.log")
 grep -qx "Pocket Software active" "$work/info" || fail "info did not name the running image"
 kill "$sim"; wait "$sim" 2>/dev/null || true; sim=""
 
-for f in usr/share/applications/org.example.qal_pocket.desktop \
-         usr/share/metainfo/org.example.qal_pocket.metainfo.xml \
-         usr/share/icons/hicolor/scalable/apps/qal-pocket.svg \
-         usr/share/icons/hicolor/16x16/apps/qal-pocket.png \
-         usr/share/icons/hicolor/256x256/apps/qal-pocket.png \
+app_id=io.github.qalpocket.QalPocket
+for f in usr/share/applications/$app_id.desktop \
+         usr/share/metainfo/$app_id.metainfo.xml \
+         usr/share/icons/hicolor/scalable/apps/$app_id.svg \
+         usr/share/icons/hicolor/16x16/apps/$app_id.png \
+         usr/share/icons/hicolor/256x256/apps/$app_id.png \
          usr/share/man/man1/qal-pocket.1.gz usr/share/man/man1/pocket-sim.1.gz \
          usr/share/bash-completion/completions/qal-pocket \
          usr/share/zsh/vendor-completions/_qal-pocket \

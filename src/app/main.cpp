@@ -1,5 +1,6 @@
 // qal-pocket: the window without a command, the command line with one.
 
+#include "app/app_identity.h"
 #include "app/cli.h"
 #include "app/gui.h"
 
@@ -8,11 +9,11 @@
 int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    QCoreApplication::setOrganizationName(QStringLiteral("qal-pocket"));
-    QCoreApplication::setApplicationName(QStringLiteral("qal-pocket"));
+    qal::useAppIdentity();
     if (qal::wantsCommandLine(arguments)) {
         QCoreApplication app(argc, argv);
         return qal::runCommandLine(arguments);
     }
+    qal::takeOverOldSettings();
     return qal::runWindow(argc, argv, arguments);
 }

@@ -7,6 +7,7 @@ list(APPEND QAL_CLI_SOURCES
 list(APPEND QAL_GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/address_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/app_icon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/app_identity.cpp
   ${CMAKE_CURRENT_LIST_DIR}/device_endpoint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gui.cpp
