@@ -13,7 +13,8 @@ build="${QAL_PACKAGE_BUILD_DIR:-build/package}"
 echo "== package: plain Release build in $build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQAL_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+release=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 arch=$(dpkg --print-architecture)
 deb="$build/qal-pocket_${version}_${arch}.deb"
 rm -f "$deb"
@@ -32,12 +33,34 @@ trap cleanup EXIT
 
 fail() { echo "package: $*" >&2; exit 1; }
 
+echo "== package: version"
+# On the release tag the plain release, on any other commit the release, the commit's date and
+# hash, which dpkg orders above the release (so it upgrades an installed release); without git
+# the plain release.
+if ! git rev-parse --git-dir >/dev/null 2>&1; then
+  [ "$version" = "$release" ] || fail "the build without git is $version, not $release"
+elif git describe --tags --exact-match --match "v$release" HEAD >/dev/null 2>&1; then
+  [ "$version" = "$release" ] || fail "the tagged build is $version, not $release"
+else
+  [[ $version =~ ^${release//./\\.}\+git[0-9]{8}\.[0-9a-f]{7,}$ ]] || fail "the untagged build is $version"
+  dpkg --compare-versions "$version" gt "$release" || fail "dpkg does not order $version above $release"
+fi
+if git rev-parse --git-dir >/dev/null 2>&1; then
+  git archive HEAD | tar -x -C "$work" --one-top-level=export
+  [ "$(cmake -DSOURCE_DIR="$work/export" -DBASE="$release" -P cmake/version.cmake)" = "$release" ] ||
+    fail "a tree without git is not version $release"
+  git clone -q --no-local . "$work/tagged" && git -C "$work/tagged" tag "v$release"
+  [ "$(cmake -DSOURCE_DIR="$work/tagged" -DBASE="$release" -P cmake/version.cmake)" = "$release" ] ||
+    fail "the tag v$release does not give version $release"
+fi
+echo "version: $version (release $release)"
+
 echo "== package: installed into a throwaway root"
 root="$work/root"
 dpkg -x "$deb" "$root"
 bin="$root/usr/bin"
 "$bin/qal-pocket" --version | tee "$work/version"
-grep -q "^qal-pocket $version" "$work/version" || fail "--version does not say $version"
+grep -qxF "qal-pocket $version" "$work/version" || fail "--version does not say $version"
 
 "$bin/pocket-sim" --listen 127.0.0.1 --port 0 >"$work/sim.log" 2>&1 &
 sim=$!
