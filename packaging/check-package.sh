@@ -11,7 +11,8 @@ export QAL_POCKET_DEVICE="${QAL_POCKET_DEVICE:-127.0.0.1:55555}"  # a guard: loo
 build="${QAL_PACKAGE_BUILD_DIR:-build/package}"
 
 echo "== package: plain Release build in $build"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQAL_BUILD_TESTS=OFF >/dev/null
+# With Debian's flags from dpkg-buildflags: fortified functions, stack protector, RELRO, BIND_NOW.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQAL_BUILD_TESTS=OFF -DQAL_DPKG_BUILDFLAGS=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 release=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
@@ -97,8 +98,20 @@ for page in "$root"/usr/share/man/man1/*.1.gz; do
   echo "man $(basename "$page"): no warnings"
 done
 bash -n "$root/usr/share/bash-completion/completions/qal-pocket"
-lintian --no-tag-display-limit "$deb" | tee "$work/lintian"
+lintian -I --no-tag-display-limit "$deb" | tee "$work/lintian"
 echo "lintian: $(grep -c '^W:' "$work/lintian" || true) warnings, no errors"
+if grep -q 'hardening-' "$work/lintian"; then fail "lintian reports missing hardening"; fi
+
+echo "== package: hardening of the binaries"
+for program in qal-pocket pocket-sim; do
+  file="$bin/$program"
+  readelf -lW "$file" | grep -q GNU_RELRO || fail "$program: no RELRO"
+  readelf -dW "$file" | grep -Eq 'BIND_NOW|FLAGS.*\bNOW\b' || fail "$program: no BIND_NOW"
+  readelf -hW "$file" | grep -q 'Type: *DYN' || fail "$program: not a position-independent executable"
+  readelf -sW --dyn-syms "$file" | grep -q '__stack_chk_fail' || fail "$program: no stack protector"
+  readelf -sW --dyn-syms "$file" | grep -q '__[a-z_]*_chk@' || fail "$program: no fortified functions"
+  echo "$program: PIE, RELRO, BIND_NOW, stack protector, fortified functions"
+done
 
 echo "== package: cmake --install into a prefix"
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
