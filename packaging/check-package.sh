@@ -97,7 +97,55 @@ for page in "$root"/usr/share/man/man1/*.1.gz; do
   [ -z "$problems" ] || { echo "$problems"; fail "$(basename "$page") renders with warnings"; }
   echo "man $(basename "$page"): no warnings"
 done
-bash -n "$root/usr/share/bash-completion/completions/qal-pocket"
+
+echo "== package: completion and synopsis written from the command table"
+bash_completion="$root/usr/share/bash-completion/completions/qal-pocket"
+zsh_completion="$root/usr/share/zsh/vendor-completions/_qal-pocket"
+fish_completion="$root/usr/share/fish/vendor_completions.d/qal-pocket.fish"
+bash -n "$bash_completion"
+zsh -n "$zsh_completion"
+fish -n "$fish_completion"
+zcat "$root/usr/share/man/man1/qal-pocket.1.gz" | LC_ALL=C.UTF-8 MANWIDTH=200 man -l - 2>/dev/null |
+  sed 's/\x1b\[[0-9;]*m//g; s/.\x08//g' >"$work/man.txt"
+# Every command of the help, and every option each command's help lists, in every script.
+mapfile -t commands < <("$bin/qal-pocket" --help |
+  sed -n '/^Commands/,/^Options:/s/^  \([a-z]\+\( [a-z]\+\)\?\)\( .*\)\?$/\1/p')
+[ "${#commands[@]}" -ge 12 ] || fail "qal-pocket --help lists ${#commands[@]} commands"
+for command in "" "${commands[@]}"; do
+  # shellcheck disable=SC2086  # the command's words are separate arguments
+  mapfile -t options < <("$bin/qal-pocket" $command --help | sed -n 's/^  \(-[a-z-]*\)\(, \(-[a-z-]*\)\)\?.*/\1\n\3/p' | sed '/^$/d')
+  [ "${#options[@]}" -ge 5 ] || fail "qal-pocket $command --help lists ${#options[@]} options"
+  for script in "$bash_completion" "$zsh_completion" "$fish_completion"; do
+    for word in $command; do
+      grep -qw -- "$word" "$script" || fail "$(basename "$script") lacks the command word $word"
+    done
+    for option in "${options[@]}"; do
+      case $script in
+        *.fish) [[ $option == --* ]] && pattern=" -l ${option#--}\b" || pattern=" -s ${option#-}\b" ;;
+        *) pattern="(^|[ ('\"|])${option}([ :'\"|)]|$)" ;;
+      esac
+      grep -Eq -- "$pattern" "$script" || fail "$(basename "$script") does not offer $option${command:+ for $command}"
+    done
+  done
+  [ -z "$command" ] || grep -qF "qal-pocket [--device HOST[:PORT]] $command" "$work/man.txt" ||
+    fail "the man page's synopsis lacks $command"
+done
+echo "completion: ${#commands[@]} commands and their options in bash, zsh and fish; the man page's synopsis"
+if grep -q -- '--screenshot' "$bash_completion" "$zsh_completion" "$fish_completion"; then
+  fail "a completion offers the window's --screenshot"
+fi
+# bash, as a user's shell runs it: memory files in any case, and the jobs of a group.
+mkdir -p "$work/files/sub" && touch "$work/files/"{a.mem,b.Mem,c.MEM,notes.txt}
+complete_bash() {
+  (cd "$work/files" && bash -c 'source /usr/share/bash-completion/bash_completion; source "$0"
+    COMP_WORDS=(qal-pocket "$@"); COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ))
+    COMP_LINE="${COMP_WORDS[*]}"; COMP_POINT=${#COMP_LINE}
+    _qal_pocket qal-pocket "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+    printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "' "$bash_completion" "$@")
+}
+[ "$(complete_bash memory write '')" = "a.mem b.Mem c.MEM sub " ] || fail "bash: memory write offers $(complete_bash memory write '')"
+[ "$(complete_bash memory '')" = "clear diff import read show write " ] || fail "bash: memory offers $(complete_bash memory '')"
+echo "bash: memory files in any case, a group's jobs"
 lintian -I --no-tag-display-limit "$deb" | tee "$work/lintian"
 echo "lintian: $(grep -c '^W:' "$work/lintian" || true) warnings, no errors"
 if grep -q 'hardening-' "$work/lintian"; then fail "lintian reports missing hardening"; fi

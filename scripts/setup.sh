@@ -12,6 +12,7 @@ packages=(
   libflac++-dev flac
   xvfb xauth sox imagemagick
   scdoc file dpkg-dev fakeroot lintian desktop-file-utils appstream man-db groff-base
+  bash-completion zsh fish
 )
 
 missing=()

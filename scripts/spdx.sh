@@ -7,7 +7,7 @@
 #   scripts/spdx.sh --check [PATH…]   change nothing; list the files without it and fail
 #
 # Files it covers: C and C++ sources and headers, shell and other scripts (by extension or by
-# a "#!" first line), CMake files (CMakeLists.txt, *.cmake) and completion scripts. Data,
+# a "#!" first line) and CMake files (CMakeLists.txt, *.cmake). Data,
 # pictures, JSON, XML and text documents have no line of their own (packaging/copyright
 # covers them).
 set -euo pipefail
@@ -29,7 +29,6 @@ comment_of() {
   case "$file" in
     *.cpp | *.cc | *.cxx | *.c | *.h | *.hpp | *.hxx) echo "//" ;;
     *.sh | *.bash | *.zsh | *.fish | *.py | *.cmake | */CMakeLists.txt | CMakeLists.txt) echo "#" ;;
-    packaging/completions/*) echo "#" ;;
     *)
       # A script without an extension: its "#!" line says so.
       if head -c 2 "$file" 2>/dev/null | grep -q '^#!'; then echo "#"; fi
