@@ -86,11 +86,34 @@ for f in usr/share/applications/$app_id.desktop \
   [ -f "$root/$f" ] || fail "the package lacks /$f"
 done
 
+echo "== package: licence"
+# GPL-3.0-or-later: the text in the sources, Debian's machine-readable copyright in the package
+# (the text itself is the system's), the licences in the metainfo.
+cmp -s LICENSE /usr/share/common-licenses/GPL-3 || fail "LICENSE is not the GPL-3.0 text"
+copyright="$root/usr/share/doc/qal-pocket/copyright"
+head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not in Debian's machine-readable format"
+grep -qx 'License: GPL-3.0-or-later' "$copyright" || fail "the copyright file does not name GPL-3.0-or-later"
+metainfo="$root/usr/share/metainfo/$app_id.metainfo.xml"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" || fail "the metainfo lacks its project licence"
+grep -q '<metadata_license>CC0-1.0</metadata_license>' "$metainfo" || fail "the metainfo lacks its metadata licence"
+scripts/spdx.sh --check packaging scripts .ci CMakeLists.txt cmake
+echo "licence: LICENSE, copyright (DEP-5), metainfo"
+
 echo "== package: validators"
 desktop-file-validate "$root"/usr/share/applications/*.desktop
 echo "desktop-file-validate: clean"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.xml
-grep -q "release version=\"$version\"" "$root"/usr/share/metainfo/*.xml || fail "the metainfo lacks release $version"
+grep -q "release version=\"$version\"" "$metainfo" || fail "the metainfo lacks release $version"
+grep -q "release version=\"$release\"" "$metainfo" || fail "the metainfo lacks release $release"
+# Its screenshots are the README's pictures, by the address under which the project's home serves docs/.
+mapfile -t shots < <(sed -n 's|.*<image>https://[^<]*/\(docs/[^<]*\)</image>.*|\1|p' "$metainfo")
+[ "${#shots[@]}" -ge 1 ] || fail "the metainfo has no screenshot"
+for shot in "${shots[@]}"; do
+  [ -f "$shot" ] || fail "the metainfo's screenshot $shot does not exist"
+  grep -qF "($shot)" README.md || fail "the metainfo's screenshot $shot is not one of the README's"
+done
+echo "metainfo: releases $version and $release, ${#shots[@]} screenshots from docs/"
 for page in "$root"/usr/share/man/man1/*.1.gz; do
   problems=$( { zcat "$page" | groff -ww -z -man -Tutf8; } 2>&1;
               { LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=w -l "$page" >/dev/null; } 2>&1 )
