@@ -174,14 +174,22 @@ echo "lintian: $(grep -c '^W:' "$work/lintian" || true) warnings, no errors"
 if grep -q 'hardening-' "$work/lintian"; then fail "lintian reports missing hardening"; fi
 
 echo "== package: hardening of the binaries"
+# lintian finds calls that could be fortified and are not; here each program's headers say PIE,
+# RELRO and BIND_NOW, and its symbols the stack protector (and, for qal-pocket, which calls
+# fortifiable functions, their fortified forms). The output is taken whole before it is searched.
 for program in qal-pocket pocket-sim; do
   file="$bin/$program"
-  readelf -lW "$file" | grep -q GNU_RELRO || fail "$program: no RELRO"
-  readelf -dW "$file" | grep -Eq 'BIND_NOW|FLAGS.*\bNOW\b' || fail "$program: no BIND_NOW"
-  readelf -hW "$file" | grep -q 'Type: *DYN' || fail "$program: not a position-independent executable"
-  readelf -sW --dyn-syms "$file" | grep -q '__stack_chk_fail' || fail "$program: no stack protector"
-  readelf -sW --dyn-syms "$file" | grep -q '__[a-z_]*_chk@' || fail "$program: no fortified functions"
-  echo "$program: PIE, RELRO, BIND_NOW, stack protector, fortified functions"
+  headers=$(readelf -hlW "$file")
+  dynamic=$(readelf -dW "$file")
+  symbols=$(readelf -sW --dyn-syms "$file")
+  grep -q GNU_RELRO <<<"$headers" || fail "$program: no RELRO"
+  grep -q 'Type: *DYN' <<<"$headers" || fail "$program: not a position-independent executable"
+  grep -Eq 'BIND_NOW|FLAGS.*[[:space:]]NOW' <<<"$dynamic" || fail "$program: no BIND_NOW"
+  grep -q '__stack_chk_fail' <<<"$symbols" || fail "$program: no stack protector"
+  if [ "$program" = qal-pocket ]; then
+    grep -q '__[a-z_]*_chk@' <<<"$symbols" || fail "$program: no fortified functions"
+  fi
+  echo "$program: PIE, RELRO, BIND_NOW, stack protector"
 done
 
 echo "== package: cmake --install into a prefix"
