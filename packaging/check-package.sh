@@ -169,7 +169,7 @@ complete_bash() {
 [ "$(complete_bash memory write '')" = "a.mem b.Mem c.MEM sub " ] || fail "bash: memory write offers $(complete_bash memory write '')"
 [ "$(complete_bash memory '')" = "clear diff import read show write " ] || fail "bash: memory offers $(complete_bash memory '')"
 echo "bash: memory files in any case, a group's jobs"
-lintian -I --no-tag-display-limit "$deb" | tee "$work/lintian"
+lintian -I --tag-display-limit 0 "$deb" | tee "$work/lintian"
 echo "lintian: $(grep -c '^W:' "$work/lintian" || true) warnings, no errors"
 if grep -q 'hardening-' "$work/lintian"; then fail "lintian reports missing hardening"; fi
 
