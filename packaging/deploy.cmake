@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Windows and macOS: Qt's deployment script copies the Qt libraries and plugins next to the
 # program on `cmake --install` (windeployqt / macdeployqt). Untested here: this project is
 # built and checked on Debian only.

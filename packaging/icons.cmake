@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The application icon: one SVG (packaging/icons/qal-pocket.svg), rendered at build time into
 # the PNGs of the icon theme, which the window also uses (through the resources).
 #

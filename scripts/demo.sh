@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up, builds, starts the simulated device on 127.0.0.1 and runs the utility against it:
 # the window when a display is there, otherwise the command line's `info`.
 # Extra arguments go to pocket-sim (for example: --image factory).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Formats every C++ source in place with the project's .clang-format, or with --check
 # lists the files that differ and fails.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Pictures of every page of the window for the README (docs/*.png), under Xvfb against
 # pocket-sim on 127.0.0.1: Update Pocket during a transfer, Display Copy after a scan,
 # Recorder after List and a copy, the memory page after Read, and the Info dialog.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs every Debian package that the build, the tests and the demo need.
 # Idempotent: when everything is there it only checks and returns.
 set -euo pipefail
@@ -11,6 +12,7 @@ packages=(
   libflac++-dev flac
   xvfb xauth sox imagemagick
   scdoc file dpkg-dev fakeroot lintian desktop-file-utils appstream man-db groff-base
+  bash-completion zsh fish
 )
 
 missing=()

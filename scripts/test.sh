@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up, builds and runs every test: the normal build, the Debian package built and checked
 # as a packager would make it, the same tests under the address and undefined-behaviour
 # sanitizers, and the fuzz targets for a bounded time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qal-icon-render SVG OUTDIR NAME SIZE…
 // Renders the utility's SVG icon into OUTDIR/hicolor/<SIZE>x<SIZE>/apps/NAME.png for each size:
 // the PNGs of the icon theme and of the window's icon, all made from the one SVG at build time.

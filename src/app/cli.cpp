@@ -404,6 +404,18 @@ bool CliContext::askYesNo(const QString& question) const {
     return answer[0] == 'y' || answer[0] == 'Y';
 }
 
+void addParserOptions(QCommandLineParser& parser, const CliCommand* command) {
+    if (command) {
+        parser.addOptions({deviceOption(), {{QStringLiteral("h"), kHelp}, QStringLiteral("This command's help.")}});
+    } else {
+        parser.addOptions({deviceOption(),
+                           {{QStringLiteral("h"), kHelp}, QStringLiteral("Help.")},
+                           {{QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Version.")}});
+    }
+    parser.addOptions(sessionOptions());
+    if (command && command->addOptions) command->addOptions(parser);
+}
+
 bool wantsCommandLine(const QStringList& arguments) {
     for (int i = 1; i < arguments.size(); ++i) {
         const QString& arg = arguments.at(i);
@@ -472,8 +484,7 @@ int runCommandLine(const QStringList& arguments) {
         const QCommandLineOption helpOption({QStringLiteral("h"), kHelp}, QStringLiteral("Help."));
         const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
                                                QStringLiteral("Version."));
-        parser.addOptions({deviceOption(), helpOption, versionOption});
-        parser.addOptions(sessionOptions());
+        addParserOptions(parser, nullptr);
         const bool parsed = parser.parse(arguments);
         if (first.isEmpty() && parsed) {
             if (parser.isSet(helpOption)) {
@@ -526,9 +537,7 @@ int runCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     const QCommandLineOption helpOption({QStringLiteral("h"), kHelp}, QStringLiteral("This command's help."));
-    parser.addOptions({deviceOption(), helpOption});
-    parser.addOptions(sessionOptions());
-    if (chosen->addOptions) chosen->addOptions(parser);
+    addParserOptions(parser, chosen);
     if (!parser.parse(rest)) return commandUsage(*chosen, parser.errorText());
     if (parser.isSet(helpOption)) {
         out() << commandHelp(*chosen, parser);

@@ -42,8 +42,6 @@ public:
 int runWindow(int& argc, char** argv, const QStringList& arguments) {
     preferMediaBackend();
     Application app(argc, argv);
-    // The menu entry's name (org.example.qal_pocket.desktop), so the desktop shows its icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.qal_pocket"));
     QCommandLineParser parser;
     const QCommandLineOption deviceOption(QStringLiteral("device"), QString(), QStringLiteral("HOST[:PORT]"));
     const QCommandLineOption screenshotOption(QStringLiteral("screenshot"), QString(), QStringLiteral("FILE"));

@@ -11,3 +11,6 @@ target_compile_definitions(qal_app_tests PRIVATE QAL_POCKET_BIN="$<TARGET_FILE:q
 add_test(NAME WindowText.ScaleFactor2 COMMAND qal_app_tests --gtest_filter=FontSizes/WindowText.*)
 set_tests_properties(WindowText.ScaleFactor2 PROPERTIES
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=2;QAL_POCKET_DEVICE=127.0.0.1:1")
+# What the package installs around the program: the application id and the settings taken over
+# from the old location, and the shell completion written from the command table.
+qal_add_tests(qal_app_install_tests app/test_app_identity.cpp app/test_completion.cpp)
