@@ -478,13 +478,10 @@ void ScanProgressView::flush() {
 
 void DisplayScanState::cancelRunning(DeviceLink& link) {
     if (!running || !running->busy()) return;
-    if (link.exchangeRunning()) {
-        cancelScan(link);
-        return;
-    }
-    // Between two passes: the scan's resumption is queued already, this goes after it.
-    QMetaObject::invokeMethod(
-        this, [this, &link] { cancelRunning(link); }, Qt::QueuedConnection);
+    // The scan ends at its next await, also when it is between two passes now; the device is
+    // told to stop.
+    running->cancel();
+    cancelScan(link);
 }
 
 namespace {

@@ -60,15 +60,16 @@ private:
     int m_repaints = 0;
 };
 
-// The page's running scan (Scan, or the frame of Live under way).
+// The page's running scan (Scan, or the frame of Live under way). It is found among the
+// window's children by its type.
 class DisplayScanState final : public QObject {
-    Q_OBJECT  // found among the window's children by type
-        public : DisplayScanState(QLabel* column, QProgressBar* bar, QWidget* picture, int pace_ms, QObject* parent)
+    Q_OBJECT
+public:
+    DisplayScanState(QLabel* column, QProgressBar* bar, QWidget* picture, int pace_ms, QObject* parent)
         : QObject(parent), view(column, bar, picture, pace_ms) {}
 
-    // Cancels the running scan, if one runs (otherwise nothing is sent). Between two passes
-    // of the scan (the pass has ended and the scan resumes from the event loop) the cancel
-    // goes out as soon as the next pass waits, so it is never lost.
+    // Cancels the running scan, if one runs (otherwise nothing is sent): it ends at its next
+    // await, also between two passes, and the device is told to stop.
     void cancelRunning(DeviceLink& link);
 
     ScanProgressView view;

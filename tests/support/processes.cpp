@@ -20,7 +20,9 @@ SimProcess::SimProcess(const QStringList& arguments) : m_process(std::make_uniqu
     QByteArray out;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 5000) {
+    // A simulator that makes long recordings first may take a while under the sanitizers;
+    // a start that works costs no more than it takes.
+    while (clock.elapsed() < 20000) {
         m_process->waitForReadyRead(100);
         out += m_process->readAllStandardOutput();
         const auto match = ready.match(QString::fromUtf8(out));
