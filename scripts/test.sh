@@ -15,6 +15,9 @@ scripts/setup.sh
 echo "== format"
 scripts/format.sh --check
 
+echo "== licence lines"
+scripts/spdx.sh --check
+
 echo "== build and test (default)"
 scripts/build.sh default
 ctest --preset default

@@ -225,15 +225,18 @@ void DeviceLink::abandonExchange() {
     m_exchange.reset();
 }
 
-void DeviceLink::endExchange(EndKind kind, const QString& reason) {
+void DeviceLink::endExchange(EndKind kind, const QString& reason, bool now) {
     const std::shared_ptr<Running> running = std::exchange(m_exchange, nullptr);
     if (!running) return;
     Timer.stop();
     if (kind == EndKind::Done) m_replyOwed = false;  // the last request has had its answer
     m_dropStale = kind == EndKind::Cancelled;
     running->end = ExchangeResult{kind, m_operationState, running->firstState.value_or(m_operationState), reason};
-    running->ended.wake();
     emit exchangeEnded(kind, m_operationState);
+    if (now)
+        running->ended.wakeNow();
+    else
+        running->ended.wake();
 }
 
 void DeviceLink::onReadable() {
@@ -285,7 +288,9 @@ void DeviceLink::readExchange() {
     const bool moved = m_operationState != running->rule.waitValue;
     const bool held = m_receive.receivedLength() > 0;
     if ((moved && (!held || running->rule.keepHeld)) || (over && running->rule.endAfterPass)) {
-        endExchange(EndKind::Done);
+        // The answer is in: the job goes on at once (it sends its next request from here, and
+        // nothing of this read is touched after it).
+        endExchange(EndKind::Done, {}, true);
         return;
     }
     // A read takes at most the room left: what is still there is read on the next turn.

@@ -226,7 +226,9 @@ private:
 
     void restartTimers(const ExchangeRule& rule);
     void apply(const Decoded& decoded);
-    void endExchange(EndKind kind, const QString& reason = {});
+    // `now`: the job goes on inside this call (the read that ended the exchange returns at
+    // once after it); otherwise it goes on from the event loop.
+    void endExchange(EndKind kind, const QString& reason = {}, bool now = false);
     void onReadable();
     void readExchange();
     QCoro::Task<> readVersionReply();

@@ -35,6 +35,14 @@ void Wakeup::abandon() {
     m_state = std::make_shared<State>();
 }
 
+void Wakeup::wakeNow() {
+    const std::shared_ptr<State> state = m_state;
+    if (!state->waiting || state->resuming) return;
+    m_deadline.stop();
+    state->woken = true;
+    std::exchange(state->waiting, {}).resume();
+}
+
 void Wakeup::resume(bool woken) {
     State& state = *m_state;
     if (!state.waiting || state.resuming) return;

@@ -42,6 +42,9 @@ public:
     Awaiter wait(int timeout_ms = -1) { return Awaiter(*this, timeout_ms); }
     // Resumes the waiting coroutine (from the event loop). Nothing happens when none waits.
     void wake() { resume(true); }
+    // Resumes the waiting coroutine now, inside this call: for a caller that has finished its
+    // own work and returns at once after it (the link's read, at the end of an exchange).
+    void wakeNow();
     // Drops the waiting coroutine without resuming it (its owner is going away).
     void abandon();
     bool waiting() const { return static_cast<bool>(m_state->waiting) && !m_state->resuming; }
