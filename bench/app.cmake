@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The same jobs (a full scan, a 4 MiB update, a 16 MiB recording copy) through the window on the
 # offscreen platform and through the command line's path, against pocket-sim on loopback.
 find_package(Qt6 REQUIRED COMPONENTS Test)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Throughput of the recording decoder, in output (PCM) bytes per second, next to a memcpy
 // of the same output size.
 //

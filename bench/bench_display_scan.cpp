@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A full 800 x 480 scan from pocket-sim on loopback.
 //
 //   BM_ScanFloor      a minimal blocking client: the request, then after each read the zero

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Peak resident memory of a firmware update: the command line `qal-pocket firmware update`
 // run as a process against the tiny device (wire_device.h) on 127.0.0.1, for Pocket software
 // files of 16, 64 and 200 MB. The peak (ru_maxrss of the finished process) should stay within

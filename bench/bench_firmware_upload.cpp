@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Upload of a 1 MiB Pocket software file to pocket-sim on 127.0.0.1 (no clearing delay):
 // the utility's transfer (event-loop waits, reply decoding, progress signals) against the
 // protocol's floor on this machine, a minimal blocking client that sends the same blocks and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A 16 MiB recording copied from pocket-sim on loopback: the copy job (raw and decoded to
 // WAV, written through QSaveFile) against a minimal client that sends the same requests and
 // only collects the replies (the floor). The goal is at most 1.3 x the floor.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Export of a decoded recording made from 16 MiB of device data: FLAC (through libFLAC++ and
 // QSaveFile) against the WAV file of the same samples (QSaveFile), each into a temporary
 // folder, in bytes of samples per second.

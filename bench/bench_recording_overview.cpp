@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recording view on a long recording: from opening a WAV file to the first picture and
 // to the whole overview, and the longest time the window's event loop did not run meanwhile.
 // Goals: first picture under 0.2 s, no stall over 50 ms.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a silent device costs: the CPU time the utility spends during the 3-second time-out
 // of one exchange, as a fraction of one core (the goal is well under 0.1).
 

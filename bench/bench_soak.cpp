@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A long run: one device link drives a thousand mixed jobs against pocket-sim on 127.0.0.1
 // (mode and version queries, small scans, recording lists and copies, slot reads,
 // keep-alives fired by the link's own timer), finds the device again every hundred jobs, and meets a connection reset

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The same job through the window and through the command line's path, against pocket-sim on
 // 127.0.0.1: a full 800 x 480 display scan, a 4 MiB firmware update (Pocket software) and a
 // 16 MiB recording copy (decompressed to WAV, the page's default).

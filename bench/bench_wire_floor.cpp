@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wire at the floor: the utility's jobs against the protocol's floor on this machine, both
 // against the same tiny device (wire_device.h) on 127.0.0.1, which times every job from its
 // first request to its last reply.

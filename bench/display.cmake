@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A full 800 x 480 scan from pocket-sim on loopback: the scan operation against a minimal
 # client that sends the same request and acknowledgements (the floor).
 add_executable(bench_display_scan bench_display_scan.cpp)

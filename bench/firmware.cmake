@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Firmware upload to pocket-sim on loopback: the utility's transfer against a minimal blocking
 # client that sends the same blocks and waits for the same replies.
 add_executable(bench_firmware_upload bench_firmware_upload.cpp)

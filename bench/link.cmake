@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 add_executable(bench_silent_wait bench_silent_wait.cpp)
 target_link_libraries(bench_silent_wait PRIVATE qallink benchmark::benchmark)
 

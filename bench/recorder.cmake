@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 add_executable(bench_delta_decoder bench_delta_decoder.cpp)
 target_link_libraries(bench_delta_decoder PRIVATE qalcore benchmark::benchmark)
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A tiny device for the benchmarks: blocking POSIX sockets on 127.0.0.1, one thread, one
 // connection at a time, TCP_NODELAY, answering as fast as loopback allows. It has its own

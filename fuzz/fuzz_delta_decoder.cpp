@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random data blocks and format bytes through the recording decoder, both sub-block layouts
 // and every rate code. Each block is checked against a plain bit-by-bit reading of the code
 // (the fast decoder's only oracle), both output forms must agree, wrong sizes must write

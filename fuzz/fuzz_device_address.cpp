@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random texts through the device-address parser (--device and QAL_POCKET_DEVICE), as UTF-8
 // and as Latin-1. An address it accepts has a host and a port in 1..65535, and its written
 // form reads back as the same address.

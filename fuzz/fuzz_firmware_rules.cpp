@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random file names, extensions, sizes and device version texts through the checks Start
 // makes before a firmware transfer, each outcome compared with the rule table read directly
 // (firmware/firmware_rules.h), and the question answered both ways. A name that passes also

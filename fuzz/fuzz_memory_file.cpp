@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random memory files (any length) loaded the way the memory page loads them: every slot's
 // row rendered with random number separators, then a random cell edit committed into the
 // image and its row rendered again. Every cell text must be valid UTF-8; a slot the file does

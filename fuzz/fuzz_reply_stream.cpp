@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random byte streams from the device, cut at random read boundaries, through frame
 // cutting and reply decoding in both routings. Each payload is copied into a buffer of its
 // exact size first, so a read past it is caught by the address sanitizer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated device's screen loader: any file, raw or bitmap, is either refused with a
 // reason or gives exactly one byte per pixel of the 800 x 480 screen. The seeds are small
 // bitmaps of both depths and row orders, so mutations reach the header's size and offset checks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Interface > Device Address: host and port of the device, checked as they are typed, with
 // the device's own address shown as the default.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The utility's icon: packaging/icons/qal-pocket.svg, rendered at build time into PNGs of
 // every theme size and kept in the resources, so the window, the Info dialog and the menu

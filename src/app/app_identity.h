@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Who the utility is to the desktop and where it keeps its settings: one application id
 // (reverse DNS of the project's public home) for the menu entry, the metainfo, the icon and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Machine-readable results of the command line: one JSON object on standard output, and
 // nothing else there. Messages for people stay on standard error.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shell completion and the man page's synopsis, written from the command line's own table
 // (cliCommands() and the options each command's parser takes), so they never drift from it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/device_endpoint.h"
 
 #include "link/tcp_device_socket.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the window's link connects, changeable while the window runs, and why the last
 // attempt failed in the system's own words.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qal-pocket: the window without a command, the command line with one.
 
 #include "app/app_identity.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: top bar, the pages of `PC_main`, the menu `MM_QAL38`. It holds every
 // control under the device utility's own names (member names and objectName) and binds

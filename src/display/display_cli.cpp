@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command-line job of the Display Copy page: screen.
 //
 //   qal-pocket screen [--area X,Y,W,H | --preset full-vga|full-wvga|diagram-vga|diagram-wvga]

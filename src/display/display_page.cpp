@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Display Copy page of the main window: the scan area and its presets, the frame colour,
 // the picture, the scan, the clipboard and the bitmap file.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Display Copy page's scan state, beside the controls that the main window holds
 // (display_page.cpp builds both): the scan that runs, for Cancel, and its progress shown at

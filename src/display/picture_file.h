@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writing the picture to a file: a Windows bitmap (24 bits per pixel, see bitmap_codec.h; its
 // header bytes are fixed by the format) or a PNG (8-bit RGB, through QImageWriter).

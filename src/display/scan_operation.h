@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The display scan as an operation: request, replies, acknowledgements, painting, end.
 // No widgets: the Display Copy page and the command line bind it to their own output.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Update Pocket page of the main window: its controls, the mode synchronisation, the
 // firmware file choice and Start (the checks, then the transfer).
 

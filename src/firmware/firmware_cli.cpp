@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command-line jobs of the Update Pocket page: info, firmware check and firmware update.
 
 #include "app/cli_commands.h"

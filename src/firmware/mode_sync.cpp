@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "firmware/mode_sync.h"
 
 #include "link/device_link.h"

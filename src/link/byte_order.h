@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Little-endian loads and stores over bytes: the byte order of every value on the wire and in
 // the files the system writes (BMP, WAV). The caller keeps each access inside its bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device's 8-bit code page, Windows-1252: names in memory slots and recordings.
 // Bytes 0x80..0x9F map to the table below (the five open places keep their own number);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the device is: the access point's address and port 55555 unless overridden by the
 // environment variable QAL_POCKET_DEVICE or the command line's --device (HOST[:PORT]).

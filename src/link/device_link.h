@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device link: the one connection to the device, the cutting of the reply stream into
 // frames, the decoding of replies, and the one way down for every job: `exchange`.

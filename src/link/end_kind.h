@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How an exchange with the device, or a whole job, ended: a value that the front ends switch
 // on. The texts the user reads are made from it at the edge (the window, the command line);

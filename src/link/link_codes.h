@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The values of `OperationState` and the command bytes that more than one job or front end
 // uses, named once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The frame log of the device link: every frame sent and every whole frame cut from the
 // reply stream, through the logging category "qal.link" (debug level; off unless enabled,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/operation.h"
 
 #include "link/device_link.h"

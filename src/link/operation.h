@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one contract of every device job (mode sync, firmware transfer, display scan,
 // recording list and copy, slot read/write/clear): the window pages and the command line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Decoding one reply frame's payload (`HandleDeviceReply`'s walk over the items).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/tcp_device_socket.h"
 
 #include "link/link_trace.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where one coroutine waits for an event of the link: a reply, a connection, a deadline.
 //

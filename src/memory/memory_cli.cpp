@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command-line jobs of the memory slots: memory read, write, clear, show, import and diff.
 //
 //   memory read -o FILE                   the device's 63 slots into a memory file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hidden memory slot page "Speicherplätze" of the main window, and the memory files.
 //
 // The memory image lives in the window's `WorkStream`: 63 records of 256 bytes, slot n at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the memory slot page shows of a running slot job (memory/memory_page.cpp builds the
 // page and runs the jobs).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "memory/slot_csv.h"
 
 #include "memory/memory_slot.h"

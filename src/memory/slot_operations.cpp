@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "memory/slot_operations.h"
 #include "link/text_view.h"
 

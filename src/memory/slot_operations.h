@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The memory slot jobs on the device link: read all 63 slots into the memory image, write
 // all of them from it, clear all of them, and the slot reply decoder behind the link's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hidden receiver page "QAL38E" of the main window: a picture area, a level field with
 // step buttons, a scroll bar, the PC's audio output devices, and a grip shape that the
 // device's code-2 replies move while the Recorder page is shown.

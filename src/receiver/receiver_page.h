@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The receiver page's hold on the link (receiver_page.cpp), beside the controls that the main
 // window holds: the grip-movement decoder stays attached for as long as the page is there.

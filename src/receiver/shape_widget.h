@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A filled shape on a page (a circle here), drawn with a brush and a black pen.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device's recording code: a variable-width delta code over two interleaved channels.
 //

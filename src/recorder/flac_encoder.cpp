@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "recorder/flac_encoder.h"
 
 #include "recorder/delta_codec.h"

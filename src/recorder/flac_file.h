@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A decoded recording written as a FLAC file through QSaveFile: nothing is left behind when
 // the encoder or the file fails, and an existing file is replaced only by a complete one.

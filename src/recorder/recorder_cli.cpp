@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command-line jobs of the Recorder page: recorder list, recorder copy.
 //
 //   recorder list [--json]                    the recordings, "ROW  NAME" per line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Recorder exchanges with the device: the requests the utility sends and the items the
 // device answers with. Multi-byte numbers are little-endian.

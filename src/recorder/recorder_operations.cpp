@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "recorder/recorder_operations.h"
 
 #include "link/code_page.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Recorder page of the main window: the recording list, the copy into a file and the
 // target folder choosers (drive or root, folder tree, the folder's files).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the Recorder page shows of a running recorder job (recorder/recorder_page.cpp builds
 // the page and runs the jobs).

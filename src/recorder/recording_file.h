@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Recordings read back from files: a WAV file the utility wrote (its header checked and its
 // samples located) and a raw .HEX copy (the device's data blocks, decoded here).

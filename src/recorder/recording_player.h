@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Playback of a recording file for the recording view, behind a small seam: the window uses
 // Qt Multimedia (`MediaRecordingPlayer`); a test can put a player of its own in its place.

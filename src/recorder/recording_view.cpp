@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "recorder/recording_view.h"
 
 #include "app/widget_place.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The recording view of the Recorder page: both channels of a recording as a waveform
 // overview (the smallest and largest sample per pixel column), a time axis in seconds, the

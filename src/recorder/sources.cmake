@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 list(APPEND QAL_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/delta_codec.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recorder_items.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The header of a decoded recording file: RIFF/WAVE, linear PCM, two channels.
 // 44 bytes, all numbers unsigned little-endian; the samples follow directly.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The overview of a decoded recording: for each pixel column of a waveform view, the smallest
 // and largest sample of each channel over the frames that column covers.

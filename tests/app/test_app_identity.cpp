@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application's identity and the take-over of settings saved under the old location
 // (organisation and application "qal-pocket"). Settings live in this run's own folder
 // (support/test_main.cpp points QSettings there), so nothing here reads or writes the user's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where and why a job failed, the frame log, --timeout and --verbose, against pocket-sim on
 // loopback.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress line on a terminal, against pocket-sim on loopback: calm redraws, the numbers
 // it shows, and no escape codes for a terminal that takes none.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line's parsers: per-command help, usage errors and the device's address.
 // Address cases run qal-pocket inside a network namespace without routes (unshare -rn), where
 // any connection other than loopback fails at once.

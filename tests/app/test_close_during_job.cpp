@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Closing the window while a device job runs: the close asks first, naming the job; No keeps
 // everything running, also when the question stays open longer than the time-out; Yes ends
 // the job, shows no box after it, and the event loop ends. Help > Info held open during a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shell completion written from the command table: every command and option the program's
 // help lists is offered by each shell's script, and the scripts complete what they should
 // when a shell runs them (bash with bash-completion, fish, zsh with its completion functions

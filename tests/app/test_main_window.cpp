@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: layout, start-up against pocket-sim, mode synchronisation, the menus.
 
 #include "app/device_endpoint.h"

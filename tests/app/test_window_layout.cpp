@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as a person uses it: every text whole at any font size, settings that come back
 // on the next start, the device address set from the window, the service pages.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 qal_add_tests(qal_app_tests
   app/test_main_window.cpp
   app/test_window_layout.cpp

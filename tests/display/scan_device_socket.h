@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A device socket for scan tests: each command sent is recorded on its own, and a script
 // says what the device answers to it, now or after a delay (each read is announced to the link

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Display Copy page: controls, area rules and presets through the spin edits, the frame
 // colour, the clipboard, File > Save, and scans run from the page over a scripted device.
 

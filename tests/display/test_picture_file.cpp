@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bitmap and PNG files of the picture, read back by Qt's own image readers; the bitmap
 // reader of the simulated device; a failed write leaves nothing behind.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scan operation over a scripted device: what goes on the wire (request, acknowledgements,
 // cancel), how each way of ending sets the state, and that the wait keeps reading.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scans against pocket-sim on loopback: `qal-pocket screen` and the page of the window,
 // compared pixel for pixel with the simulator's screen.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 qal_add_tests(qal_display_tests
   display/test_pixel_codec.cpp
   display/test_scan_area.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `qal-pocket info` against pocket-sim on loopback.
 
 #include "support/processes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `qal-pocket info --json` against pocket-sim on loopback: the image, the version text and
 // its numbers, parsed as JSON.
 

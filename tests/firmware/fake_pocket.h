@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An in-process device for the firmware tests: a device socket that records every message
 // sent (one per send) and answers each one as the test's script says, with reads that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start on the Update Pocket page: the checks bound to the dialogs, the transfer bound to
 // the page's controls, and the controls usable again however it ends.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Firmware updates end to end: `qal-pocket firmware update` and the window against
 // pocket-sim on loopback, which checks every block and rebuilds the file it received.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware transfer against an in-process device: the bytes on the wire, the answers
 // the device may give at each step, busy answers however they arrive, the clearing ticks,
 // the time-out, a failing connection, a cancel and a dialog held open during the transfer.

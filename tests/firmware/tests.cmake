@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 qal_add_tests(qal_firmware_tests
   firmware/test_firmware_rules.cpp
   firmware/test_firmware_blocks.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device link through a scripted socket: the one exchange verb, frame cutting at every
 // read boundary, the ways an exchange ends, decoders attached through handles, and the
 // connection management. Every exchange is awaited on the event loop; the link's time-out is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link's timer that restarts by moving its deadline: it must fire as a `QTimer` would,
 // an interval after the last start, whatever was armed underneath.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/reply_dispatch.h"
 
 #include <gtest/gtest.h>

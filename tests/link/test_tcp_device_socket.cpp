@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device link over a real loopback connection to an in-process peer: replies that are
 // already waiting before the exchange looks, and more bytes than one read takes, are all
 // decoded by the exchange rather than left to its time-out; a reset that a write meets ends

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 qal_add_tests(qal_link_tests
   link/test_frame_assembler.cpp
   link/test_reply_dispatch.cpp

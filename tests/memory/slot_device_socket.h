@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A device socket that answers slot jobs as the device does: a read ([16]) with the frames a
 // test gave for that read (counted from 1; a status 0 otherwise, which takes the slot without

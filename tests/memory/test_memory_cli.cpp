@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `qal-pocket memory` for scripts: the CSV of `show` and its way back through `import`, JSON
 // results, `diff` between two memory files, and `write --verify` against pocket-sim.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory slot jobs against pocket-sim on loopback: the page's buttons and the
 // `qal-pocket memory` command.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two memory images compared: equal images, one field of one slot, other bytes only, and a
 // short image read as zeros.
 

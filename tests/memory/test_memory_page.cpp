@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory slot page of the main window without a device: its controls, the grid's
 // edits, the memory files and the jobs that must not talk to the device.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 qal_add_tests(qal_memory_tests
   memory/test_memory_slot.cpp
   memory/test_memory_diff.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hidden receiver page: level steps, the audio device list, the grip moved by the device.
 
 #include "app/main_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A recording player for tests: it plays nothing and keeps what the view asked for.
 

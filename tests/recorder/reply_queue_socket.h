@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A device socket that answers each command with the next reads of a queue, so a recorder
 // exchange of many requests can be scripted reply by reply; it records every command.

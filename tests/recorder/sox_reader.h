@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An independent WAV reader for tests: the sox tools (soxi for the header, sox for the
 // samples). Tests skip themselves where the tools are not installed.

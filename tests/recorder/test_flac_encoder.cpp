@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FLAC export: every rate code round-trips to the decoder's samples, the stream passes the
 // reference tool's test, and the title tag is there.
 

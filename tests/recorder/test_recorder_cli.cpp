@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `qal-pocket recorder list|copy` against pocket-sim on loopback: the list in row order,
 // raw copies byte-identical to the device's data, decoded copies sample-identical to the
 // recorded source (read back by sox), FLAC copies that the reference tools verify and decode

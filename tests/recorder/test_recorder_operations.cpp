@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recording list and copy jobs over a scripted device: the requests on the wire, the
 // recorder state, the outcome texts, and that a failed copy writes no file.
 

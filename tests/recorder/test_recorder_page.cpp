@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Recorder page: its controls, and list and copy through its buttons against pocket-sim.
 
 #include "app/main_window.h"

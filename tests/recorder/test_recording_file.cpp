@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recordings read back from files: the WAV header the utility writes and the variants a file
 // may still be read with, files that are not recordings, and raw copies decoded.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recording view: a .WAV and a .HEX file shown with the overview of a direct
 // computation, files it cannot show, and play, pause and seek through the player seam.
 

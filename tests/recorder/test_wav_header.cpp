@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "recorder/wav_header.h"
 
 #include "recorder/delta_codec.h"

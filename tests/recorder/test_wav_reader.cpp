@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoded recordings read back by an independent WAV reader (sox): the header of each rate
 // code after completion, and the samples, which must be the encoded ones.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The waveform overview against a direct computation: column bounds, min and max per channel,
 // pieces split inside frames, and frames past the announced length.
 

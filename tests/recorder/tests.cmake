@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 qal_add_tests(qal_recorder_tests
   recorder/test_delta_codec.cpp
   recorder/test_recorder_items.cpp

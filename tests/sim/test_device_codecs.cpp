@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated device's own codecs against the utility's, on seeded random inputs: what the
 // device builds the utility must read as meant, and what the utility builds the device must
 // take. The two sides share no code, so a misreading on either side fails here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pocket-sim's faults, each against the job it concerns (the command line on loopback) and,
 // where the utility's answer to it is still being settled, against a plain socket that shows
 // the device does what the fault says.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The simulated device: its own codecs against the utility's, and its faults end to end.
 qal_add_tests(qal_sim_tests
   sim/test_device_codecs.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Running pocket-sim and qal-pocket as processes for end-to-end tests, on loopback only.
 

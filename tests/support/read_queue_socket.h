@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The common part of the tests' device sockets: a queue of reads handed out one per
 // receive call (a read larger than the room is cut), reads that arrive now or later on a

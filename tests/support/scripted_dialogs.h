@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Dialogs answered by the test: every call is logged as "kind: text", answers come from
 // queues (a question with no answer queued is answered No, a file dialog is cancelled).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A device socket for tests: hands out reads at exactly the boundaries a test asks for and
 // records what was sent.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Running qal-pocket on a pseudo-terminal of its own (its standard input, output and error),
 // for what it shows only on a terminal: the progress line.

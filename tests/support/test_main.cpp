@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GoogleTest with a Qt application object, so timers, sockets and widgets work in tests.
 // Widget tests run on the offscreen platform. Settings go to a folder of this run's own and
 // start empty for every test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Waiting in a test: runs the event loop until a condition holds or a time limit passes.
 // Only tests do this; the program itself never waits inside a wait.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window over a link, for the tests of the window: over a scripted socket (`WindowRig()`)
 // or over TCP to a device on loopback (`WindowRig(port)`), its dialogs answered by the test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An update as the device receives it: it rebuilds the file from the messages and checks
 // each one (numbers little-endian).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the device stores a recording: a delta code over two interleaved channels, sent in
 // data blocks of 4096 bytes.

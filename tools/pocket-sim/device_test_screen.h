@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A built-in 800 x 480 test picture in device pixel bytes: the screen of the simulated device
 // unless it is given another.

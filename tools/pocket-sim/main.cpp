@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pocket-sim: a simulated QAL Pocket on TCP, for people without the hardware and for tests.
 
 #include "sim_server.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device's general commands: the mode query (also the keep-alive) and the version query.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One connection of the simulated device: collects the command stream, hands each whole
 // command to the feature that owns it, and applies the connection-wide faults.

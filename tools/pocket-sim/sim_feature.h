@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The simulated device is put together from features: each one owns some of the device's
 // commands, its own command-line options and its own state (shared by all connections, so

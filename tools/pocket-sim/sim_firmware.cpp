@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated device's firmware feature: accepts updates.
 //
 // The header (12 or 9, then the file size) is answered with 90; after --clear-ms the device

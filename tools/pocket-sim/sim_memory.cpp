@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated device's memory feature: 63 memory slots of 256 bytes.
 //
 //   [16]                              slot read: the next slot of this connection (1, 2, …

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The features of the simulated device, in the order they are asked for a command.
 
 #include "sim_base.h"

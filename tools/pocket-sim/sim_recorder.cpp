@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated device's recorder feature: a list of recordings held in the device's own
 // form (the delta code, in whole 4096-byte data blocks) and the list and copy exchanges.
 //

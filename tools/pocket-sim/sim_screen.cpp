@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated device's screen feature: an 800 x 480 screen in device pixel bytes and the
 // scan exchange.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The simulated device on TCP: a SimDevice per connection over the shared features.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // window-shots: pictures of every page of the window against a device (pocket-sim on
 // 127.0.0.1), for the README. Each page is shown doing its work: Update Pocket during a
 // transfer, Display Copy after a scan, Recorder after List and a copy, the memory page after
