@@ -71,7 +71,8 @@ TDLG_Info::TDLG_Info(QWidget* parent) : QDialog(parent) {
     layout->addSpacing(8);
     layout->addLayout(makerRow);
     layout->addSpacing(8);
-    layout->addWidget(text(this, QStringLiteral("qal-pocket.example.org"), kLarger, true), 0, Qt::AlignHCenter);
+    layout->addWidget(text(this, QStringLiteral("github.com/qalpocket/qal-pocket"), kLarger, true), 0,
+                      Qt::AlignHCenter);
     layout->addWidget(
         text(this, QStringLiteral("Version %1 (%2)").arg(QStringLiteral(QAL_VERSION_SHORT), QStringLiteral("2026")),
              1.0, false),

@@ -385,6 +385,8 @@ private:
     QCoro::Task<> firmwareJob();
     QCoro::Task<> searchDevice();
     QCoro::Task<> reconnect(DeviceAddress address);
+    // The memory page's write (Speichern) or clear (Alles Löschen, after its question).
+    QCoro::Task<> sendSlots(bool clear);
     QCoro::Task<> m_startUp;
 
     DeviceLink& m_link;

@@ -320,43 +320,30 @@ void TFMain::B_LadenClick() {
     }(*this);
 }
 
-void TFMain::B_SpeichernClick() {
-    [](TFMain& w) -> QCoro::Task<> {
-        const JobScope job(w);
-        if (!job) co_return;
-        if (!w.m_link.CB_WLAN()) co_return;
-        MemoryPageView& view = *memoryPageView(w.TS_Speicher);
-        w.B_Laden->setEnabled(false);
-        w.B_Speichern->setEnabled(false);
-        view.showBytes(QStringLiteral("0"));
-        view.begin(*w.m_slotTransfer);
-        // A slot the device does not take is reported by the job ("Error on saving!").
-        co_await w.m_slotTransfer->writeAll();
-        view.end();
-        w.B_Laden->setEnabled(true);
-        w.B_Speichern->setEnabled(true);
-        emit view.jobEnded();
-    }(*this);
-}
+void TFMain::B_SpeichernClick() { sendSlots(false); }
 
-void TFMain::B_LoeschenClick() {
-    [](TFMain& w) -> QCoro::Task<> {
-        const JobScope job(w);
-        if (!job) co_return;
-        if (!w.m_dialogs.askYesNo(toQString(kSlotClearQuestion))) co_return;
-        if (!w.m_link.CB_WLAN()) co_return;
-        MemoryPageView& view = *memoryPageView(w.TS_Speicher);
-        w.B_Laden->setEnabled(false);
-        w.B_Speichern->setEnabled(false);
-        view.showBytes(QStringLiteral("0"));
-        view.begin(*w.m_slotTransfer);
-        // A slot the device does not take is reported by the job ("Fehler beim Speichern!").
-        co_await w.m_slotTransfer->clearAll();
-        view.end();
-        w.B_Laden->setEnabled(true);
-        w.B_Speichern->setEnabled(true);
-        emit view.jobEnded();
-    }(*this);
+void TFMain::B_LoeschenClick() { sendSlots(true); }
+
+QCoro::Task<> TFMain::sendSlots(bool clear) {
+    const JobScope job(*this);
+    if (!job) co_return;
+    if (clear && !m_dialogs.askYesNo(toQString(kSlotClearQuestion))) co_return;
+    if (!m_link.CB_WLAN()) co_return;
+    MemoryPageView& view = *memoryPageView(TS_Speicher);
+    B_Laden->setEnabled(false);
+    B_Speichern->setEnabled(false);
+    view.showBytes(QStringLiteral("0"));
+    view.begin(*m_slotTransfer);
+    // A slot the device does not take is reported by the job ("Error on saving!", or
+    // "Fehler beim Speichern!" for a clear).
+    if (clear)
+        co_await m_slotTransfer->clearAll();
+    else
+        co_await m_slotTransfer->writeAll();
+    view.end();
+    B_Laden->setEnabled(true);
+    B_Speichern->setEnabled(true);
+    emit view.jobEnded();
 }
 
 // ---- memory files ---------------------------------------------------------------------------
