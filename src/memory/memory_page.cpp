@@ -49,6 +49,30 @@ void showSource(QListWidget* list, const QString& text) {
 
 // The widest texts `L_SBytes` shows: its width stays, so a new count does not lay the page out
 // again.
+QString missingSlotsText(const QList<int>& missing) {
+    // Runs of slots as ranges: "1-6, 8-63".
+    QStringList numbers;
+    for (qsizetype i = 0; i < missing.size();) {
+        qsizetype last = i;
+        while (last + 1 < missing.size() && missing[last + 1] == missing[last] + 1) ++last;
+        numbers << (last == i ? QString::number(missing[i])
+                              : QStringLiteral("%1-%2").arg(missing[i]).arg(missing[last]));
+        i = last + 1;
+    }
+    return QStringLiteral("No valid reply for slot(s) %1. These slots keep what the memory image held before.")
+        .arg(numbers.join(QStringLiteral(", ")));
+}
+
+QString shortImageText(qsizetype bytes) {
+    return QStringLiteral(
+               "Nothing was written: the memory image holds %1 bytes, %2 whole slots of %3, and a "
+               "memory file holds %4. Writing it would clear the slots it does not reach.")
+        .arg(bytes)
+        .arg(bytes / qsizetype(kSlotRecordSize))
+        .arg(kSlotCount)
+        .arg(kMemoryImageSize);
+}
+
 const QString kBytesSamples[] = {QStringLiteral("16128 / 16128"), QStringLiteral("16128  OK!"),
                                  QStringLiteral("1099511627520")};
 
@@ -309,13 +333,23 @@ void TFMain::B_LadenClick() {
         // A device that stopped answering ends the read after two slots in a row time out.
         const OperationOutcome result = co_await w.m_slotTransfer->readAll(2);
         view.end();
+        const int stored = int(w.m_slotTransfer->storedSlots().count());
+        const QList<int> missing = w.m_slotTransfer->missingSlots();
         if (result.kind == EndKind::Timeout)
-            w.m_dialogs.informationWithDetail(result.text, QStringLiteral("%1 of %2 slots were read.")
-                                                               .arg(w.m_slotTransfer->storedSlots().count())
-                                                               .arg(kSlotCount));
+            w.m_dialogs.informationWithDetail(result.text,
+                                              QStringLiteral("%1 of %2 slots were read.").arg(stored).arg(kSlotCount));
+        else if (result.ok && !missing.isEmpty())
+            w.m_dialogs.information(missingSlotsText(missing));
         w.B_Laden->setEnabled(true);
         w.B_Speichern->setEnabled(true);
-        showSource(w.LB_Speicher, QStringLiteral("Read from QAL71!"));
+        // The success texts only for a read that brought every slot; any other read says how
+        // far it came, and the slots it did not bring keep what the image held.
+        if (result.ok && missing.isEmpty()) {
+            showSource(w.LB_Speicher, QStringLiteral("Read from QAL71!"));
+        } else {
+            showSource(w.LB_Speicher, QStringLiteral("Read from QAL71: %1 of %2 slots").arg(stored).arg(kSlotCount));
+            view.showBytes(QString::number(stored * int(kSlotRecordSize)));
+        }
         emit view.jobEnded();
     }(*this);
 }
@@ -329,6 +363,12 @@ QCoro::Task<> TFMain::sendSlots(bool clear) {
     if (!job) co_return;
     if (clear && !m_dialogs.askYesNo(toQString(kSlotClearQuestion))) co_return;
     if (!m_link.CB_WLAN()) co_return;
+    // A memory image that does not reach every slot would clear the slots it does not reach:
+    // nothing of it is sent.
+    if (!clear && WorkStream.size() < qsizetype(kMemoryImageSize)) {
+        m_dialogs.information(shortImageText(WorkStream.size()));
+        co_return;
+    }
     MemoryPageView& view = *memoryPageView(TS_Speicher);
     B_Laden->setEnabled(false);
     B_Speichern->setEnabled(false);

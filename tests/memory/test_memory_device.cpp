@@ -128,7 +128,8 @@ TEST(MemoryPageOnDevice, ReadGoesOnPastSlotsWithoutAValidReply) {
 
     // The silent slot keeps its bytes. The 256-byte reply gives the record's first 248 bytes;
     // that slot's last 8 bytes stay as they were.
-    EXPECT_TRUE(rig.dialogs.log.isEmpty());
+    EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: No valid reply for slot(s) 5. These slots "
+                                                          "keep what the memory image held before.")});
     EXPECT_EQ(record(w.WorkStream, 5), record(before, 5));
     EXPECT_EQ(rig.cell(1, 5), QStringLiteral("earlier"));
     EXPECT_EQ(record(w.WorkStream, 9).right(8), record(before, 9).right(8));
@@ -137,8 +138,9 @@ TEST(MemoryPageOnDevice, ReadGoesOnPastSlotsWithoutAValidReply) {
     EXPECT_EQ(rig.cell(1, 8), QStringLiteral("20m CW"));
     EXPECT_EQ(rig.cell(1, 13), QStringLiteral("Köln Funk 6m"));
     for (int slot : {4, 6, 10, 63}) EXPECT_EQ(record(w.WorkStream, slot), QByteArray(256, '\0')) << slot;
-    EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("16128  OK!"));
-    EXPECT_EQ(rig.source(), QStringLiteral("Read from QAL71!"));
+    // Not the success texts: the read names how far it came.
+    EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("15872"));
+    EXPECT_EQ(rig.source(), QStringLiteral("Read from QAL71: 62 of 63 slots"));
 }
 
 TEST(MemoryPageOnDevice, WriteStopsAtTheSlotTheDeviceRefuses) {
@@ -163,23 +165,25 @@ TEST(MemoryPageOnDevice, WriteStopsAtTheSlotTheDeviceRefuses) {
     EXPECT_EQ(record(w.WorkStream, 11), QByteArray(256, '\0'));
 }
 
-TEST(MemoryPageOnDevice, ShortFileWritesZerosForTheSlotsItDoesNotCover) {
+// A file that covers slot 1 and part of slot 2 is not written: the device keeps every slot.
+TEST(MemoryPageOnDevice, ShortFileIsNotWrittenAndTheDeviceKeepsItsSlots) {
     SimProcess sim(simArgs());
     ASSERT_TRUE(sim.started());
     DeviceRig rig(sim.port());
     TFMain& w = rig.w();
+    rig.run([&] { w.B_LadenClick(); });
+    const QByteArray before = w.WorkStream;
     QByteArray part(300, '\x21');  // slot 1 whole, 44 bytes of slot 2
     w.WorkStream = part;
     rig.run([&] { w.B_SpeichernClick(); });
-    EXPECT_TRUE(rig.dialogs.log.isEmpty()) << rig.dialogs.log.join('\n').toStdString();
-    EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("16128  OK!"));
-    EXPECT_EQ(w.WorkStream, part);  // the write does not change the image
+    ASSERT_EQ(rig.dialogs.log.size(), 1);
+    EXPECT_TRUE(rig.dialogs.log[0].contains(QStringLiteral("holds 300 bytes, 1 whole slots of 63")))
+        << rig.dialogs.log[0].toStdString();
+    EXPECT_EQ(w.WorkStream, part);  // the refused write does not change the image
 
     w.WorkStream.clear();
     rig.run([&] { w.B_LadenClick(); });
-    EXPECT_EQ(record(w.WorkStream, 1), QByteArray(256, '\x21'));
-    EXPECT_EQ(record(w.WorkStream, 2), QByteArray(44, '\x21') + QByteArray(212, '\0'));
-    EXPECT_EQ(record(w.WorkStream, 5), QByteArray(256, '\0'));  // was a station
+    EXPECT_EQ(w.WorkStream, before);
 }
 
 TEST(MemoryPageOnDevice, ClearEmptiesEverySlotButNotTheImage) {

@@ -488,8 +488,11 @@ TEST(MemoryPage, SlotRepliesAreDecodedOffTheRecorderPageOnly) {
     ASSERT_EQ(rig.w().WorkStream.size(), 16128);
     EXPECT_EQ(rig.w().WorkStream.mid(3 * 256, 256), record);
     EXPECT_EQ(rig.cell(1, 4), QStringLiteral("Q"));
-    EXPECT_EQ(rig.w().L_SBytes->text(), QStringLiteral("1024"));
-    EXPECT_TRUE(rig.dialogs.log.isEmpty()) << rig.dialogs.log.join('\n').toStdString();
+    // One slot of 63 came: the read says so instead of its success texts.
+    EXPECT_EQ(rig.w().L_SBytes->text(), QStringLiteral("256"));
+    EXPECT_EQ(rig.source(), QStringLiteral("Read from QAL71: 1 of 63 slots"));
+    EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: No valid reply for slot(s) 1-3, 5-63. "
+                                                          "These slots keep what the memory image held before.")});
 }
 
 TEST(MemoryPage, SlotRepliesOf264Or256BytesAreTakenOthersRefused) {
@@ -519,12 +522,48 @@ TEST(MemoryPage, SlotRepliesOf264Or256BytesAreTakenOthersRefused) {
         QByteArray expected = before;
         if (c.stored) {
             expected.replace(6 * 256, c.recordBytes, record);
-            EXPECT_EQ(rig.w().L_SBytes->text(), QStringLiteral("1792"));
-            EXPECT_TRUE(rig.dialogs.log.isEmpty());
+            EXPECT_EQ(rig.w().L_SBytes->text(), QStringLiteral("256"));
+            ASSERT_EQ(rig.dialogs.log.size(), 1);
+            EXPECT_TRUE(rig.dialogs.log[0].contains(QStringLiteral("slot(s) 1-6, 8-63.")));
         } else {
-            EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: Error on reading!")});
+            ASSERT_EQ(rig.dialogs.log.size(), 2);
+            EXPECT_EQ(rig.dialogs.log[0], QStringLiteral("information: Error on reading!"));
+            EXPECT_TRUE(rig.dialogs.log[1].contains(QStringLiteral("slot(s) 1-63.")));
         }
         EXPECT_EQ(rig.w().WorkStream, expected);
+    }
+}
+
+// A memory image shorter than a memory file would clear every slot it does not reach: the
+// write sends nothing and says how much the image holds. A whole image goes out.
+TEST(MemoryPage, WriteSendsOnlyAWholeMemoryImage) {
+    struct Case {
+        const char* name;
+        qsizetype bytes;
+        const char* told;  // the box's text, or nullptr for a write that goes out
+    };
+    const QList<Case> cases = {
+        {"empty", 0, "holds 0 bytes, 0 whole slots of 63"},
+        {"ten slots and a part", 10 * 256 + 100, "holds 2660 bytes, 10 whole slots of 63"},
+        {"one byte short", 16127, "holds 16127 bytes, 62 whole slots of 63"},
+        {"whole", 16128, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageRig rig(true);
+        rig.w().WorkStream = patternImage(c.bytes);
+        rig.run([&] { rig.w().B_SpeichernClick(); });
+        if (c.told) {
+            EXPECT_TRUE(rig.socket->commands.isEmpty());
+            ASSERT_EQ(rig.dialogs.log.size(), 1);
+            EXPECT_TRUE(rig.dialogs.log[0].startsWith(QStringLiteral("information: Nothing was written:")))
+                << rig.dialogs.log[0].toStdString();
+            EXPECT_TRUE(rig.dialogs.log[0].contains(QLatin1String(c.told))) << rig.dialogs.log[0].toStdString();
+            EXPECT_EQ(rig.w().WorkStream.size(), c.bytes);
+        } else {
+            EXPECT_EQ(rig.socket->commands.size(), 63);
+            EXPECT_TRUE(rig.dialogs.log.isEmpty()) << rig.dialogs.log.join('\n').toStdString();
+        }
     }
 }
 
