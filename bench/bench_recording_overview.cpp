@@ -69,7 +69,7 @@ bool writeRecording(const QString& path, double minutes, std::uint8_t format) {
 class SilentPlayer final : public qal::RecordingPlayer {
 public:
     void setSource(const QString&) override {}
-    void setOutput(const QString&) override {}
+    bool setOutput(const QString&) override { return true; }
     void play() override {}
     void pause() override {}
     void setPosition(qint64) override {}

@@ -29,11 +29,16 @@ void MediaRecordingPlayer::setSource(const QString& path) {
     m_player->setSource(path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path));
 }
 
-void MediaRecordingPlayer::setOutput(const QString& description) {
+bool MediaRecordingPlayer::setOutput(const QString& description) {
+    const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
+    // Without any output the backend's render thread has nothing to play to: no playback.
+    if (outputs.isEmpty()) return false;
     QAudioDevice chosen = QMediaDevices::defaultAudioOutput();
-    for (const QAudioDevice& device : QMediaDevices::audioOutputs())
+    for (const QAudioDevice& device : outputs)
         if (!description.isEmpty() && device.description() == description) chosen = device;
+    if (chosen.isNull()) chosen = outputs.first();
     if (chosen != m_output->device()) m_output->setDevice(chosen);
+    return true;
 }
 
 void MediaRecordingPlayer::play() { m_player->play(); }

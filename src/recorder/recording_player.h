@@ -26,7 +26,8 @@ public:
     // The file to play (a WAV or FLAC file); an empty path stops and unloads.
     virtual void setSource(const QString& path) = 0;
     // The audio output by its description; empty or unknown: the system's default output.
-    virtual void setOutput(const QString& description) = 0;
+    // False when the machine has no audio output at all: nothing can be played then.
+    virtual bool setOutput(const QString& description) = 0;
     virtual void play() = 0;
     virtual void pause() = 0;
     virtual void setPosition(qint64 ms) = 0;
@@ -45,7 +46,7 @@ class MediaRecordingPlayer final : public RecordingPlayer {
 public:
     explicit MediaRecordingPlayer(QObject* parent = nullptr);
     void setSource(const QString& path) override;
-    void setOutput(const QString& description) override;
+    bool setOutput(const QString& description) override;
     void play() override;
     void pause() override;
     void setPosition(qint64 ms) override;

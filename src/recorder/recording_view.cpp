@@ -29,6 +29,14 @@ namespace qal {
 
 namespace {
 
+const QString kPlayTip =
+    QStringLiteral("Plays the recording to the audio output chosen on the receiver page (or the system's default)");
+const QString kNoAudioOutput = QStringLiteral("This machine has no audio output: the recording cannot be played.");
+
+}  // namespace
+
+namespace {
+
 constexpr std::uint64_t kFirstLookFrames = 256;            // frames per column of the first look
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;  // the exact pass reads this much at a time
 constexpr qint64 kShowEveryMs = 40;                        // the growing overview is shown this often
@@ -284,8 +292,7 @@ RecordingView::RecordingView(QWidget* parent) : QWidget(parent) {
     L_RecInfo->setAccessibleName(QStringLiteral("Recording shown"));
     L_RecInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
     B_Play = named<QPushButton>(this, "B_Play", QStringLiteral("Play"));
-    B_Play->setToolTip(QStringLiteral(
-        "Plays the recording to the audio output chosen on the receiver page (or the system's default)"));
+    B_Play->setToolTip(kPlayTip);
     B_Play->setEnabled(false);
     B_Play->setMinimumWidth(sampleWidth(B_Play, QStringLiteral("Pause"), 24));
     L_RecPos = named<QLabel>(this, "L_RecPos", QString());
@@ -384,7 +391,7 @@ void RecordingView::clear() {
     W_Wave->setOverview({}, 0, 0);
     W_Wave->setMarker(-1);
     CB_HexFormat->hide();
-    B_Play->setEnabled(false);
+    enablePlay(false);
     B_Play->setText(QStringLiteral("Play"));
     L_RecPos->clear();
     L_RecInfo->setText(QStringLiteral("No recording shown: copy one or open a .WAV or .HEX file"));
@@ -402,7 +409,7 @@ void RecordingView::start(std::shared_ptr<Data> data) {
     m_playPath = data->playPath;
     // The player is made when it is first needed (Qt Multimedia takes a while to start).
     if (m_player && !m_playPath.isEmpty()) m_player->setSource(m_playPath);
-    B_Play->setEnabled(!m_playPath.isEmpty());
+    enablePlay(!m_playPath.isEmpty());
     if (m_playPath.isEmpty()) {
         if (!m_tempDir) m_tempDir = std::make_unique<QTemporaryDir>();
         if (m_tempDir->isValid()) data->playFolder = m_tempDir->path();
@@ -437,7 +444,7 @@ void RecordingView::receive(std::uint64_t generation, Update update) {
         if (m_playPath.isEmpty() && !update.playPath.isEmpty()) {
             m_playPath = update.playPath;
             if (m_player) m_player->setSource(m_playPath);
-            B_Play->setEnabled(true);
+            enablePlay(true);
         }
         showInfo();
         showPosition(m_position);
@@ -465,6 +472,11 @@ void RecordingView::showPosition(qint64 ms) {
     L_RecPos->setText(duration > 0 && m_live.empty() ? secondsText(ms / 1000.0, 1) : QString());
 }
 
+void RecordingView::enablePlay(bool playable) {
+    B_Play->setEnabled(playable && !m_noAudioOutput);
+    B_Play->setToolTip(m_noAudioOutput ? kNoAudioOutput : kPlayTip);
+}
+
 void RecordingView::togglePlay() {
     if (m_playPath.isEmpty()) return;
     RecordingPlayer& player = ensurePlayer();
@@ -472,7 +484,12 @@ void RecordingView::togglePlay() {
         player.pause();
         return;
     }
-    player.setOutput(audioOutput ? audioOutput() : QString());
+    if (!player.setOutput(audioOutput ? audioOutput() : QString())) {
+        m_noAudioOutput = true;
+        enablePlay(false);
+        emit problem(kNoAudioOutput);
+        return;
+    }
     if (m_position >= durationMs()) m_position = 0;
     if (player.position() != m_position) player.setPosition(m_position);
     player.play();

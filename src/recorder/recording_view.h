@@ -135,6 +135,7 @@ private:
     void showInfo();
     void showPosition(qint64 ms);
     void togglePlay();
+    void enablePlay(bool playable);
     void seekTo(double share);
     struct Update {
         std::vector<WaveformColumn> columns;
@@ -158,6 +159,7 @@ private:
     std::size_t m_sampleBytes = 0;
     std::uint64_t m_frames = 0;
     bool m_complete = false;
+    bool m_noAudioOutput = false;  // found at the first Play: stays for the view's life
     qint64 m_position = 0;
     std::unique_ptr<QTemporaryDir> m_tempDir;  // the playable form of raw copies
     // A copy in progress: one summary column per data block.

@@ -13,7 +13,11 @@ public:
     qint64 at = 0;
     bool playing = false;
     void setSource(const QString& path) override { source = path; }
-    void setOutput(const QString& description) override { output = description; }
+    bool hasOutput = true;  // false: a machine without audio output
+    bool setOutput(const QString& description) override {
+        output = description;
+        return hasOutput;
+    }
     void play() override {
         playing = true;
         emit playingChanged(true);

@@ -16,6 +16,7 @@
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QApplication>
 #include <QMouseEvent>
@@ -207,6 +208,36 @@ TEST(RecordingView, PlayPauseAndSeekThroughThePlayer) {
     EXPECT_EQ(view.B_Play->text(), QStringLiteral("Play"));
 }
 
+// Without an audio output Play says so once, then stays disabled and its tooltip says why,
+// also for the next recording shown.
+TEST(RecordingView, WithoutAudioOutputPlayIsDisabledAndSaysWhy) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("File0.WAV"));
+    ASSERT_TRUE(writeFile(path, wavOf(4096)));
+    RecordingView view;
+    auto* player = new FakePlayer;
+    player->hasOutput = false;
+    view.setPlayer(player);
+    QSignalSpy problems(&view, &RecordingView::problem);
+    QString error;
+    ASSERT_TRUE(view.openFile(path, &error));
+    ASSERT_TRUE(waitForOverview(view));
+    ASSERT_TRUE(view.B_Play->isEnabled());
+
+    view.B_Play->click();
+    EXPECT_FALSE(player->playing);
+    EXPECT_FALSE(view.B_Play->isEnabled());
+    ASSERT_EQ(problems.size(), 1);
+    const QString why = problems.at(0).at(0).toString();
+    EXPECT_TRUE(why.contains(QStringLiteral("no audio output"))) << why.toStdString();
+    EXPECT_EQ(view.B_Play->toolTip(), why);
+
+    ASSERT_TRUE(view.openFile(path, &error));
+    ASSERT_TRUE(waitForOverview(view));
+    EXPECT_FALSE(view.B_Play->isEnabled());
+    EXPECT_EQ(problems.size(), 1);
+}
+
 // Qt Multimedia's own objects behind the seam, offscreen: the file and the output reach them
 // whether or not the machine has an audio device (a machine without one plays to none).
 TEST(RecordingView, TheMediaPlayerGetsTheFileAndTheChosenOutput) {
@@ -219,8 +250,12 @@ TEST(RecordingView, TheMediaPlayerGetsTheFileAndTheChosenOutput) {
     player.setSource(path);
     EXPECT_EQ(player.mediaPlayer()->source(), QUrl::fromLocalFile(path));
     EXPECT_EQ(player.mediaPlayer()->audioOutput(), player.audioOutput());
-    player.setOutput(QStringLiteral("no such output"));
-    EXPECT_EQ(player.audioOutput()->device(), QMediaDevices::defaultAudioOutput());
+    // A machine without audio output plays nothing (the backend would crash playing to none).
+    const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
+    EXPECT_EQ(player.setOutput(QStringLiteral("no such output")), !outputs.isEmpty());
+    if (!outputs.isEmpty() && !QMediaDevices::defaultAudioOutput().isNull()) {
+        EXPECT_EQ(player.audioOutput()->device(), QMediaDevices::defaultAudioOutput());
+    }
     for (const QAudioDevice& device : QMediaDevices::audioOutputs()) {
         player.setOutput(device.description());
         EXPECT_EQ(player.audioOutput()->device().description(), device.description());
