@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -203,11 +204,15 @@ void TFMain::buildPages(QWidget* client) {
     for (const auto& p : pages) {
         *p.page = new QWidget;
         (*p.page)->setObjectName(QString::fromLatin1(p.name));
-        const int index = PC_main->addTab(*p.page, QString::fromUtf8(p.caption));
-        PC_main->setTabVisible(index, p.visible);
+        PC_main->addTab(*p.page, QString::fromUtf8(p.caption));
+        setPageShown(*p.page, p.visible);
     }
     PC_main->setCurrentWidget(TS_Download);
     connect(PC_main, &QTabWidget::currentChanged, this, &TFMain::PC_mainChange);
+    // Ctrl+PageDown and Ctrl+PageUp go through the shown pages as Ctrl+Tab does.
+    for (const auto& [keys, step] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+                                     std::pair{QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, step] { stepPage(step); });
     buildDownloadPage();
     buildDisplayPage();
     buildReceiverPage();
@@ -380,6 +385,16 @@ void TFMain::showVisiblePage(int index) {
     }
 }
 
+void TFMain::stepPage(int step) {
+    const int count = PC_main->count();
+    int index = PC_main->currentIndex();
+    for (int tried = 0; tried < count; ++tried) {
+        index = (index + step + count) % count;
+        if (PC_main->isTabVisible(index) && PC_main->isTabEnabled(index)) break;
+    }
+    PC_main->setCurrentIndex(index);
+}
+
 bool TFMain::isRecorderPageShown() const { return PC_main->currentWidget() == TS_Recorder; }
 
 void TFMain::setServicePagesShown(bool shown) {
@@ -389,7 +404,7 @@ void TFMain::setServicePagesShown(bool shown) {
     }
     for (QWidget* page : {TS_QAL71, TS_Speicher}) {
         if (!shown && PC_main->currentWidget() == page) PC_main->setCurrentWidget(TS_Download);
-        PC_main->setTabVisible(PC_main->indexOf(page), shown);
+        setPageShown(page, shown);
     }
     QSettings().setValue(settingKey("view/servicePages"), shown);
     // The memory page's grid wants more room than the other pages: a window that has it
@@ -403,8 +418,17 @@ void TFMain::setServicePagesShown(bool shown) {
 
 bool TFMain::servicePagesShown() const { return MI_ServicePages->isChecked(); }
 
+// A hidden page is out of every way of switching pages: the tab widget's keys (Ctrl+Tab,
+// Ctrl+Shift+Tab, Ctrl+PageUp/PageDown) and the tab bar's arrows pass over disabled tabs.
+void TFMain::setPageShown(QWidget* page, bool shown) {
+    const int index = PC_main->indexOf(page);
+    PC_main->setTabEnabled(index, shown);
+    PC_main->setTabVisible(index, shown);
+}
+
 void TFMain::PC_mainChange() {
-    // Nothing changes here: whoever depends on the shown page asks when it runs.
+    // Whoever depends on the shown page asks when it runs. A hidden page is never shown.
+    if (!PC_main->isTabVisible(PC_main->currentIndex())) PC_main->setCurrentWidget(TS_Download);
 }
 
 void TFMain::FormCreate() {

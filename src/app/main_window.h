@@ -91,6 +91,8 @@ public:
     // View > Service Pages: the memory-slot page and the receiver page, off at start.
     void setServicePagesShown(bool shown);
     bool servicePagesShown() const;
+    void setPageShown(QWidget* page, bool shown);
+    void stepPage(int step);  // to the next (1) or previous (-1) shown page, round
 
     // The status bar's job slot: what the running job is doing (empty when none runs).
     void setJobText(const QString& text);

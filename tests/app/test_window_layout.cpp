@@ -32,6 +32,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeView>
 #include <qcoro/qcorotask.h>
 
@@ -438,6 +439,48 @@ TEST(ServicePages, OffByDefaultOnShowsMemoryAndReceiverPagesAndIsRemembered) {
         rig.window->MI_ServicePages->trigger();
         EXPECT_EQ(rig.window->PC_main->currentWidget(), rig.window->TS_Download);
         EXPECT_FALSE(rig.window->PC_main->isTabVisible(rig.window->PC_main->indexOf(rig.window->TS_Speicher)));
+    }
+}
+
+// With the service pages off, no key that switches pages reaches them, from any page and in
+// either direction; with them on, the keys go through every page in order.
+TEST(ServicePages, HiddenPagesAreOutOfReachOfTheKeys) {
+    struct Key {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int step;
+    };
+    const Key keys[] = {
+        {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, 1},
+        {"Ctrl+Shift+Tab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, -1},
+        {"Ctrl+PageDown", Qt::Key_PageDown, Qt::ControlModifier, 1},
+        {"Ctrl+PageUp", Qt::Key_PageUp, Qt::ControlModifier, -1},
+    };
+    Rig rig;
+    TFMain& w = *rig.window;
+    w.show();
+    w.activateWindow();  // the shortcuts are the active window's
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    for (bool servicePages : {false, true}) {
+        if (w.MI_ServicePages->isChecked() != servicePages) w.MI_ServicePages->trigger();
+        QList<QWidget*> order = {w.TS_Download, w.TS_Dispcpy, w.TS_Recorder};
+        if (servicePages) order = {w.TS_Download, w.TS_Dispcpy, w.TS_QAL71, w.TS_Speicher, w.TS_Recorder};
+        for (const Key& k : keys) {
+            for (int from = 0; from < order.size(); ++from) {
+                SCOPED_TRACE(std::string(k.name) + " from " + order[from]->objectName().toStdString() +
+                             (servicePages ? ", service pages on" : ", service pages off"));
+                w.PC_main->setCurrentWidget(order[from]);
+                QTest::keyClick(w.PC_main, Qt::Key(k.key), k.modifiers);
+                const int to = int((from + k.step + order.size()) % order.size());
+                EXPECT_EQ(w.PC_main->currentWidget(), order[to]);
+            }
+        }
+        // Whatever asks for a hidden page gets the first page instead.
+        if (!servicePages) {
+            w.PC_main->setCurrentWidget(w.TS_Speicher);
+            EXPECT_EQ(w.PC_main->currentWidget(), w.TS_Download);
+        }
     }
 }
 

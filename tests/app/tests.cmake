@@ -8,6 +8,7 @@ qal_add_tests(qal_app_tests
   app/test_cli_progress.cpp
 )
 target_compile_definitions(qal_app_tests PRIVATE QAL_POCKET_BIN="$<TARGET_FILE:qal-pocket>")
+target_link_libraries(qal_app_tests PRIVATE Qt6::Test)
 # The texts of every page once more at twice the scale.
 add_test(NAME WindowText.ScaleFactor2 COMMAND qal_app_tests --gtest_filter=FontSizes/WindowText.*)
 set_tests_properties(WindowText.ScaleFactor2 PROPERTIES
