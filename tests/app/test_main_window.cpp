@@ -101,8 +101,9 @@ TEST(MainWindow, LayoutCaptionsAndPages) {
         EXPECT_EQ(w.PC_main->isTabVisible(i), visible[i]);
     }
     EXPECT_EQ(w.PC_main->currentWidget(), w.TS_Download);
+    // A hidden page is never shown: asked for, the first page comes instead.
     const QList<QPair<QWidget*, int>> indexes{
-        {w.TS_Download, 0}, {w.TS_Dispcpy, 1}, {w.TS_Recorder, 2}, {w.TS_QAL71, -1}, {w.TS_Speicher, -1}};
+        {w.TS_Download, 0}, {w.TS_Dispcpy, 1}, {w.TS_Recorder, 2}, {w.TS_QAL71, 0}, {w.TS_Speicher, 0}};
     for (const auto& [page, index] : indexes) {
         w.PC_main->setCurrentWidget(page);
         EXPECT_EQ(w.visiblePageIndex(), index) << page->objectName().toStdString();
