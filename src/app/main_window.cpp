@@ -27,6 +27,7 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -419,10 +420,11 @@ void TFMain::setServicePagesShown(bool shown) {
 bool TFMain::servicePagesShown() const { return MI_ServicePages->isChecked(); }
 
 // A hidden page is out of every way of switching pages: the tab widget's keys (Ctrl+Tab,
-// Ctrl+Shift+Tab, Ctrl+PageUp/PageDown) and the tab bar's arrows pass over disabled tabs.
+// Ctrl+Shift+Tab, Ctrl+PageUp/PageDown) and the tab bar's arrows and wheel pass over disabled
+// tabs. Only the tab is disabled: the page's own controls keep their state.
 void TFMain::setPageShown(QWidget* page, bool shown) {
     const int index = PC_main->indexOf(page);
-    PC_main->setTabEnabled(index, shown);
+    PC_main->tabBar()->setTabEnabled(index, shown);
     PC_main->setTabVisible(index, shown);
 }
 
@@ -447,6 +449,37 @@ QCoro::Task<> TFMain::startUp() {
     if (!co_await m_link.OpenConnection()) co_return;
     co_await syncMode();
     if (CB_Boot->isChecked() || CB_Konfiguration->isChecked()) co_await sendVersionQuery(m_link);
+}
+
+TFMain::JobScope::JobScope(TFMain& window) : m_window(window), m_owner(!window.m_jobRunning) {
+    if (!m_owner) return;
+    m_window.m_jobRunning = true;
+    m_starter = QApplication::focusWidget();
+    if (!m_starter || m_starter->window() != &m_window) return;
+    m_watch = connect(qApp, &QApplication::focusChanged, &m_window, [this](QWidget* from, QWidget* to) {
+        if (!m_starter) return;
+        // Handed on by a control the job disabled.
+        if (from && !from->isEnabled() && (from == m_starter || from == m_handedTo)) {
+            m_handedTo = to;
+            return;
+        }
+        // A dialog of the job, and the way back from it, are not the user's choice.
+        if (!to || to->window() != &m_window || to == m_starter || to == m_handedTo) return;
+        m_starter.clear();  // the user chose another control
+    });
+}
+
+TFMain::JobScope::~JobScope() {
+    if (!m_owner) return;
+    m_window.m_jobRunning = false;
+    QObject::disconnect(m_watch);
+    if (!m_starter) return;
+    QWidget* now = QApplication::focusWidget();
+    if (now != m_handedTo && now != nullptr) return;
+    // The starter may be enabled again only after the job's end: it gets the focus then.
+    QTimer::singleShot(0, m_starter, [starter = m_starter] {
+        if (starter && starter->isEnabled() && starter->isVisible()) starter->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 bool TFMain::startUpDone() const { return m_startUp.isReady(); }

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
@@ -318,14 +319,14 @@ protected:
     // One device job at a time. The window goes on while a job awaits the device, so a
     // button of another page could otherwise start a second job beside the first; a job's
     // coroutine holds a JobScope for its whole run and ends at once when it does not get one.
+    // The control that had the keyboard focus when the job started (the button pressed) gets
+    // it back when the job ends, unless the user put it somewhere else meanwhile: a button
+    // disabled for the job hands the focus on to the next control, where Space would start
+    // what nobody asked for.
     class JobScope {
     public:
-        explicit JobScope(TFMain& window) : m_window(window), m_owner(!window.m_jobRunning) {
-            if (m_owner) m_window.m_jobRunning = true;
-        }
-        ~JobScope() {
-            if (m_owner) m_window.m_jobRunning = false;
-        }
+        explicit JobScope(TFMain& window);
+        ~JobScope();
         JobScope(const JobScope&) = delete;
         JobScope& operator=(const JobScope&) = delete;
         explicit operator bool() const { return m_owner; }
@@ -333,6 +334,9 @@ protected:
     private:
         TFMain& m_window;
         bool m_owner;
+        QPointer<QWidget> m_starter;   // had the focus at the start
+        QPointer<QWidget> m_handedTo;  // took it when the starter was disabled
+        QMetaObject::Connection m_watch;
     };
     bool m_jobRunning = false;
 

@@ -15,6 +15,7 @@
 #include "support/scripted_dialogs.h"
 #pragma GCC diagnostic pop
 #include "support/scripted_socket.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QFile>
@@ -565,6 +566,39 @@ TEST(MemoryPage, WriteSendsOnlyAWholeMemoryImage) {
             EXPECT_TRUE(rig.dialogs.log.isEmpty()) << rig.dialogs.log.join('\n').toStdString();
         }
     }
+}
+
+// The button that started a job has the keyboard focus again when it ends: disabled for the
+// job, it handed the focus on to the next button, where Space would start what nobody asked for.
+TEST(MemoryPage, TheFocusGoesBackToTheButtonThatStartedTheJob) {
+    PageRig rig(true);
+    TFMain& w = rig.w();
+    w.setServicePagesShown(true);
+    w.show();
+    w.PC_main->setCurrentWidget(w.TS_Speicher);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    for (QPushButton* button : {w.B_Laden, w.B_Speichern}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        w.WorkStream = patternImage();
+        button->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), button);
+        rig.run([&] { QTest::keyClick(button, Qt::Key_Space); });
+        ASSERT_FALSE(rig.view().busy());
+        EXPECT_TRUE(test::waitUntil(1000, [&] { return QApplication::focusWidget() == button; }))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    }
+    // Focus the user moved during the job stays where the user put it.
+    w.B_Laden->setFocus();
+    rig.socket->commands.clear();
+    rig.socket->onSend = [&](int count) {
+        if (count == 3) w.SG_Speicher->setFocus();
+    };
+    rig.run([&] { QTest::keyClick(w.B_Laden, Qt::Key_Space); });
+    QTest::qWait(20);
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == w.SG_Speicher || w.SG_Speicher->isAncestorOf(focus))
+        << (focus ? focus->metaObject()->className() : "none");
 }
 
 // ---- the jobs on the window's event loop --------------------------------------------------
