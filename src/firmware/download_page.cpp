@@ -224,8 +224,16 @@ QCoro::Task<> TFMain::firmwareJob() {
         ~EnableAtEnd() { enable(true); }
     } enableAtEnd{enableControls};
 
+    // A new transfer starts from nothing: no bar of the one before, no failure shown.
+    constexpr int kProgressMaximum = 100;
+    PB_Sent->setRange(0, kProgressMaximum);
+    PB_Sent->setValue(0);
+    PB_Sent->setFormat(QStringLiteral("%p%"));
+    PB_Sent->setToolTip(QString());
+    L_Bytes->setText(QStringLiteral("0"));
+
     FirmwareTransferOperation transfer(m_link);
-    transfer.setProgressMaximum(PB_Sent->maximum());
+    transfer.setProgressMaximum(kProgressMaximum);
     connect(&transfer, &Operation::busyChanged, this, [enableControls](bool busy) {
         if (busy) enableControls(false);
     });
@@ -236,6 +244,7 @@ QCoro::Task<> TFMain::firmwareJob() {
         QString caption;
         qint64 bytes = -1;
         int progress = -1;
+        bool clearing = false;  // the device clears its memory: no block has gone out yet
         bool changed = false;
         QElapsedTimer since;
     };
@@ -250,10 +259,17 @@ QCoro::Task<> TFMain::firmwareJob() {
             const QString bytes = QString::number(shown->bytes);
             if (L_Bytes->text() != bytes) L_Bytes->setText(bytes);
             const QString caption = L_Send->text().trimmed();
+            // While the device clears its memory the count is its ticks, not bytes of the file.
             if (!m_runningJob.isEmpty())
-                setJobText(QStringLiteral("Firmware update: %1 %2 of %3").arg(caption, bytes).arg(fileSize));
+                setJobText(shown->clearing
+                               ? QStringLiteral("Firmware update: the device clears its memory…")
+                               : QStringLiteral("Firmware update: %1 %2 of %3").arg(caption, bytes).arg(fileSize));
         }
-        if (shown->progress >= 0 && PB_Sent->value() != shown->progress) PB_Sent->setValue(shown->progress);
+        // The bar is busy while the device clears its memory, then counts the blocks.
+        const int maximum = shown->clearing ? 0 : kProgressMaximum;
+        if (PB_Sent->maximum() != maximum) PB_Sent->setRange(0, maximum);
+        if (!shown->clearing && shown->progress >= 0 && PB_Sent->value() != shown->progress)
+            PB_Sent->setValue(shown->progress);
     };
     QTimer screenPace;
     screenPace.setInterval(kScreenPace_ms);
@@ -264,6 +280,7 @@ QCoro::Task<> TFMain::firmwareJob() {
     };
     connect(&transfer, &Operation::captionChanged, this, [shown, changed](const QString& caption) {
         shown->caption = caption;
+        if (caption == toQString(kClearingMemoryCaption) && shown->progress < 0) shown->clearing = true;
         changed();
     });
     connect(&transfer, &FirmwareTransferOperation::bytesShownChanged, this, [shown, changed](qint64 number) {
@@ -272,6 +289,7 @@ QCoro::Task<> TFMain::firmwareJob() {
     });
     connect(&transfer, &Operation::progressChanged, this, [shown, changed](int value, int) {
         shown->progress = value;
+        shown->clearing = false;
         changed();
     });
     // The last values are shown while the job is still named in the status bar.
@@ -283,7 +301,14 @@ QCoro::Task<> TFMain::firmwareJob() {
     screenPace.start();
     const OperationOutcome result = co_await transfer.run(outcome.m_target, file->contents, file->bareName);
     screenPace.stop();
+    shown->clearing = false;
+    shown->changed = true;
     show();
+    // An update that did not get through says so on the bar until the next one starts.
+    if (!result.ok) {
+        PB_Sent->setFormat(QStringLiteral("Not finished: %p%"));
+        PB_Sent->setToolTip(result.text);
+    }
     file.reset();  // the file's contents are released before the result is shown
     showJobResult(result);
 }

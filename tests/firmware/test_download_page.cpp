@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -250,16 +251,30 @@ TEST_F(Page, TransferDrivesTheControlsAndKeepsTheWindowResponsive) {
         }
     };
     QStringList clearingCaptions;
+    QSet<QString> clearingJobTexts;
+    bool busyBarWhileClearing = true;
     QTimer watcher;
     int ticks = 0;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         ++ticks;
-        if (window->L_Send->text() == QLatin1String("Clearing memory:")) clearingCaptions << window->L_Bytes->text();
+        if (window->L_Send->text() == QLatin1String("Clearing memory:")) {
+            clearingCaptions << window->L_Bytes->text();
+            busyBarWhileClearing = busyBarWhileClearing && window->PB_Sent->maximum() == 0;
+            clearingJobTexts << window->L_StatusJob->text();
+        }
     });
     watcher.start(20);
+    // The bar of an update before does not show through the next one's clearing.
+    window->PB_Sent->setValue(100);
 
     click([this] { window->B_StartClick(); });
     watcher.stop();
+    // While the device clears its memory the bar is busy and the status bar says so, without
+    // a count of bytes that are ticks.
+    EXPECT_TRUE(busyBarWhileClearing);
+    clearingJobTexts.remove(QString());
+    EXPECT_EQ(clearingJobTexts, QSet<QString>{QStringLiteral("Firmware update: the device clears its memory…")});
+    EXPECT_EQ(window->PB_Sent->format(), QStringLiteral("%p%"));
     EXPECT_TRUE(disabledDuringTransfer);
     EXPECT_EQ(dialogs.log, QStringList{kSuccess});
     EXPECT_GE(ticks, 30);
@@ -316,6 +331,11 @@ TEST_F(Page, FailedTransferEnablesTheControlsAgain) {
         click([this] { window->B_StartClick(); });
         EXPECT_EQ(dialogs.log, c.log);
         EXPECT_EQ(window->L_Bytes->text(), QStringLiteral("0"));
+        // The bar keeps saying that the update did not get through, and why.
+        EXPECT_EQ(window->PB_Sent->format(), QStringLiteral("Not finished: %p%"));
+        EXPECT_FALSE(window->PB_Sent->toolTip().isEmpty());
+        EXPECT_EQ(window->PB_Sent->maximum(), 100);
+        EXPECT_TRUE(window->L_StatusJob->text().isEmpty());
         expectControlsEnabled();
     }
 }
