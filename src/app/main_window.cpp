@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QShortcut>
 #include <QSpinBox>
@@ -36,6 +37,24 @@
 static void initResources() { Q_INIT_RESOURCE(resources); }
 
 namespace qal {
+
+namespace {
+
+// A scroll area that asks for the room its page needs (a plain one asks for at most a few
+// dozen lines), so the window opens as large as the pages want where the screen allows, and
+// can be made smaller than that.
+class WholeScrollArea final : public QScrollArea {
+public:
+    explicit WholeScrollArea(QWidget* parent) : QScrollArea(parent) {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+    }
+    QSize sizeHint() const override {
+        return widget() ? widget()->sizeHint().expandedTo(widget()->minimumSizeHint()) : QScrollArea::sizeHint();
+    }
+};
+
+}  // namespace
 
 namespace {
 
@@ -55,9 +74,14 @@ TFMain::TFMain(DeviceLink& link, Dialogs& dialogs, QWidget* parent)
     OD_App = {QStringLiteral("*.QSW"), QStringLiteral("Pocket Software *.QSW|*.QSW|LAN Driver *.BIN|*.BIN")};
     SD_Datei = {QStringLiteral("*.BMP"), QStringLiteral("Bitmap *.BMP|*.BMP|Speicherplatz-Datei *.Mem|*.Mem")};
 
-    auto* client = new QWidget(this);
+    // The pages scroll as a whole when the screen is smaller than what they need (a large
+    // font or scale on a small screen): every control and the status bar stay reachable.
+    auto* scroller = new WholeScrollArea(this);
+    scroller->setObjectName(QStringLiteral("ClientScroller"));
+    auto* client = new QWidget;
     client->setObjectName(QStringLiteral("ClientArea"));
-    setCentralWidget(client);
+    scroller->setWidget(client);
+    setCentralWidget(scroller);
     auto* column = new QVBoxLayout(client);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
@@ -104,6 +128,23 @@ TFMain::~TFMain() {
     // The link may outlive the window: it must not call back into the pages.
     m_link.setRecorderRouting({});
     m_link.setNoticeHandler({});
+}
+
+// A size and place restored from another screen (or a larger font) are brought within the
+// screen the window is on: nothing of it lies beyond the screen's edge.
+void TFMain::fitIntoScreen() {
+    const QScreen* shown = screen();
+    if (!shown || isMaximized() || isFullScreen()) return;
+    const QRect room = shown->availableGeometry();
+    const QSize frame = frameGeometry().size() - geometry().size();  // title bar and borders
+    const QSize most = room.size() - frame;
+    if (width() > most.width() || height() > most.height()) resize(size().boundedTo(most));
+    QRect placed = frameGeometry();
+    placed.moveRight(std::min(placed.right(), room.right()));
+    placed.moveBottom(std::min(placed.bottom(), room.bottom()));
+    placed.moveLeft(std::max(placed.left(), room.left()));
+    placed.moveTop(std::max(placed.top(), room.top()));
+    if (placed.topLeft() != frameGeometry().topLeft()) move(placed.topLeft());
 }
 
 QSize TFMain::sizeHint() const {
@@ -614,6 +655,7 @@ void TFMain::restoreSettings() {
     if (!folder.isEmpty() && QFileInfo(folder).isDir()) setRecorderFolder(folder);
 
     if (!restoreGeometry(settings.value(settingKey("window/geometry")).toByteArray())) resize(sizeHint());
+    fitIntoScreen();
 }
 
 void TFMain::restoreShownPage() {

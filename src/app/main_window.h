@@ -94,6 +94,7 @@ public:
     bool servicePagesShown() const;
     void setPageShown(QWidget* page, bool shown);
     void stepPage(int step);  // to the next (1) or previous (-1) shown page, round
+    void fitIntoScreen();
 
     // The status bar's job slot: what the running job is doing (empty when none runs).
     void setJobText(const QString& text);

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QSpinBox>
@@ -200,6 +201,48 @@ TEST(WindowLook, PictureShownWholeOrScrolledAndWindowResizable) {
     QApplication::processEvents();
     EXPECT_EQ(w.I_Scan->size(), QSize(810, 490));
     EXPECT_LT(w.SC_Scan->viewport()->width(), 810);
+}
+
+// On a screen smaller than the pages need (a 16 pt font on the offscreen platform's screen)
+// the window stays within the screen, and every button of every page and the status bar can
+// be brought into view.
+TEST(WindowLook, FitsASmallScreenAndEveryControlCanBeReached) {
+    const QFont before = QApplication::font();
+    QFont large = before;
+    large.setPointSize(16);
+    QApplication::setFont(large);
+    {
+        Rig rig;
+        TFMain& w = *rig.window;
+        w.setServicePagesShown(true);
+        w.show();
+        QApplication::processEvents();
+        const QRect room = w.screen()->availableGeometry();
+        EXPECT_LE(w.width(), room.width());
+        EXPECT_LE(w.height(), room.height());
+        EXPECT_TRUE(w.rect().contains(w.statusBar()->geometry()));
+        auto* scroller = w.findChild<QScrollArea*>(QStringLiteral("ClientScroller"));
+        ASSERT_NE(scroller, nullptr);
+        for (QWidget* page : {w.TS_Download, w.TS_Dispcpy, w.TS_QAL71, w.TS_Speicher, w.TS_Recorder}) {
+            w.PC_main->setCurrentWidget(page);
+            QApplication::processEvents();
+            for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
+                if (!button->isVisibleTo(page)) continue;
+                SCOPED_TRACE(page->objectName().toStdString() + " " + button->objectName().toStdString());
+                scroller->ensureWidgetVisible(button, 0, 0);
+                const QRect shown(button->mapTo(scroller->viewport(), QPoint(0, 0)), button->size());
+                EXPECT_TRUE(scroller->viewport()->rect().intersects(shown));
+            }
+        }
+        // A size restored from a larger screen comes back within this one.
+        w.resize(room.width() + 500, room.height() + 400);
+        w.close();
+    }
+    QApplication::setFont(before);
+    Rig rig;
+    const QRect room = rig.window->screen()->availableGeometry();
+    EXPECT_LE(rig.window->width(), room.width());
+    EXPECT_LE(rig.window->height(), room.height());
 }
 
 TEST(WindowLook, ControlsAreNamedAndReachableByKeyboard) {
