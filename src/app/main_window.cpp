@@ -455,6 +455,7 @@ void TFMain::setServicePagesShown(bool shown) {
         const int more = TS_Speicher->sizeHint().width() - PC_main->currentWidget()->width();
         const int room = screen() ? screen()->availableGeometry().width() - frameGeometry().width() : more;
         if (more > 0 && room > 0) resize(width() + std::min(more, room), height());
+        fitIntoScreen();
     }
 }
 

@@ -15,6 +15,7 @@
 #include "recorder/recording_view.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QCommandLineParser>
 #include <QDialog>
 #include <QDir>
@@ -145,8 +146,16 @@ int main(int argc, char** argv) {
                                           QStringLiteral("HOST:PORT"));
     const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Folder for the pictures."),
                                        QStringLiteral("DIR"));
-    parser.addOptions({deviceOption, outOption});
+    const QCommandLineOption fontOption(QStringLiteral("font-size"),
+                                        QStringLiteral("The window's font size in points (default: the system's)."),
+                                        QStringLiteral("PT"));
+    parser.addOptions({deviceOption, outOption, fontOption});
     parser.process(app);
+    if (parser.isSet(fontOption)) {
+        QFont font = QApplication::font();
+        font.setPointSize(parser.value(fontOption).toInt());
+        QApplication::setFont(font);
+    }
     const auto address = qal::parseDeviceAddress(parser.value(deviceOption));
     if (!address || !parser.isSet(outOption)) {
         QTextStream(stderr) << "window-shots: --device HOST:PORT and --out DIR are needed" << Qt::endl;
