@@ -473,6 +473,8 @@ void TFMain::setPageShown(QWidget* page, bool shown) {
 void TFMain::PC_mainChange() {
     // Whoever depends on the shown page asks when it runs. A hidden page is never shown.
     if (!PC_main->isTabVisible(PC_main->currentIndex())) PC_main->setCurrentWidget(TS_Download);
+    // What the last job said belongs to its page.
+    if (!m_jobRunning) setJobText(QString());
 }
 
 void TFMain::FormCreate() {

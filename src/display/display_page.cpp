@@ -653,7 +653,11 @@ void TFMain::runLive() {
         w.B_Dispcpy->setEnabled(true);
         w.B_Abort->setEnabled(false);
         release();
-        w.setJobText(w.m_liveFrames > 0 ? QStringLiteral("Live ended after %1 frames").arg(w.m_liveFrames) : QString());
+        // Said on the Display Copy page only: Live that ended because another page was chosen
+        // leaves nothing in that page's status bar.
+        const bool here = w.PC_main->currentWidget() == w.TS_Dispcpy;
+        w.setJobText(here && w.m_liveFrames > 0 ? QStringLiteral("Live ended after %1 frames").arg(w.m_liveFrames)
+                                                : QString());
         // A connection that went away has had its message from the link.
         if (!failure.ok && !connectionGone(failure.kind)) w.showJobResult(failure.text);
     }(*this);

@@ -527,6 +527,16 @@ TEST(ServicePages, HiddenPagesAreOutOfReachOfTheKeys) {
     }
 }
 
+// What a job said when it ended belongs to its page: another page shows no job text.
+TEST(WindowStatus, TheLastJobsTextLeavesWithItsPage) {
+    Rig rig;
+    TFMain& w = *rig.window;
+    w.PC_main->setCurrentWidget(w.TS_Dispcpy);
+    w.setJobText(QStringLiteral("Live ended after 3 frames"));
+    w.PC_main->setCurrentWidget(w.TS_Recorder);
+    EXPECT_TRUE(w.L_StatusJob->text().isEmpty());
+}
+
 // ---- settings -------------------------------------------------------------------------------
 
 TEST(WindowSettings, EverythingComesBackOnTheNextStart) {
