@@ -16,7 +16,8 @@
 // ratio, and the peak resident memory of each process (getrusage of the child).
 //
 //   bench_recording_stream [MINUTES...]        (default: 1 10; 60 writes 4.7 GB per WAV run)
-//   QAL_BENCH_CLI=PATH runs another qal-pocket; QAL_BENCH_DIR=DIR writes the files there.
+//   QAL_BENCH_RUNS=N: medians of N runs each (default 3); QAL_BENCH_CLI=PATH runs another
+//   qal-pocket; QAL_BENCH_DIR=DIR writes the files there.
 
 #include "wire_device.h"
 
@@ -48,29 +49,33 @@ constexpr double kRate = 163840;
 
 // ---- the client's own reading of the delta code ----------------------------------------------
 
-// Appends the samples of one 4096-byte block (sub-blocks of 256 bytes, 4-byte samples).
+// Appends the samples of one 4096-byte block (sub-blocks of 256 bytes, 4-byte samples): 32-bit
+// little-endian words read from their top bit down; a value is a sign bit, 5 bits f and
+// 31 - f bits m, and adds m - sign * 2^(31 - f) to its channel.
 void decodeBlock(const std::uint8_t* block, std::vector<std::int32_t>& out) {
+    std::uint32_t words[65];
     for (int sub = 0; sub < 16; ++sub) {
         const std::uint8_t* bytes = block + sub * 256;
-        auto bit = [bytes](unsigned index) {
-            const unsigned word = index / 32, inWord = 31 - index % 32;
-            const std::uint32_t w = bytes[4 * word] | (bytes[4 * word + 1] << 8) | (bytes[4 * word + 2] << 16) |
-                                    (std::uint32_t{bytes[4 * word + 3]} << 24);
-            return (w >> inWord) & 1u;
+        for (int i = 0; i < 64; ++i)
+            words[i] = bytes[4 * i] | (bytes[4 * i + 1] << 8) | (bytes[4 * i + 2] << 16) |
+                       (std::uint32_t{bytes[4 * i + 3]} << 24);
+        words[64] = 0;
+        // The `n` (at most 31) bits from bit `at` on.
+        auto take = [&words](unsigned at, unsigned n) -> std::uint32_t {
+            const std::uint64_t window = (std::uint64_t{words[at >> 5]} << 32 | words[(at >> 5) + 1]) << (at & 31);
+            return n == 0 ? 0 : static_cast<std::uint32_t>(window >> (64 - n));
         };
         unsigned at = 0;
         std::uint32_t acc[2] = {0, 0};
         while (2048 - at >= 74) {
             for (int ch = 0; ch < 2; ++ch) {
-                const unsigned s = bit(at++);
-                unsigned f = 0;
-                for (int i = 0; i < 5; ++i) f = (f << 1) | bit(at++);
-                const unsigned n = 31 - f;
-                std::uint64_t m = 0;
-                for (unsigned i = 0; i < n; ++i) m = (m << 1) | bit(at++);
-                const std::int64_t d = static_cast<std::int64_t>(m) - (s ? (std::int64_t{1} << n) : 0);
-                acc[ch] += static_cast<std::uint32_t>(d);
+                const std::uint32_t head = take(at, 6);
+                const unsigned n = 31 - (head & 31);
+                const std::uint32_t m = take(at + 6, n);
+                const std::uint64_t sign = (head >> 5) ? (std::uint64_t{1} << n) : 0;
+                acc[ch] += static_cast<std::uint32_t>(m - sign);
                 out.push_back(static_cast<std::int32_t>(acc[ch]));
+                at += 6 + n;
             }
         }
     }
@@ -215,6 +220,11 @@ struct Run {
     std::uint64_t exchanges = 0;
 };
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
 bool runOnce(bench::WireDevice& device, const std::vector<std::string>& argv, Run& run) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -254,6 +264,7 @@ int main(int argc, char** argv) {
     std::vector<int> minutes;
     for (int i = 1; i < argc; ++i) minutes.push_back(std::max(1, std::atoi(argv[i])));
     if (minutes.empty()) minutes = {1, 10};
+    const int runs = std::getenv("QAL_BENCH_RUNS") ? std::max(1, std::atoi(std::getenv("QAL_BENCH_RUNS"))) : 3;
 
     const char* base = std::getenv("QAL_BENCH_DIR") ? std::getenv("QAL_BENCH_DIR") : "/tmp";
     std::string folderTemplate = std::string(base) + "/bench-stream-XXXXXX";
@@ -266,7 +277,6 @@ int main(int argc, char** argv) {
                 "client MB", "exchanges");
     for (const int m : minutes) {
         // The device's block: how many frames it decodes to sets the length.
-        bench::WireDevice probe;
         std::vector<std::int32_t> samples;
         {
             bench::WireDeviceOptions options;
@@ -302,15 +312,25 @@ int main(int argc, char** argv) {
                                  Form{"flac", "--flac", "File0.FLAC"}}) {
             std::vector<std::string> utility = {cli, "--device", address, "recorder", "copy", "0", "-o", folder};
             if (*form.option) utility.push_back(form.option);
-            Run u, c;
-            if (!runOnce(device, utility, u)) return 1;
-            std::remove((folder + "/" + form.file).c_str());
-            if (!runOnce(device, {self, "--client", form.name, port, folder + "/client." + form.name, "-"}, c))
-                return 1;
-            std::remove((folder + "/client." + std::string(form.name)).c_str());
+            std::vector<double> ut, ct, um, cm;
+            std::uint64_t exchanges = 0;
+            for (int r = 0; r < runs; ++r) {
+                Run u, c;
+                if (!runOnce(device, utility, u)) return 1;
+                std::remove((folder + "/" + form.file).c_str());
+                if (!runOnce(device, {self, "--client", form.name, port, folder + "/client." + form.name, "-"}, c))
+                    return 1;
+                std::remove((folder + "/client." + std::string(form.name)).c_str());
+                ut.push_back(u.device);
+                ct.push_back(c.device);
+                um.push_back(u.peakMb);
+                cm.push_back(c.peakMb);
+                exchanges = u.exchanges;
+            }
             const std::string name = std::to_string(m) + " min " + form.name;
-            std::printf("%-18s %10.3f %10.3f %6.2f %12.1f %12.1f %9llu\n", name.c_str(), u.device, c.device,
-                        u.device / c.device, u.peakMb, c.peakMb, static_cast<unsigned long long>(u.exchanges));
+            std::printf("%-18s %10.3f %10.3f %6.2f %12.1f %12.1f %9llu\n", name.c_str(), median(ut), median(ct),
+                        median(ut) / median(ct), *std::max_element(um.begin(), um.end()),
+                        *std::max_element(cm.begin(), cm.end()), static_cast<unsigned long long>(exchanges));
             std::fflush(stdout);
         }
     }

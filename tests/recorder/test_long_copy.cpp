@@ -45,9 +45,9 @@ std::optional<std::vector<std::int32_t>> soxFrames(const QString& path, std::uin
 TEST(LongCopy, AnHourPassesFourGigabytesAsRf64) {
     if (!longTestsWanted()) GTEST_SKIP() << "set QAL_LONG_TESTS=1 to copy an hour (4.4 GB written)";
     if (!test::haveSox()) GTEST_SKIP() << "sox is not installed";
-    // 56 minutes at 163840 samples/s of 32-bit samples: 4.40 GB of samples.
+    // An hour at 163840 samples/s of 32-bit samples: about 4.7 GB of samples.
     test::SimProcess sim({QStringLiteral("--no-builtin-recordings"), QStringLiteral("--long-recording"),
-                          QStringLiteral("56")});
+                          QStringLiteral("60")});
     ASSERT_TRUE(sim.started());
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -79,7 +79,7 @@ TEST(LongCopy, AnHourPassesFourGigabytesAsRf64) {
     const OperationOutcome outcome = QCoro::waitFor(recorder.copyRecording(0, dir.path()));
     ASSERT_TRUE(outcome.ok) << outcome.text.toStdString();
     const QString path = recorder.copyPath();
-    ASSERT_TRUE(recorder.copyIsRf64());
+    ASSERT_TRUE(recorder.copyIsRf64()) << frames * 8 << " bytes of samples";
     EXPECT_EQ(QFileInfo(path).size(), qint64(kWavReservedHeaderBytes + frames * 8));
     EXPECT_GT(frames * 8, std::uint64_t{0xFFFFFFFF});
 
