@@ -616,8 +616,10 @@ void RecordingView::beginCopy(const QString& name) {
 void RecordingView::copyBlock(std::span<const std::uint8_t> block, std::span<const std::uint8_t> pcm,
                               std::uint8_t format, std::uint32_t units_received, std::uint32_t length_units) {
     if (m_live.empty() || units_received == 0 || length_units == 0) return;
+    // One column per block, at most kColumns (a long copy's blocks share them).
     const std::size_t blocks = std::max<std::size_t>(1, (std::size_t{length_units} + 15) / 16);
-    if (m_live.size() != blocks) m_live.assign(blocks, WaveformColumn{{0, 0}, {0, 0}, false});
+    const std::size_t columns = std::min(blocks, kColumns);
+    if (m_live.size() != columns) m_live.assign(columns, WaveformColumn{{0, 0}, {0, 0}, false});
     const std::size_t width = qal::sampleBytes(format);
     if (pcm.empty() && !block.empty()) {
         // A raw copy: decoded here for the picture only.
@@ -630,8 +632,8 @@ void RecordingView::copyBlock(std::span<const std::uint8_t> block, std::span<con
     if (frames > 0) {
         WaveformOverview summary(frames, 1, width);
         summary.add(pcm);
-        const std::size_t index = std::min<std::size_t>(blocks - 1, (units_received - 1) / 16);
-        unite(m_live[index], summary.columns()[0]);
+        const std::size_t block = std::min<std::size_t>(blocks - 1, (units_received - 1) / 16);
+        unite(m_live[static_cast<std::size_t>(std::uint64_t{block} * columns / blocks)], summary.columns()[0]);
     }
     m_liveFrames += frames;
 }

@@ -7,8 +7,8 @@
 // The overview of a whole recording is computed off the GUI thread: first a quick look (a
 // few hundred frames of every column), then the exact overview from left to right, shown as
 // it grows; the GUI thread only draws. A recording being copied is shown block by block as
-// the copy's data arrives (each data block's frames summed up on arrival; the x axis is the
-// share of the device's data received).
+// the copy's data arrives (each data block's frames summed up on arrival into one of at most
+// kColumns columns; the x axis is the share of the device's data received).
 //
 // Sources: a WAV file the utility wrote (RF64 as well), a raw .HEX copy (decoded with the data
 // format chosen in the view, since the file does not carry it, into a temporary WAV file that
