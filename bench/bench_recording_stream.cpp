@@ -215,8 +215,8 @@ int clientCopy(std::uint16_t port, const char* outPath, const std::string& form)
 // ---- the comparison --------------------------------------------------------------------------
 
 struct Run {
-    double device = 0;   // device-observed job time, s
-    double peakMb = 0;   // peak resident memory of the process, MB
+    double device = 0;  // device-observed job time, s
+    double peakMb = 0;  // peak resident memory of the process, MB
     std::uint64_t exchanges = 0;
 };
 
@@ -308,8 +308,8 @@ int main(int argc, char** argv) {
             const char* option;
             const char* file;
         };
-        for (const Form& form : {Form{"raw", "--raw", "File0.HEX"}, Form{"wav", "", "File0.WAV"},
-                                 Form{"flac", "--flac", "File0.FLAC"}}) {
+        for (const Form& form :
+             {Form{"raw", "--raw", "File0.HEX"}, Form{"wav", "", "File0.WAV"}, Form{"flac", "--flac", "File0.FLAC"}}) {
             std::vector<std::string> utility = {cli, "--device", address, "recorder", "copy", "0", "-o", folder};
             if (*form.option) utility.push_back(form.option);
             std::vector<double> ut, ct, um, cm;

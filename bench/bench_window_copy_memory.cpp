@@ -82,10 +82,10 @@ int main(int argc, char** argv) {
 
     QProcess sim;
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(QStringLiteral(POCKET_SIM_BIN),
-              {QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QStringLiteral("0"),
-               QStringLiteral("--no-builtin-recordings"), QStringLiteral("--long-recording"),
-               QString::number(minutes)});
+    sim.start(
+        QStringLiteral(POCKET_SIM_BIN),
+        {QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QStringLiteral("0"),
+         QStringLiteral("--no-builtin-recordings"), QStringLiteral("--long-recording"), QString::number(minutes)});
     quint16 port = 0;
     static const QRegularExpression ready(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
     QByteArray out;
@@ -118,11 +118,13 @@ int main(int argc, char** argv) {
     const double afterCopy = peakMb();
     waitUntil([&] { return window.RV_Recording->overviewComplete(); }, 3600000);
     const double overviewSeconds = clock.elapsed() / 1000.0 - copySeconds;
-    const QString file = QDir(folder.path()).filePath(flac ? QStringLiteral("File0.FLAC") : QStringLiteral("File0.WAV"));
-    std::printf("%d min %s: %s; file %.1f MB; resident before %.1f MB, peak after the copy %.1f MB, after the "
-                "overview %.1f MB; copy %.1f s, overview %.1f s\n",
-                minutes, flac ? "FLAC" : "WAV", qPrintable(dialogs.last), QFileInfo(file).size() / 1e6, before,
-                afterCopy, peakMb(), copySeconds, overviewSeconds);
+    const QString file =
+        QDir(folder.path()).filePath(flac ? QStringLiteral("File0.FLAC") : QStringLiteral("File0.WAV"));
+    std::printf(
+        "%d min %s: %s; file %.1f MB; resident before %.1f MB, peak after the copy %.1f MB, after the "
+        "overview %.1f MB; copy %.1f s, overview %.1f s\n",
+        minutes, flac ? "FLAC" : "WAV", qPrintable(dialogs.last), QFileInfo(file).size() / 1e6, before, afterCopy,
+        peakMb(), copySeconds, overviewSeconds);
     sim.kill();
     sim.waitForFinished(3000);
     return 0;

@@ -35,8 +35,7 @@ bool RecordingWriter::begin(std::uint8_t format, std::uint64_t length_units, con
     m_failed = false;
     m_error.clear();
     switch (m_form) {
-    case Form::Raw:
-        return true;
+    case Form::Raw: return true;
     case Form::Wav: {
         std::vector<std::uint8_t> header;
         m_plainHeader = plainWavHeaderFits(decodedBytesBound(length_units));
@@ -80,15 +79,14 @@ bool RecordingWriter::add(std::span<const std::uint8_t> bytes) {
     const FlacStatus status = m_flac ? m_flac->addPcm(bytes) : FlacStatus::NotStarted;
     if (status == FlacStatus::Ok) return true;
     if (status == FlacStatus::SinkFailed) return fail(m_file.errorString());
-    return fail(QStringLiteral("The FLAC encoder failed: %1").arg(m_flac ? QString::fromStdString(m_flac->error())
-                                                                         : QStringLiteral("not started")));
+    return fail(QStringLiteral("The FLAC encoder failed: %1")
+                    .arg(m_flac ? QString::fromStdString(m_flac->error()) : QStringLiteral("not started")));
 }
 
 bool RecordingWriter::finish() {
     if (m_failed) return false;
     switch (m_form) {
-    case Form::Raw:
-        return m_file.flush() || fail(m_file.errorString());
+    case Form::Raw: return m_file.flush() || fail(m_file.errorString());
     case Form::Wav: {
         // The data chunk is padded to an even size (a 3-byte sample frame count that is odd
         // never happens: every frame is 6 or 8 bytes).

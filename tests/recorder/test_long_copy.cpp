@@ -46,8 +46,8 @@ TEST(LongCopy, AnHourPassesFourGigabytesAsRf64) {
     if (!longTestsWanted()) GTEST_SKIP() << "set QAL_LONG_TESTS=1 to copy an hour (4.4 GB written)";
     if (!test::haveSox()) GTEST_SKIP() << "sox is not installed";
     // An hour at 163840 samples/s of 32-bit samples: about 4.7 GB of samples.
-    test::SimProcess sim({QStringLiteral("--no-builtin-recordings"), QStringLiteral("--long-recording"),
-                          QStringLiteral("60")});
+    test::SimProcess sim(
+        {QStringLiteral("--no-builtin-recordings"), QStringLiteral("--long-recording"), QStringLiteral("60")});
     ASSERT_TRUE(sim.started());
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
