@@ -15,3 +15,12 @@ target_link_libraries(bench_recording_overview PRIVATE qalgui)
 # FLAC export against WAV export of the same decoded recording.
 add_executable(bench_recording_export bench_recording_export.cpp)
 target_link_libraries(bench_recording_export PRIVATE qallink benchmark::benchmark)
+
+# Streamed copies: the command line against a minimal blocking client of its own (no code of
+# the utility's), raw, WAV and FLAC, on the wire benchmarks' tiny device; time and peak memory.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(BENCH_FLACPP REQUIRED IMPORTED_TARGET flac++)
+add_executable(bench_recording_stream bench_recording_stream.cpp)
+target_link_libraries(bench_recording_stream PRIVATE benchwiredevice PkgConfig::BENCH_FLACPP)
+add_dependencies(bench_recording_stream qal-pocket)
+target_compile_definitions(bench_recording_stream PRIVATE QAL_POCKET_BIN="$<TARGET_FILE:qal-pocket>")

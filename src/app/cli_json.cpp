@@ -4,6 +4,7 @@
 #include "app/cli_context.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 
@@ -31,6 +32,15 @@ QJsonObject writtenFile(const QString& path, const QByteArray& content) {
     return {{QStringLiteral("file"), QFileInfo(path).absoluteFilePath()},
             {QStringLiteral("bytes"), static_cast<qint64>(content.size())},
             {QStringLiteral("sha256"), sha256Hex(content)}};
+}
+
+QJsonObject writtenFile(const QString& path) {
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) return {};
+    return {{QStringLiteral("file"), QFileInfo(path).absoluteFilePath()},
+            {QStringLiteral("bytes"), file.size()},
+            {QStringLiteral("sha256"), QString::fromLatin1(hash.result().toHex())}};
 }
 
 JobResult::JobResult(const char* command) {

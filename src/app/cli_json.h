@@ -31,6 +31,9 @@ QString sha256Hex(const QByteArray& bytes);
 
 // A file written: its absolute path, size and SHA-256.
 QJsonObject writtenFile(const QString& path, const QByteArray& content);
+// The same for a file read back from `path` in pieces (any size in little memory); empty when
+// it cannot be read.
+QJsonObject writtenFile(const QString& path);
 
 // The result of one job: command name, ok, exit code, duration since `clock` started, and
 // the message a person would have read on standard output.

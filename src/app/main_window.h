@@ -10,6 +10,7 @@
 #include "link/operation.h"
 
 #include <QByteArray>
+#include <QTemporaryFile>
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
@@ -304,8 +305,11 @@ public:
 
     // ---- state ---------------------------------------------------------------------------
     // The memory image or the recording being copied; File > Save on the Recorder page saves
-    // whatever it holds as a memory file.
+    // whatever it holds as a memory file. A recording copy empties it and keeps the recording in
+    // `WorkRecording`, a temporary file, which stands for the stream while the stream is empty
+    // (a memory file opened or slots read later take the stream's place again).
     QByteArray WorkStream;
+    std::shared_ptr<QTemporaryFile> WorkRecording;
     FileDialogSettings OD_App;
     FileDialogSettings SD_Datei;
     QColor CD_Rahmen = Qt::black;  // the frame colour

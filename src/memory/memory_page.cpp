@@ -405,6 +405,7 @@ void TFMain::openMemoryFile() {
     showSource(LB_Speicher, QFileInfo(*path).fileName());
     clearComparison();
     WorkStream = content;
+    WorkRecording.reset();
     const auto rows = memoryFileRows(imageBytes(WorkStream), numberSeparators(QLocale()));
     for (std::size_t n = 1; n <= kSlotCount; ++n) SG_SpeicherCells->showRow(int(n), rows[n - 1]);
     B_Speichern->setEnabled(true);
@@ -466,7 +467,19 @@ void TFMain::saveMemoryFile() {
 
     // Written next to the file and renamed over it: a failed save leaves the old file as it was.
     QSaveFile file(*path);
-    const bool saved = file.open(QIODevice::WriteOnly) && file.write(WorkStream) == WorkStream.size() && file.commit();
+    bool saved = file.open(QIODevice::WriteOnly);
+    if (WorkStream.isEmpty() && WorkRecording) {
+        // The recording a copy left in the stream, from its temporary file a piece at a time.
+        QFile recording(WorkRecording->fileName());
+        saved = saved && recording.open(QIODevice::ReadOnly);
+        while (saved && !recording.atEnd()) {
+            const QByteArray piece = recording.read(qint64{1} << 20);
+            saved = !piece.isEmpty() && file.write(piece) == piece.size();
+        }
+    } else {
+        saved = saved && file.write(WorkStream) == WorkStream.size();
+    }
+    saved = saved && file.commit();
     if (!saved) {
         const QString reason = file.errorString();
         file.cancelWriting();

@@ -10,14 +10,12 @@
 #include "app/cli_commands.h"
 #include "app/cli_json.h"
 #include "recorder/delta_codec.h"
-#include "recorder/flac_file.h"
 #include "recorder/recorder_items.h"
 #include "recorder/recorder_operations.h"
 #include "recorder/wav_header.h"
 
 #include <QDir>
 #include <QJsonArray>
-#include <QTemporaryDir>
 
 #include <qcoro/qcorotask.h>
 
@@ -107,27 +105,9 @@ struct CopyJob {
     JobResult& json;
 };
 
-// Encodes the decoded recording in the work stream (a WAV file) as FLAC into `path`; false
-// with the reason in `error`.
-bool writeFlac(const CopyJob& job, const QString& path, const QString& title, QString* error) {
-    const std::uint8_t format = job.recorder.RecordingFormat;
-    const std::size_t frameBytes = 2 * sampleBytes(format);
-    std::span<const std::uint8_t> pcm(reinterpret_cast<const std::uint8_t*>(job.workStream.constData()),
-                                      static_cast<std::size_t>(job.workStream.size()));
-    pcm = pcm.subspan(std::min(pcm.size(), kWavHeaderBytes));
-    if (const std::size_t rest = pcm.size() % frameBytes; rest != 0) {
-        job.context.err << QStringLiteral(
-                               "%1: the last %2 bytes do not make a sample of both channels; FLAC leaves them out.")
-                               .arg(QFileInfo(path).fileName())
-                               .arg(rest)
-                        << Qt::endl;
-        pcm = pcm.first(pcm.size() - rest);
-    }
-    if (QString reason = writeFlacFile(path, pcm, format, title); !reason.isEmpty()) {
-        *error = reason;
-        return false;
-    }
-    const WavRate rate = wavRateFor(format);
+// Says that a FLAC file of 32-bit samples lies outside the streamable subset.
+void noteFlacSubset(const CopyJob& job, const QString& path) {
+    const WavRate rate = wavRateFor(job.recorder.RecordingFormat);
     if (rate.bits_per_sample > 24)
         job.context.err << QStringLiteral(
                                "%1: %2-bit samples lie outside FLAC's streamable subset; players that "
@@ -135,7 +115,6 @@ bool writeFlac(const CopyJob& job, const QString& path, const QString& title, QS
                                .arg(QFileInfo(path).fileName())
                                .arg(rate.bits_per_sample)
                         << Qt::endl;
-    return true;
 }
 
 // What one copy goes into: its file, its line and its JSON entry.
@@ -215,10 +194,8 @@ bool reportCopy(CopyJob& job, CopyTarget& target, const OperationOutcome& outcom
     const QString line = job.named ? target.file + QStringLiteral(": ") + outcome.text : outcome.text;
     if (outcome.ok) {
         if (asJson) {
-            QFile written(target.path);
             target.entry.insert(QStringLiteral("skipped"), false);
-            if (written.open(QIODevice::ReadOnly)) {
-                const QJsonObject facts = writtenFile(target.path, written.readAll());
+            if (const QJsonObject facts = writtenFile(target.path); !facts.isEmpty()) {
                 target.entry.insert(QStringLiteral("bytes"), facts.value(QStringLiteral("bytes")));
                 target.entry.insert(QStringLiteral("sha256"), facts.value(QStringLiteral("sha256")));
             }
@@ -246,31 +223,13 @@ QCoro::Task<bool> copyOne(CopyJob& job, std::uint32_t row) {
         co_return true;
     }
 
-    // A FLAC copy is decoded into a WAV file of a folder of its own first; only the FLAC
-    // file reaches the target folder.
-    std::optional<QTemporaryDir> scratch;
-    if (job.flac) {
-        scratch.emplace();
-        if (!scratch->isValid()) {
-            context.err << QStringLiteral("%1: no temporary folder for the decoded copy. %2")
-                               .arg(target.file, scratch->errorString())
-                        << Qt::endl;
-            co_return false;
-        }
-    }
-    // Worked out before the await: GCC 12 mishandles a conditional's temporary in a co_await.
-    const QString into = scratch ? scratch->path() : job.folder;
     OperationOutcome outcome;
     {
         const CopyProgress progress(context, recorder, target.file);
-        outcome = co_await recorder.copyRecording(row, into);
+        outcome = co_await recorder.copyRecording(row, job.folder);
     }
     context.endProgress();
-    if (outcome.ok && job.flac) {
-        QString error;
-        if (!writeFlac(job, target.path, recorder.names.value(static_cast<qsizetype>(row)), &error))
-            outcome = OperationOutcome{false, state::kFileError, error, EndKind::FileError, error};
-    }
+    if (outcome.ok && job.flac) noteFlacSubset(job, target.path);
     co_return reportCopy(job, target, outcome);
 }
 
@@ -317,7 +276,9 @@ QCoro::Task<int> runCopy(CliContext& context) {
     if (!co_await recorderJob.session.open()) co_return done(kExitFailed);
     RecorderOperations recorder(recorderJob.session.link(), recorderJob.workStream);
     const bool raw = options.raw;
+    const bool flac = options.flac;
     recorder.decompress = [raw] { return !raw; };
+    recorder.flac = [flac] { return flac; };
     CopyJob job{context,        recorder,     recorderJob.workStream,
                 options.folder, options.flac, context.parser.isSet(kSkipExisting),
                 options.all,    json};

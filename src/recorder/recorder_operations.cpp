@@ -4,16 +4,15 @@
 #include "link/code_page.h"
 #include "link/device_link.h"
 #include "recorder/delta_codec.h"
-#include "recorder/flac_file.h"
 #include "recorder/recorder_items.h"
+#include "recorder/recording_writer.h"
 #include "recorder/wav_header.h"
 
 #include <QDir>
 #include <QLocale>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
-#include <algorithm>
-#include <new>
 #include <vector>
 
 namespace qal {
@@ -24,9 +23,6 @@ constexpr int kWaitingForReply = state::kBusy;  // list: waiting; copy: header o
 constexpr int kReady = state::kDone;            // list: an entry arrived; copy: waiting
 constexpr int kBlockRefused = state::kRefused;
 constexpr int kNoData = state::kNoData;
-constexpr std::uint64_t kReserveLimitBytes = std::uint64_t{256} << 20;
-
-std::uint8_t* bytesOf(QByteArray& stream) { return reinterpret_cast<std::uint8_t*>(stream.data()); }
 
 }  // namespace
 
@@ -100,6 +96,15 @@ Decoded RecorderOperations::listEntryReply(ByteSpan item) {
 
 // ---- Copy File ----------------------------------------------------------------------------
 
+// The files of a copy: the target through QSaveFile and, for the window, the work copy.
+struct RecorderOperations::Targets {
+    explicit Targets(const QString& path) : file(path) {}
+    QSaveFile file;
+    std::unique_ptr<RecordingWriter> writer;
+    std::shared_ptr<QTemporaryFile> work;
+    std::unique_ptr<RecordingWriter> workWriter;
+};
+
 QCoro::Task<OperationOutcome> RecorderOperations::copyRecording(std::uint32_t row, const QString& folder) {
     m_copyPath.clear();
     // The route is fixed here: the choices may change while the copy runs.
@@ -121,6 +126,7 @@ QCoro::Task<OperationOutcome> RecorderOperations::copyRecording(std::uint32_t ro
                           {}});
     }
     m_workStream = QByteArray();
+    m_workCopy.reset();
     QString name = QString::fromStdString(recordingFileName(row, m_route.decompress));
     if (m_route.flac) name = name.section(QLatin1Char('.'), 0, 0) + QStringLiteral(".FLAC");
     const QString path = QDir(folder).filePath(name);
@@ -133,16 +139,128 @@ QCoro::Task<OperationOutcome> RecorderOperations::copyRecording(std::uint32_t ro
     BytesWritten = 0;
     UnitsReceived = 0;
     RecordingLength = 0;
-    m_wavHeaderWritten = false;
+    m_rf64 = false;
+    if (const auto refused = openTargets(path)) co_return finish(*refused);
     reportProgress(100, 100);  // full until the first data block arrives
     setBusy(true);
     attachRecorderDecoders();
-    co_return finish(co_await copyExchanges(built.bytes, path, title));
+    OperationOutcome outcome = co_await copyExchanges(built.bytes, title);
+    // A copy that did not complete lets go of its files here: QSaveFile removes its temporary
+    // file and leaves an existing one as it was.
+    m_targets.reset();
+    m_arrived.clear();
+    m_arrived.shrink_to_fit();
+    co_return finish(std::move(outcome));
 }
 
-QCoro::Task<OperationOutcome> RecorderOperations::copyExchanges(RecorderRequest request, QString path, QString title) {
+std::optional<OperationOutcome> RecorderOperations::openTargets(const QString& path) {
+    m_targets = std::make_unique<Targets>(path);
+    m_headerArrived = false;
+    m_started = false;
+    m_arrived.clear();
+    m_storeError.clear();
+    const auto cannot = [](const QString& shown, const QString& reason) {
+        const QString text =
+            QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(shown), reason);
+        return OperationOutcome{false, state::kFileError, text, EndKind::FileError, reason};
+    };
+    if (!m_targets->file.open(QIODevice::WriteOnly)) {
+        const QString reason = m_targets->file.errorString();
+        m_targets.reset();
+        return cannot(path, reason);
+    }
+    const RecordingWriter::Form form = !m_route.decompress ? RecordingWriter::Form::Raw
+                                       : m_route.flac      ? RecordingWriter::Form::Flac
+                                                           : RecordingWriter::Form::Wav;
+    m_targets->writer = std::make_unique<RecordingWriter>(m_targets->file, form);
+    if (keepWorkCopy) {
+        auto work = std::make_shared<QTemporaryFile>(
+            QDir(QDir::tempPath())
+                .filePath(QStringLiteral("qal-pocket-recording-XXXXXX") +
+                          (m_route.decompress ? QStringLiteral(".wav") : QStringLiteral(".hex"))));
+        if (!work->open()) {
+            const QString reason = work->errorString();
+            m_targets.reset();
+            return cannot(QDir::tempPath(), reason);
+        }
+        m_targets->work = work;
+        m_targets->workWriter = std::make_unique<RecordingWriter>(
+            *work, m_route.decompress ? RecordingWriter::Form::Wav : RecordingWriter::Form::Raw);
+    }
+    return std::nullopt;
+}
+
+bool RecorderOperations::storeArrived(const QString& title) {
+    Targets& targets = *m_targets;
+    if (m_headerArrived) {
+        m_headerArrived = false;
+        // A second file header in one copy: not one recording.
+        if (m_started) return false;
+        m_started = true;
+        if (!targets.writer->begin(RecordingFormat, RecordingLength, title)) {
+            m_storeError = targets.writer->error();
+            return false;
+        }
+        if (targets.workWriter && !targets.workWriter->begin(RecordingFormat, RecordingLength, title)) {
+            m_storeError = targets.workWriter->error();
+            return false;
+        }
+    }
+    for (std::size_t at = 0; at + kDataBlockBytes <= m_arrived.size(); at += kDataBlockBytes) {
+        const ByteSpan block(m_arrived.data() + at, kDataBlockBytes);
+        std::span<const std::uint8_t> stored = block;
+        std::span<const std::uint8_t> pcm;
+        if (m_route.decompress) {
+            m_pcm.resize(kDecodeBufferBytes);
+            const DecodeResult result = DecodeDataBlock(block, RecordingFormat, std::span<std::uint8_t>(m_pcm));
+            if (result.status != DecodeStatus::Ok) return false;
+            pcm = std::span<const std::uint8_t>(m_pcm.data(), result.bytes_written);
+            stored = pcm;
+        }
+        if (!targets.writer->add(stored)) {
+            m_storeError = targets.writer->error();
+            return false;
+        }
+        if (targets.workWriter && !targets.workWriter->add(stored)) {
+            m_storeError = targets.workWriter->error();
+            return false;
+        }
+        BytesWritten += stored.size();
+        if (blockStored) blockStored(block, pcm);
+    }
+    m_arrived.clear();
+    return true;
+}
+
+bool RecorderOperations::finishTargets() {
+    Targets& targets = *m_targets;
+    if (!targets.writer->finish()) {
+        m_storeError = targets.writer->error();
+        return false;
+    }
+    if (targets.workWriter && !targets.workWriter->finish()) {
+        m_storeError = targets.workWriter->error();
+        return false;
+    }
+    if (!targets.file.commit()) {
+        m_storeError = QStringLiteral("Cannot create file \"%1\". %2")
+                           .arg(QDir::toNativeSeparators(m_copyPath), targets.file.errorString());
+        return false;
+    }
+    m_rf64 = targets.writer->isRf64();
+    m_workCopy = targets.work;
+    return true;
+}
+
+QCoro::Task<OperationOutcome> RecorderOperations::copyExchanges(RecorderRequest request, QString title) {
     const auto readError = [](int endState) {
         return OperationOutcome{false, endState, QStringLiteral("Error on reading file!"), EndKind::Refused, {}};
+    };
+    // A file that refused what was stored: its text, or (nothing was refused by a file) the
+    // data could not be decoded.
+    const auto storeFailed = [this, &readError] {
+        if (m_storeError.isEmpty()) return readError(state::kDone);
+        return OperationOutcome{false, state::kFileError, m_storeError, EndKind::FileError, m_storeError};
     };
     ExchangeRule rule;
     rule.waitValue = kReady;
@@ -168,40 +286,21 @@ QCoro::Task<OperationOutcome> RecorderOperations::copyExchanges(RecorderRequest 
             continue;
         }
         if (isCopyComplete(UnitsReceived, RecordingLength)) break;
+        // The next request goes out first; what arrived is stored while the device answers.
         auto pending = m_link.exchange(request, rule);
+        const bool stored = storeArrived(title);
         if (const auto rate = compressionRate(BytesWritten, UnitsReceived))
             reportCaption(QString::fromStdString(compressionRateCaption(*rate, decimalSeparator.toStdString())));
         answer = co_await pending;
+        if (!stored) co_return storeFailed();
     }
 
     reportProgress(100, 100);
-    // The stream must hold exactly what this copy put there: something else may have
-    // replaced it while the copy waited (a memory file opened meanwhile).
-    const qint64 expected = (m_wavHeaderWritten ? static_cast<qint64>(kWavHeaderBytes) : 0) + qint64{BytesWritten};
-    if (m_workStream.size() != expected || (m_wavHeaderWritten && !m_workStream.startsWith("RIFF")))
-        co_return readError(state::kDone);
-    if (m_route.decompress &&
-        (!m_wavHeaderWritten ||
-         CompleteWavHeader({bytesOf(m_workStream), static_cast<std::size_t>(m_workStream.size())}) !=
-             WavCompletion::Completed)) {
-        // No header to complete, or more than a WAV file can describe.
-        co_return readError(state::kDone);
-    }
-    const QString loaded = QStringLiteral("File loaded successfully!");
-    if (m_route.flac) {
-        const QString error =
-            writeFlacFile(path, {bytesOf(m_workStream) + kWavHeaderBytes, static_cast<std::size_t>(BytesWritten)},
-                          RecordingFormat, title);
-        if (!error.isEmpty()) co_return OperationOutcome{false, state::kFileError, error, EndKind::FileError, error};
-        co_return OperationOutcome{true, state::kDone, loaded, EndKind::Done, {}};
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(m_workStream) != m_workStream.size() || !file.commit()) {
-        const QString text =
-            QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString());
-        co_return OperationOutcome{false, state::kFileError, text, EndKind::FileError, file.errorString()};
-    }
-    co_return OperationOutcome{true, state::kDone, loaded, EndKind::Done, {}};
+    if (!storeArrived(title)) co_return storeFailed();
+    // No file header: nothing to complete.
+    if (!m_started) co_return readError(state::kDone);
+    if (!finishTargets()) co_return storeFailed();
+    co_return OperationOutcome{true, state::kDone, QStringLiteral("File loaded successfully!"), EndKind::Done, {}};
 }
 
 Decoded RecorderOperations::fileHeaderReply(ByteSpan item) {
@@ -210,61 +309,22 @@ Decoded RecorderOperations::fileHeaderReply(ByteSpan item) {
     RecordingFormat = header.format;
     UnitsReceived = 0;
     RecordingLength = header.length_units;
-    try {
-        // Room for the recording as sent; a decoded copy grows beyond it as needed.
-        m_workStream.reserve(static_cast<qsizetype>(std::min<std::uint64_t>(
-            std::uint64_t{RecordingLength} * kDeviceUnitBytes + kWavHeaderBytes, kReserveLimitBytes)));
-    } catch (const std::bad_alloc&) {
-        // Only a hint: the stream grows block by block instead.
-    }
-    m_wavHeaderWritten = false;
-    if (m_route.decompress) {
-        std::vector<std::uint8_t> wav;
-        try {
-            WriteWavHeader(wav, RecordingFormat, RecordingLength);
-            m_workStream.append(reinterpret_cast<const char*>(wav.data()), static_cast<qsizetype>(wav.size()));
-            m_wavHeaderWritten = true;
-        } catch (const std::bad_alloc&) {
-            // Ignored here; the copy goes on but is not saved without its header.
-            m_wavHeaderWritten = false;
-        }
-    }
+    // The files start with the header the job writes once the next request is out; blocks of
+    // an earlier header are not this recording's.
+    m_headerArrived = true;
+    m_arrived.clear();
     return Decoded::setState(kWaitingForReply);
-}
-
-bool RecorderOperations::appendDecoded(ByteSpan data) {
-    const qsizetype old = m_workStream.size();
-    try {
-        m_workStream.resize(old + static_cast<qsizetype>(kDecodeBufferBytes));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    const DecodeResult result = DecodeDataBlock(
-        data, RecordingFormat, std::span<std::uint8_t>(bytesOf(m_workStream) + old, kDecodeBufferBytes));
-    m_workStream.resize(old + static_cast<qsizetype>(result.bytes_written));
-    BytesWritten += static_cast<std::uint32_t>(result.bytes_written);
-    return result.status == DecodeStatus::Ok;
-}
-
-bool RecorderOperations::appendRaw(ByteSpan data) {
-    try {
-        m_workStream.append(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    BytesWritten += static_cast<std::uint32_t>(data.size());
-    return true;
 }
 
 Decoded RecorderOperations::dataBlockReply(ByteSpan item) {
     const DataBlock block = parseDataBlock(item);
     // Fewer than 4096 data bytes in the frame: nothing past the payload is read, nothing is
-    // appended, and the job ends.
+    // kept, and the job ends.
     if (block.status != ItemStatus::Ok) return Decoded::end();
     int answer = kBlockRefused;
-    if (isBlockInSequence(block.sequence_units, UnitsReceived)) {
-        const bool stored = m_route.decompress ? appendDecoded(block.data) : appendRaw(block.data);
-        answer = stored ? kWaitingForReply : kBlockRefused;
+    if (isBlockInSequence(block.sequence_units, UnitsReceived) && block.data.size() == kDataBlockBytes) {
+        m_arrived.insert(m_arrived.end(), block.data.begin(), block.data.end());
+        answer = kWaitingForReply;
     }
     UnitsReceived += kUnitsPerDataBlock;
     if (const auto percent = copyProgressPercent(UnitsReceived, RecordingLength)) reportProgress(*percent, 100);

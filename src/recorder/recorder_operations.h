@@ -11,10 +11,12 @@
 //
 // The replies are decoded by the link's recorder routing, which hands the list entries, file
 // headers and data blocks to the decoders a job attaches while it runs; those fill the
-// recorder state and append the recording to the work stream (decoded into WAV samples or as
-// received), and tell the exchange what came (`Decoded`). A
-// finished copy is written through QSaveFile: a failed or cancelled copy never leaves a file
-// behind and never touches an existing one.
+// recorder state and keep each data block that arrived, and tell the exchange what came
+// (`Decoded`). The job stores a block into its file once the next request is on its way
+// (recording_writer.h: as received, decoded into a WAV file, or encoded as FLAC), so the file
+// grows at the wire's pace and a copy of any length takes the same memory. The file is a
+// QSaveFile from the first request on: a failed or cancelled copy never leaves a file (nor a
+// temporary one) behind and never touches an existing one.
 //
 // No widgets here: the window and the command line bind the operation contract
 // (link/operation.h): busyChanged from the first send until the end of a job, the copy's
@@ -34,16 +36,23 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 #include <functional>
+#include <optional>
+
+class QTemporaryFile;
 
 namespace qal {
 
 class RecorderOperations final : public Operation {
     Q_OBJECT
 public:
-    // `workStream` receives the recording being copied (the window's `WorkStream`).
+    // `workStream` is the window's `WorkStream`: a copy empties it (the recording it copies is
+    // kept in a temporary file instead, see `keepWorkCopy`).
     RecorderOperations(DeviceLink& link, QByteArray& workStream, QObject* parent = nullptr);
     ~RecorderOperations() override;
     RecorderOperations(const RecorderOperations&) = delete;
@@ -58,12 +67,19 @@ public:
     std::function<bool()> flac = [] { return false; };
     // The decimal separator of the rate caption (the user's, by default).
     QString decimalSeparator;
+    // Whether a copy also keeps the recording in a temporary file, the window's work stream
+    // (File > Save on the Recorder page saves it): the WAV file for a decoded copy (FLAC too),
+    // the blocks as received for a raw one. Off for the command line.
+    bool keepWorkCopy = false;
+    // Called for each data block as it is stored, with the block as received and its decoded
+    // samples (empty for a raw copy): the window draws the copy while it arrives.
+    std::function<void(std::span<const std::uint8_t> block, std::span<const std::uint8_t> pcm)> blockStored;
 
     // ---- recorder state ------------------------------------------------------------------
     std::uint8_t RecordingFormat = 0;
     std::uint32_t RecordingLength = 0;  // in 256-byte units
     std::uint32_t UnitsReceived = 0;
-    std::uint32_t BytesWritten = 0;
+    std::uint64_t BytesWritten = 0;  // stored so far: samples (decoded) or blocks (raw)
     // The names of the last list, in row order (as received, empty names empty).
     QStringList names;
 
@@ -78,10 +94,16 @@ public:
     //   `OperationState`   the device or the data failed; text is the outcome text; no file
     //   kFileError         the file could not be written; text is the file layer's error
     //   kNoConnection, kNotSent   nothing was sent (no connection, a row the request cannot carry)
-    // With `flac` the file is "File<row>.FLAC"; the stream still holds the WAV afterwards.
+    // With `flac` the file is "File<row>.FLAC"; the work copy (`keepWorkCopy`) holds the WAV.
+    // A decoded copy whose samples pass 4 GiB is an RF64 file (see wav_header.h).
     QCoro::Task<OperationOutcome> copyRecording(std::uint32_t row, const QString& folder);
     // The target path of the last copy (empty when it was refused before it was formed).
     const QString& copyPath() const { return m_copyPath; }
+    // The work copy of the last copy that completed (with `keepWorkCopy`), else null; a new
+    // copy lets go of it when it starts.
+    std::shared_ptr<QTemporaryFile> workCopy() const { return m_workCopy; }
+    // Whether the last decoded copy's WAV file is RF64.
+    bool copyIsRf64() const { return m_rf64; }
 
     // How a copy goes into its file, taken from `decompress` and `flac` when it starts and kept
     // to its end: the header, every block and the file written follow it, so the file always
@@ -107,15 +129,28 @@ signals:
 private:
     void attachRecorderDecoders();
     // The copy's exchanges, from the first request to the file written.
-    QCoro::Task<OperationOutcome> copyExchanges(RecorderRequest request, QString path, QString title);
-    bool appendDecoded(ByteSpan data);
-    bool appendRaw(ByteSpan data);
+    QCoro::Task<OperationOutcome> copyExchanges(RecorderRequest request, QString title);
+    // Opens the copy's files; the outcome's text when one cannot be opened.
+    std::optional<OperationOutcome> openTargets(const QString& path);
+    // Stores what arrived since the last call (the file header starts the files, each block
+    // goes into them); false when a file refused (its text in `m_storeError`).
+    bool storeArrived(const QString& title);
+    // Completes and commits the files.
+    bool finishTargets();
 
+    struct Targets;
     DeviceLink& m_link;
     QByteArray& m_workStream;
-    bool m_wavHeaderWritten = false;  // the last file header's WAV header is in the stream
     QString m_copyPath;
     CopyRoute m_route;
+    std::unique_ptr<Targets> m_targets;  // the files of the copy that runs
+    std::shared_ptr<QTemporaryFile> m_workCopy;
+    bool m_headerArrived = false;         // a file header arrived and the files are not started yet
+    bool m_started = false;               // the files are started
+    std::vector<std::uint8_t> m_arrived;  // data blocks arrived and not yet stored, in order
+    std::vector<std::uint8_t> m_pcm;      // one block's decoded samples
+    QString m_storeError;
+    bool m_rf64 = false;
 };
 
 // The 28-byte name field in the device's 8-bit code page (Windows-1252) as text.

@@ -255,6 +255,13 @@ void TFMain::buildRecorderPage() {
     m_recorder = new RecorderOperations(m_link, WorkStream, this);
     m_recorder->decompress = [this] { return CB_Deco->isChecked(); };
     m_recorder->flac = [this] { return CB_Flac->isChecked(); };
+    m_recorder->keepWorkCopy = true;
+    // Each block is summed up for the recording view as it is stored; the view shows them at the
+    // screen's pace (below).
+    m_recorder->blockStored = [this](std::span<const std::uint8_t> block, std::span<const std::uint8_t> pcm) {
+        RV_Recording->copyBlock(block, pcm, m_recorder->RecordingFormat, m_recorder->UnitsReceived,
+                                m_recorder->RecordingLength);
+    };
     bindJob(*m_recorder, [this] { return m_recorderJob; });
     connect(m_recorder, &RecorderOperations::listCleared, this, [this] {
         SG_Files->clearContents();
@@ -279,8 +286,8 @@ void TFMain::buildRecorderPage() {
     auto* view = new RecorderPageView(
         PB_Files, L_Deco,
         [this] {
-            RV_Recording->copyProgress(WorkStream, m_recorder->copyRoute().decompress, m_recorder->RecordingFormat,
-                                       m_recorder->UnitsReceived, m_recorder->RecordingLength);
+            RV_Recording->copyProgress(m_recorder->RecordingFormat, m_recorder->UnitsReceived,
+                                       m_recorder->RecordingLength);
         },
         page);
     connect(m_recorder, &Operation::progressChanged, view, [view](int percent, int) { view->postProgress(percent); });
@@ -377,15 +384,18 @@ void TFMain::B_FilesClick() {
         w.m_recorderJob = QStringLiteral("recording copy");
         w.RV_Recording->beginCopy(QStringLiteral("File%1").arg(row));
         view.begin(*w.m_recorder, true);
+        // The copy replaces the work stream's recording as well (with nothing when it fails).
+        w.WorkRecording.reset();
         const OperationOutcome outcome =
             co_await w.m_recorder->copyRecording(static_cast<std::uint32_t>(row), w.m_recorderFolder);
         view.end();
+        w.WorkRecording = w.m_recorder->workCopy();
         if (outcome.ok) {
             w.refreshRecorderFiles();
             const QString path = w.m_recorder->copyPath();
             const bool flac = w.m_recorder->copyRoute().flac;
             w.m_lastRawCopy = w.m_recorder->copyRoute().decompress ? QString() : path;
-            w.RV_Recording->showCopied(w.WorkStream, w.m_lastRawCopy.isEmpty(), w.m_recorder->RecordingFormat,
+            w.RV_Recording->showCopied(w.WorkRecording, w.m_lastRawCopy.isEmpty(), w.m_recorder->RecordingFormat,
                                        QFileInfo(path).fileName(),
                                        flac || !w.m_lastRawCopy.isEmpty() ? QString() : path);
         } else {

@@ -26,15 +26,20 @@ bool tagIs(std::span<const std::uint8_t> b, std::size_t at, const char (&tag)[5]
 
 RecordingWavParse parseRecordingWav(std::span<const std::uint8_t> head, std::uint64_t file_size) {
     RecordingWavParse result;
-    if (head.size() < 12 || !tagIs(head, 0, "RIFF") || !tagIs(head, 8, "WAVE")) {
+    if (head.size() < 12 || !(tagIs(head, 0, "RIFF") || tagIs(head, 0, "RF64")) || !tagIs(head, 8, "WAVE")) {
         result.problem = "not a RIFF/WAVE file";
         return result;
     }
+    const bool rf64 = tagIs(head, 0, "RF64");
+    std::uint64_t ds64Data = 0;  // the data size of an RF64 file's ds64 chunk
     bool haveFormat = false;
     for (std::size_t at = 12; at + 8 <= head.size();) {
         const std::uint64_t size = le(head, at + 4, 4);
         const std::size_t body = at + 8;
-        if (tagIs(head, at, "fmt ")) {
+        if (rf64 && tagIs(head, at, "ds64")) {
+            if (size < 16 || body + 16 > head.size()) break;
+            ds64Data = std::uint64_t{le(head, body + 8, 4)} | std::uint64_t{le(head, body + 12, 4)} << 32;
+        } else if (tagIs(head, at, "fmt ")) {
             if (size < 16 || body + 16 > head.size()) break;
             const std::uint32_t tag = le(head, body, 2);
             const std::uint32_t channels = le(head, body + 2, 2);
@@ -54,7 +59,8 @@ RecordingWavParse parseRecordingWav(std::span<const std::uint8_t> head, std::uin
         } else if (tagIs(head, at, "data")) {
             if (!haveFormat) break;
             const std::uint64_t rest = file_size > body ? file_size - body : 0;
-            const std::uint64_t bytes = (size == 0 || size > rest) ? rest : size;
+            const std::uint64_t stated = rf64 && size == 0xFFFFFFFFu ? ds64Data : size;
+            const std::uint64_t bytes = (stated == 0 || stated > rest) ? rest : stated;
             result.info.data_offset = body;
             result.info.frames = bytes / (2 * sampleBytes(result.info.format));
             result.ok = true;

@@ -5,7 +5,9 @@
 //
 // A WAV file the utility writes is RIFF/WAVE, linear PCM, two channels, 24-bit samples at
 // 40960 samples/s or 32-bit samples at 81920, 122880 or 163840 samples/s (see wav_header.h).
-// Other chunks before "data" are passed over. A data size of 0, or one past the end of the
+// Beyond 4 GiB of samples the file is RF64 (EBU Tech 3306): "RF64" in place of "RIFF" and a
+// "ds64" chunk whose 64-bit data size stands for the data chunk's 0xFFFFFFFF. Other chunks
+// before "data" (JUNK among them) are passed over. A data size of 0, or one past the end of the
 // file, stands for "to the end of the file" (a header never completed); a last frame cut
 // short is not counted.
 //

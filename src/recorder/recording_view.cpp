@@ -5,6 +5,7 @@
 #include "recorder/delta_codec.h"
 #include "recorder/recording_file.h"
 #include "recorder/recording_player.h"
+#include "recorder/recording_writer.h"
 #include "recorder/wav_header.h"
 
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QThreadPool>
 #include <QVBoxLayout>
 
@@ -179,14 +181,13 @@ void WaveformWidget::mouseMoveEvent(QMouseEvent* event) {
 
 struct RecordingView::Data {
     QString name;
+    QString path;        // the file read: a WAV file, or data blocks (`raw`)
     QString playPath;    // played as it is (a WAV or FLAC file)
     QString playFolder;  // a raw copy's playable WAV goes here
     std::uint8_t format = 0;
-    bool raw = false;               // `bytes` are data blocks to decode first
-    QByteArray held;                // keeps the window's stream alive
-    std::shared_ptr<QFile> mapped;  // keeps a mapped file alive
-    const std::uint8_t* bytes = nullptr;
-    std::size_t size = 0;
+    bool raw = false;                      // `path` holds data blocks to decode first
+    std::shared_ptr<QTemporaryFile> held;  // keeps the window's work copy alive
+    std::uint64_t dataOffset = 0;          // where the samples start in a WAV file
     std::uint64_t frames = 0;
 };
 
@@ -208,68 +209,107 @@ struct RecordingView::Job {
 
 namespace {
 
-// The playable form of decoded samples: a WAV file in `folder`. Empty when it cannot be
-// written (or is too large for a WAV file).
-QString writePlayableWav(const QString& folder, const QString& name, std::span<const std::uint8_t> pcm,
-                         std::uint8_t format) {
-    if (folder.isEmpty() || pcm.size() > 0xFFFFFFFFull - kWavHeaderBytes) return {};
-    std::vector<std::uint8_t> header;
-    WriteWavHeader(header, format, 0);
-    auto put = [&header](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) header[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    put(kWavRiffSizeOffset, static_cast<std::uint32_t>(pcm.size() + kWavHeaderBytes - 8));
-    put(kWavDataSizeOffset, static_cast<std::uint32_t>(pcm.size()));
+// Reads the header of the WAV file `file` (open): where its samples start and how many frames
+// it holds.
+RecordingWavParse readWavHeader(QFile& file) {
+    const QByteArray head = file.read(4096);
+    return parseRecordingWav({reinterpret_cast<const std::uint8_t*>(head.constData()), std::size_t(head.size())},
+                             static_cast<std::uint64_t>(file.size()));
+}
+
+// The playable form of a raw copy: its blocks decoded into a WAV file in `folder`, a piece at a
+// time. Empty when it cannot be written.
+QString writePlayableWav(const std::shared_ptr<RecordingView::Job>& job, const QString& folder, const QString& name,
+                         const QString& rawPath, std::uint8_t format) {
+    QFile raw(rawPath);
+    if (folder.isEmpty() || !raw.open(QIODevice::ReadOnly)) return {};
     const QString path = QDir(folder).filePath(QFileInfo(name).completeBaseName() + QStringLiteral(".wav"));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char*>(header.data()), static_cast<qint64>(header.size())) !=
-            qint64(header.size()) ||
-        file.write(reinterpret_cast<const char*>(pcm.data()), static_cast<qint64>(pcm.size())) != qint64(pcm.size()) ||
-        !file.commit())
-        return {};
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    RecordingWriter writer(file, RecordingWriter::Form::Wav);
+    const std::uint64_t blocks = static_cast<std::uint64_t>(raw.size()) / kDataBlockBytes;
+    if (!writer.begin(format, blocks * (kDataBlockBytes / 256), QString())) return {};
+    std::vector<std::uint8_t> pcm(kDecodeBufferBytes);
+    for (std::uint64_t n = 0; n < blocks; ++n) {
+        if (job->cancelled) return {};
+        std::uint8_t block[kDataBlockBytes];
+        if (raw.read(reinterpret_cast<char*>(block), kDataBlockBytes) != qint64(kDataBlockBytes)) return {};
+        const DecodeResult result = DecodeDataBlock(block, format, std::span<std::uint8_t>(pcm));
+        if (result.status != DecodeStatus::Ok || !writer.add({pcm.data(), result.bytes_written})) return {};
+    }
+    if (!writer.finish() || !file.commit()) return {};
     return path;
+}
+
+// The samples of frames [first, first + count) of an open WAV file.
+bool readFrames(QFile& file, const RecordingView::Data& data, std::uint64_t first, std::uint64_t count,
+                std::vector<std::uint8_t>& out) {
+    const std::size_t frameBytes = 2 * sampleBytes(data.format);
+    out.resize(static_cast<std::size_t>(count) * frameBytes);
+    if (!file.seek(static_cast<qint64>(data.dataOffset + first * frameBytes))) return false;
+    const qint64 got = file.read(reinterpret_cast<char*>(out.data()), static_cast<qint64>(out.size()));
+    if (got < 0) return false;
+    out.resize(static_cast<std::size_t>(got) / frameBytes * frameBytes);
+    return true;
 }
 
 void computeOverview(const std::shared_ptr<RecordingView::Job>& job, const std::shared_ptr<RecordingView::Data>& data,
                      auto post) {
     const std::size_t width = sampleBytes(data->format);
     const std::size_t frameBytes = 2 * width;
-    std::span<const std::uint8_t> pcm(data->bytes, data->size);
-    std::vector<std::uint8_t> decoded;
     QString playPath = data->playPath;
-    std::uint64_t frames = data->frames;
+    RecordingView::Data wav = *data;
     if (data->raw) {
-        if (!decodeRawRecording(pcm, data->format, decoded)) {
-            post({}, 0, 0, true, {}, QStringLiteral("Not enough memory to decode \"%1\".").arg(data->name));
+        // Decoded into the playable WAV file first, which the overview then reads.
+        playPath = writePlayableWav(job, data->playFolder, data->name, data->path, data->format);
+        if (job->cancelled) return;
+        if (playPath.isEmpty()) {
+            post({}, 0, 0, true, {}, QStringLiteral("Cannot decode \"%1\" into a temporary file.").arg(data->name));
             return;
         }
-        pcm = decoded;
-        frames = decoded.size() / frameBytes;
+        wav.path = playPath;
     }
-    // A raw copy, or one written in a form not played here (FLAC): played from a WAV file of
-    // its own.
-    if (playPath.isEmpty()) {
-        if (job->cancelled) return;
-        playPath = writePlayableWav(data->playFolder, data->name, pcm, data->format);
+    QFile file(wav.path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        post({}, 0, 0, true, {}, QStringLiteral("Cannot open file \"%1\". %2").arg(data->name, file.errorString()));
+        return;
     }
+    if (data->raw) {
+        const RecordingWavParse parse = readWavHeader(file);
+        wav.dataOffset = parse.info.data_offset;
+        wav.frames = parse.ok ? parse.info.frames : 0;
+    }
+    const std::uint64_t frames = wav.frames;
     if (frames == 0) {
         post({}, 0, 0, true, playPath, {});
         return;
     }
     const std::size_t n = RecordingView::kColumns;
-    std::vector<WaveformColumn> firstLook = sampledColumns(pcm, frames, n, width, kFirstLookFrames);
+    // The first look: a few frames at the start of every column.
+    std::vector<WaveformColumn> firstLook(n, WaveformColumn{{0, 0}, {0, 0}, false});
+    std::vector<std::uint8_t> piece;
+    for (std::size_t c = 0; c < n; ++c) {
+        if (job->cancelled) return;
+        const std::uint64_t first = (std::uint64_t(c) * frames + n - 1) / n;
+        const std::uint64_t end = (std::uint64_t(c + 1) * frames + n - 1) / n;
+        if (end <= first) continue;
+        if (!readFrames(file, wav, first, std::min<std::uint64_t>(end - first, kFirstLookFrames), piece)) break;
+        if (piece.empty()) break;
+        WaveformOverview column(piece.size() / frameBytes, 1, width);
+        column.add(piece);
+        firstLook[c] = column.columns()[0];
+    }
     post(firstLook, 0, frames, false, {}, {});
 
     WaveformOverview overview(frames, n, width);
     QElapsedTimer shown;
     shown.start();
-    const std::size_t piece = kPieceBytes / frameBytes * frameBytes;
-    const std::size_t total = static_cast<std::size_t>(std::min<std::uint64_t>(pcm.size(), frames * frameBytes));
-    for (std::size_t at = 0; at < total; at += piece) {
+    const std::uint64_t framesPerPiece = kPieceBytes / frameBytes;
+    for (std::uint64_t at = 0; at < frames; at += framesPerPiece) {
         if (job->cancelled) return;
-        overview.add(pcm.subspan(at, std::min(piece, total - at)));
-        if (shown.elapsed() >= kShowEveryMs && at + piece < total) {
+        if (!readFrames(file, wav, at, std::min(framesPerPiece, frames - at), piece) || piece.empty()) break;
+        overview.add(piece);
+        if (shown.elapsed() >= kShowEveryMs && at + framesPerPiece < frames) {
             shown.restart();
             // Whole columns so far from the exact pass, the first look for the rest.
             const auto exact = static_cast<std::size_t>(overview.framesAdded() * n / frames);
@@ -522,39 +562,29 @@ bool RecordingView::showFile(const QString& path, QString* error) {
         *error = QStringLiteral("\"%1\" cannot be shown: only .WAV and .HEX recordings can.").arg(shown);
         return false;
     }
-    auto file = std::make_shared<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Cannot open file \"%1\". %2").arg(shown, file->errorString());
-        return false;
-    }
-    const qint64 size = file->size();
-    const uchar* bytes = size > 0 ? file->map(0, size) : nullptr;
-    if (size > 0 && !bytes) {
-        *error = QStringLiteral("Cannot read file \"%1\". %2").arg(shown, file->errorString());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot open file \"%1\". %2").arg(shown, file.errorString());
         return false;
     }
     auto data = std::make_shared<Data>();
     data->name = QFileInfo(path).fileName();
-    data->mapped = file;
-    data->bytes = bytes;
-    data->size = static_cast<std::size_t>(size);
+    data->path = path;
     if (suffix == QLatin1String("hex")) {
-        if (static_cast<std::size_t>(size) < kDataBlockBytes) {
+        if (static_cast<std::size_t>(file.size()) < kDataBlockBytes) {
             *error = QStringLiteral("\"%1\" cannot be shown: it holds no whole data block of 4096 bytes.").arg(shown);
             return false;
         }
         data->raw = true;
         data->format = hexFormat();
     } else {
-        const RecordingWavParse parse = parseRecordingWav(
-            {bytes, static_cast<std::size_t>(std::min<qint64>(size, 4096))}, static_cast<std::uint64_t>(size));
+        const RecordingWavParse parse = readWavHeader(file);
         if (!parse.ok) {
             *error = QStringLiteral("\"%1\" cannot be shown: %2.").arg(shown, QString::fromStdString(parse.problem));
             return false;
         }
         data->format = parse.info.format;
-        data->bytes = bytes + parse.info.data_offset;
-        data->size = static_cast<std::size_t>(parse.info.frames * 2 * qal::sampleBytes(parse.info.format));
+        data->dataOffset = parse.info.data_offset;
         data->frames = parse.info.frames;
         data->playPath = path;
     }
@@ -562,30 +592,31 @@ bool RecordingView::showFile(const QString& path, QString* error) {
     return true;
 }
 
-void RecordingView::showCopied(const QByteArray& stream, bool decoded, std::uint8_t format, const QString& name,
-                               const QString& playPath) {
+void RecordingView::showCopied(const std::shared_ptr<QTemporaryFile>& copy, bool decoded, std::uint8_t format,
+                               const QString& name, const QString& playPath) {
+    QFile file(copy ? copy->fileName() : QString());
+    if (!copy || !file.open(QIODevice::ReadOnly)) {
+        clear();
+        return;
+    }
     auto data = std::make_shared<Data>();
     data->name = name;
     data->format = format;
-    data->held = stream;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data->held.constData());
+    data->held = copy;
+    data->path = copy->fileName();
     if (decoded) {
-        const RecordingWavParse parse =
-            parseRecordingWav({bytes, static_cast<std::size_t>(std::min<qsizetype>(stream.size(), 4096))},
-                              static_cast<std::uint64_t>(stream.size()));
+        const RecordingWavParse parse = readWavHeader(file);
         if (!parse.ok) {
             clear();
             return;
         }
         data->format = parse.info.format;
-        data->bytes = bytes + parse.info.data_offset;
+        data->dataOffset = parse.info.data_offset;
         data->frames = parse.info.frames;
-        data->size = static_cast<std::size_t>(parse.info.frames * 2 * qal::sampleBytes(data->format));
-        data->playPath = playPath;
+        // A copy written in a form not played here (FLAC) plays from the work copy's WAV.
+        data->playPath = playPath.isEmpty() ? data->path : playPath;
     } else {
         data->raw = true;
-        data->bytes = bytes;
-        data->size = static_cast<std::size_t>(stream.size());
     }
     m_hexPath.clear();
     start(std::move(data));
@@ -595,45 +626,39 @@ void RecordingView::beginCopy(const QString& name) {
     clear();
     m_name = name;
     m_live.assign(1, WaveformColumn{{0, 0}, {0, 0}, false});
-    m_liveOffset = 0;
     m_liveFrames = 0;
     showInfo();
 }
 
-void RecordingView::copyProgress(const QByteArray& stream, bool decoded, std::uint8_t format,
-                                 std::uint32_t units_received, std::uint32_t length_units) {
+void RecordingView::copyBlock(std::span<const std::uint8_t> block, std::span<const std::uint8_t> pcm,
+                              std::uint8_t format, std::uint32_t units_received, std::uint32_t length_units) {
     if (m_live.empty() || units_received == 0 || length_units == 0) return;
+    // One column per block, at most kColumns (a long copy's blocks share them).
     const std::size_t blocks = std::max<std::size_t>(1, (std::size_t{length_units} + 15) / 16);
-    if (m_live.size() != blocks) m_live.assign(blocks, WaveformColumn{{0, 0}, {0, 0}, false});
-    m_rate = wavRateFor(format).samples_per_second;
-    m_sampleBytes = qal::sampleBytes(format);
-    const std::size_t frameBytes = 2 * m_sampleBytes;
-    if (stream.size() < m_liveOffset) m_liveOffset = 0;  // a fresh stream
-    const qsizetype from =
-        decoded ? std::max<qsizetype>(m_liveOffset, static_cast<qsizetype>(kWavHeaderBytes)) : m_liveOffset;
-    if (stream.size() <= from) return;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(stream.constData()) + from;
-    const auto available = static_cast<std::size_t>(stream.size() - from);
-    std::vector<std::uint8_t> decodedBlocks;
-    std::span<const std::uint8_t> pcm;
-    std::size_t used = 0;
-    if (decoded) {
-        used = available / frameBytes * frameBytes;
-        pcm = {bytes, used};
-    } else {
-        used = available / kDataBlockBytes * kDataBlockBytes;
-        decodeRawRecording({bytes, used}, format, decodedBlocks);
-        pcm = decodedBlocks;
+    const std::size_t columns = std::min(blocks, kColumns);
+    if (m_live.size() != columns) m_live.assign(columns, WaveformColumn{{0, 0}, {0, 0}, false});
+    const std::size_t width = qal::sampleBytes(format);
+    if (pcm.empty() && !block.empty()) {
+        // A raw copy: decoded here for the picture only.
+        m_liveDecoded.resize(kDecodeBufferBytes);
+        const DecodeResult result = DecodeDataBlock(block, format, std::span<std::uint8_t>(m_liveDecoded));
+        if (result.status != DecodeStatus::Ok) return;
+        pcm = std::span<const std::uint8_t>(m_liveDecoded.data(), result.bytes_written);
     }
-    m_liveOffset = from + static_cast<qsizetype>(used);
-    const std::uint64_t frames = pcm.size() / frameBytes;
+    const std::uint64_t frames = pcm.size() / (2 * width);
     if (frames > 0) {
-        WaveformOverview summary(frames, 1, m_sampleBytes);
+        WaveformOverview summary(frames, 1, width);
         summary.add(pcm);
         const std::size_t block = std::min<std::size_t>(blocks - 1, (units_received - 1) / 16);
-        unite(m_live[block], summary.columns()[0]);
+        unite(m_live[static_cast<std::size_t>(std::uint64_t{block} * columns / blocks)], summary.columns()[0]);
     }
     m_liveFrames += frames;
+}
+
+void RecordingView::copyProgress(std::uint8_t format, std::uint32_t units_received, std::uint32_t length_units) {
+    if (m_live.empty() || units_received == 0 || length_units == 0) return;
+    m_rate = wavRateFor(format).samples_per_second;
+    m_sampleBytes = qal::sampleBytes(format);
     m_frames = m_liveFrames;
     // The length the width stands for, from the share of the device's data received so far.
     const double seconds =

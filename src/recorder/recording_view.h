@@ -7,18 +7,21 @@
 // The overview of a whole recording is computed off the GUI thread: first a quick look (a
 // few hundred frames of every column), then the exact overview from left to right, shown as
 // it grows; the GUI thread only draws. A recording being copied is shown block by block as
-// the copy's data arrives (each data block's frames summed up on arrival; the x axis is the
-// share of the device's data received).
+// the copy's data arrives (each data block's frames summed up on arrival into one of at most
+// kColumns columns; the x axis is the share of the device's data received).
 //
-// Sources: a WAV file the utility wrote (mapped, not read into memory), a raw .HEX copy
-// (decoded with the data format chosen in the view, since the file does not carry it), or
-// a recording just copied (the window's stream).
+// Sources: a WAV file the utility wrote (RF64 as well), a raw .HEX copy (decoded with the data
+// format chosen in the view, since the file does not carry it, into a temporary WAV file that
+// is also what plays), or a recording just copied (the window's work copy, a temporary file).
+// Every source is read from its file a piece at a time: the view holds the overview's columns
+// and one piece, whatever the recording's length.
 
 #include "recorder/waveform.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QWidget>
 
 #include <atomic>
@@ -26,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 class QComboBox;
@@ -81,14 +85,18 @@ public:
     // False, with the reason in `error`, when the file cannot be shown; the view keeps what it
     // showed then.
     bool openFile(const QString& path, QString* error);
-    // Shows a recording just copied: `stream` holds the WAV file (decoded) or the data blocks
-    // as received; `playPath` is the file written (played unless it is a raw copy).
-    void showCopied(const QByteArray& stream, bool decoded, std::uint8_t format, const QString& name,
+    // Shows a recording just copied: `copy` (the work copy, kept open while shown) holds the WAV
+    // file (decoded) or the data blocks as received; `playPath` is the file written, played
+    // when given (else a decoded copy plays from `copy`).
+    void showCopied(const std::shared_ptr<QTemporaryFile>& copy, bool decoded, std::uint8_t format, const QString& name,
                     const QString& playPath);
     // A copy started: the view shows its blocks as they arrive.
     void beginCopy(const QString& name);
-    void copyProgress(const QByteArray& stream, bool decoded, std::uint8_t format, std::uint32_t units_received,
-                      std::uint32_t length_units);
+    // One block of the copy stored: `block` as received, `pcm` its samples (empty: decoded here).
+    void copyBlock(std::span<const std::uint8_t> block, std::span<const std::uint8_t> pcm, std::uint8_t format,
+                   std::uint32_t units_received, std::uint32_t length_units);
+    // Shows the blocks so far (at the screen's pace).
+    void copyProgress(std::uint8_t format, std::uint32_t units_received, std::uint32_t length_units);
     // Nothing shown.
     void clear();
 
@@ -164,7 +172,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_tempDir;  // the playable form of raw copies
     // A copy in progress: one summary column per data block.
     std::vector<WaveformColumn> m_live;
-    qsizetype m_liveOffset = 0;
+    std::vector<std::uint8_t> m_liveDecoded;  // a raw block decoded for the picture
     std::uint64_t m_liveFrames = 0;
 };
 

@@ -9,6 +9,7 @@ list(APPEND QAL_CORE_SOURCES
 list(APPEND QAL_LINK_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/flac_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recorder_operations.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/recording_writer.cpp
 )
 list(APPEND QAL_GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/recorder_page.cpp

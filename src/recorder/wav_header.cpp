@@ -32,6 +32,45 @@ void append32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     }
 }
 
+void append64(std::vector<std::uint8_t>& out, std::uint64_t v) {
+    append32(out, static_cast<std::uint32_t>(v));
+    append32(out, static_cast<std::uint32_t>(v >> 32));
+}
+
+// "fmt " and its 16 bytes.
+void appendFormatChunk(std::vector<std::uint8_t>& out, std::uint8_t format) {
+    const WavRate rate = wavRateFor(format);
+    appendText(out, "fmt ");
+    append32(out, 16);
+    append16(out, 1);
+    append16(out, 2);
+    append32(out, rate.samples_per_second);
+    append32(out, rate.bytes_per_second);
+    append16(out, rate.block_align_bytes);
+    append16(out, rate.bits_per_sample);
+}
+
+void appendReserved(std::vector<std::uint8_t>& out, std::uint8_t format, std::uint64_t data_bytes) {
+    const bool rf64 = data_bytes > kWavReservedDataLimit;
+    const std::uint64_t riff = data_bytes + kWavReservedHeaderBytes - 8;
+    appendText(out, rf64 ? "RF64" : "RIFF");
+    append32(out, rf64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(riff));
+    appendText(out, "WAVE");
+    appendText(out, rf64 ? "ds64" : "JUNK");
+    append32(out, 28);
+    if (rf64) {
+        append64(out, riff);
+        append64(out, data_bytes);
+        append64(out, data_bytes / wavRateFor(format).block_align_bytes);
+        append32(out, 0);
+    } else {
+        out.insert(out.end(), 28, 0);
+    }
+    appendFormatChunk(out, format);
+    appendText(out, "data");
+    append32(out, rf64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(data_bytes));
+}
+
 }  // namespace
 
 WavRate wavRateFor(std::uint8_t format) noexcept {
@@ -43,20 +82,40 @@ WavRate wavRateFor(std::uint8_t format) noexcept {
 }
 
 void WriteWavHeader(std::vector<std::uint8_t>& stream, std::uint8_t format, std::uint32_t recording_length_units) {
-    const WavRate rate = wavRateFor(format);
     stream.reserve(stream.size() + kWavHeaderBytes);
     appendText(stream, "RIFF");
     append32(stream, recording_length_units * kUnitBytes + kRiffSizeBeyondData);  // mod 2^32
-    appendText(stream, "WAVEfmt ");
-    append32(stream, 16);
-    append16(stream, 1);
-    append16(stream, 2);
-    append32(stream, rate.samples_per_second);
-    append32(stream, rate.bytes_per_second);
-    append16(stream, rate.block_align_bytes);
-    append16(stream, rate.bits_per_sample);
+    appendText(stream, "WAVE");
+    appendFormatChunk(stream, format);
     appendText(stream, "data");
     append32(stream, 0);
+}
+
+std::uint64_t decodedBytesBound(std::uint64_t length_units) noexcept {
+    const std::uint64_t blocks = (length_units * kUnitBytes + kDataBlockBytes - 1) / kDataBlockBytes;
+    return blocks * kMaxDecodedBytesPerBlock;
+}
+
+void WriteReservedWavHeader(std::vector<std::uint8_t>& stream, std::uint8_t format) {
+    stream.reserve(stream.size() + kWavReservedHeaderBytes);
+    appendReserved(stream, format, 0);
+}
+
+std::vector<std::uint8_t> completePlainWavHeader(std::uint8_t format, std::uint32_t recording_length_units,
+                                                 std::uint64_t data_bytes) {
+    std::vector<std::uint8_t> header;
+    WriteWavHeader(header, format, recording_length_units);
+    const auto data = static_cast<std::uint32_t>(data_bytes);
+    le::store32(header, kWavRiffSizeOffset, data + kRiffSizeBeyondData);
+    le::store32(header, kWavDataSizeOffset, data);
+    return header;
+}
+
+std::vector<std::uint8_t> completeReservedWavHeader(std::uint8_t format, std::uint64_t data_bytes) {
+    std::vector<std::uint8_t> header;
+    header.reserve(kWavReservedHeaderBytes);
+    appendReserved(header, format, data_bytes);
+    return header;
 }
 
 WavCompletion CompleteWavHeader(std::span<std::uint8_t> stream) noexcept {

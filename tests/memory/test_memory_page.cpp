@@ -27,6 +27,7 @@
 #include <QTabWidget>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -408,6 +409,22 @@ TEST_F(MemoryFiles, SaveOnTheRecorderPageSavesTheRecordingsBytes) {
     rig.w().WorkStream = recording;
     save(path("Recording.Mem"));
     EXPECT_EQ(readFile(path("Recording.Mem")), recording);
+
+    // A copy keeps its recording in a temporary file and empties the stream: that is saved.
+    auto copied = std::make_shared<QTemporaryFile>();
+    ASSERT_TRUE(copied->open());
+    const QByteArray longer = QByteArray("RIFF") + QByteArray(3 << 20, '\x33') + QByteArray("end");
+    copied->write(longer);
+    copied->flush();
+    rig.w().WorkStream.clear();
+    rig.w().WorkRecording = copied;
+    save(path("Copied.Mem"));
+    EXPECT_EQ(readFile(path("Copied.Mem")), longer);
+    // A memory file opened afterwards takes the stream's place again.
+    open(path("Recording.Mem"));
+    EXPECT_EQ(rig.w().WorkRecording, nullptr);
+    save(path("Again.Mem"));
+    EXPECT_EQ(readFile(path("Again.Mem")), recording);
 }
 
 TEST_F(MemoryFiles, CancelledAndFailingFilesChangeNothing) {

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -210,7 +211,64 @@ TEST_F(RecorderFixture, DecodedCopyOfOneZeroBlockIsACompleteWavFile) {
     EXPECT_EQ(file.mid(40, 4), word(2592));
     EXPECT_EQ(file.mid(44), QByteArray(2592, '\0'));
     EXPECT_EQ(recorder->BytesWritten, 2592u);
-    EXPECT_EQ(workStream, file);
+    EXPECT_TRUE(workStream.isEmpty());
+    EXPECT_EQ(recorder->workCopy(), nullptr);  // kept only when asked for
+}
+
+// The window keeps each copy in a temporary file as well (its work stream): the WAV file for a
+// decoded copy, FLAC included, the blocks for a raw one. A failed copy keeps none.
+TEST_F(RecorderFixture, WorkCopyHoldsWhatTheCopyWrote) {
+    recorder->keepWorkCopy = true;
+    // The work copies go to a temporary folder of this test's own.
+    QTemporaryDir temp;
+    const QByteArray tmpBefore = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toLocal8Bit());
+    workStream = "memory image";
+    const QByteArray first = filled(0, 7), second = filled(0, 13);
+    struct Case {
+        const char* name;
+        bool decompress;
+        bool flac;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"raw", false, false, "File0.HEX"}, {"WAV", true, false, "File0.WAV"}, {"FLAC", true, true, "File0.FLAC"}};
+    QByteArray wav;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder->decompress = [&c] { return c.decompress; };
+        recorder->flac = [&c] { return c.flac; };
+        socket->replies.clear();
+        answer({frame(header(0x04, 32)), frame(block(0, first)), frame(block(16, second))});
+        ASSERT_TRUE(copy(0, folder()).ok);
+        EXPECT_TRUE(workStream.isEmpty());
+        ASSERT_NE(recorder->workCopy(), nullptr);
+        const QByteArray kept = readFile(recorder->workCopy()->fileName());
+        const QByteArray written = readFile(QDir(folder()).filePath(QString::fromLatin1(c.file)));
+        if (!c.decompress) {
+            EXPECT_EQ(kept, first + second);
+            EXPECT_EQ(written, kept);
+        } else if (!c.flac) {
+            EXPECT_TRUE(kept.startsWith("RIFF"));
+            EXPECT_EQ(written, kept);
+            wav = kept;
+        } else {
+            EXPECT_EQ(kept, wav);  // the samples the FLAC file holds, as a WAV file
+            EXPECT_TRUE(written.startsWith("fLaC"));
+        }
+    }
+    const QString kept = recorder->workCopy()->fileName();
+    socket->replies.clear();
+    answer({frame(header(0x04, 32)), frame(block(0, first)), frame(kEnd)});
+    EXPECT_FALSE(copy(0, folder()).ok);
+    EXPECT_EQ(recorder->workCopy(), nullptr);
+    EXPECT_FALSE(QFile::exists(kept));
+    // Neither the failed copy's work file nor its target's temporary file is left.
+    EXPECT_TRUE(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("File0.FLAC"), QStringLiteral("File0.HEX"), QStringLiteral("File0.WAV")}));
+    qputenv("TMPDIR", tmpBefore);
+    if (tmpBefore.isEmpty()) qunsetenv("TMPDIR");
 }
 
 TEST_F(RecorderFixture, RateCaptionUsesTheDecimalSeparator) {
@@ -271,11 +329,11 @@ TEST_F(RecorderFixture, FailedCopiesWriteNoFileAndLeaveAnExistingOneUntouched) {
             EXPECT_FALSE(link->OperationActive());
         }
     }
-    // The block cut short appended nothing: the stream holds the header and one block.
+    // The block cut short stored nothing: the header's block alone was stored.
     socket->replies.clear();
     answer({frame(header(0x05, 32)), frame(block(0, filled(0))), frame(block(16, filled(0)).left(100))});
     copy(0, folder());
-    EXPECT_EQ(workStream.size(), 44 + 864 * 4);
+    EXPECT_EQ(recorder->BytesWritten, 864u * 4);
 }
 
 TEST_F(RecorderFixture, LengthZeroKeepsTheBarFull) {

@@ -73,7 +73,17 @@ struct PageRig {
         }
         return names;
     }
+    QByteArray readFile(const QString& name) const {
+        QFile file(QDir(dir.path()).filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
     QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+    // What the work stream holds after a copy: the recording in its temporary file.
+    QByteArray workRecording() const {
+        if (!window->WorkRecording) return {};
+        QFile file(window->WorkRecording->fileName());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 
     test::SimProcess sim;
     QTemporaryDir dir;
@@ -165,7 +175,10 @@ TEST(RecorderPage, ListFillsTheGridAndACopyLandsInTheChosenFolder) {
     EXPECT_TRUE(w.B_List->isEnabled() && w.B_Files->isEnabled());
     EXPECT_EQ(w.PB_Files->value(), 100);
     EXPECT_EQ(w.L_Deco->text(), QStringLiteral("Compression Rate: 0.633"));
-    EXPECT_EQ(w.WorkStream.size(), 44 + 2 * 2592);
+    // The stream is empty; the recording it holds is in a temporary file.
+    EXPECT_TRUE(w.WorkStream.isEmpty());
+    EXPECT_EQ(rig.workRecording(), rig.readFile(QStringLiteral("File1.WAV")));
+    EXPECT_EQ(rig.workRecording().size(), 44 + 2 * 2592);
 
     // The file list shows the new file.
     auto* model = qobject_cast<QFileSystemModel*>(w.FLB_Files->model());
@@ -260,7 +273,7 @@ TEST(RecorderPage, TheViewShowsACopyBlockByBlockAndThenWhole) {
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.RV_Recording->overviewComplete(); }, 20000));
     EXPECT_EQ(w.RV_Recording->name(), QStringLiteral("File0.WAV"));
-    EXPECT_EQ(w.RV_Recording->frames(), std::uint64_t(w.WorkStream.size() - 44) / 6);
+    EXPECT_EQ(w.RV_Recording->frames(), std::uint64_t(rig.workRecording().size() - 44) / 6);
     EXPECT_EQ(w.RV_Recording->columns().size(), RecordingView::kColumns);
     EXPECT_TRUE(w.RV_Recording->canPlay());
 }
@@ -292,8 +305,8 @@ TEST(RecorderPage, TheFlacChoiceWritesAFileTheReferenceToolsRead) {
     EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: File loaded successfully!"));
     ASSERT_EQ(rig.files(), QStringList{QStringLiteral("File0.FLAC")});
     const QString path = QDir(rig.dir.path()).filePath(QStringLiteral("File0.FLAC"));
-    // The stream still holds the WAV: the view shows it.
-    ASSERT_TRUE(w.WorkStream.startsWith("RIFF"));
+    // The work stream's recording is the WAV: the view shows it.
+    ASSERT_TRUE(rig.workRecording().startsWith("RIFF"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.RV_Recording->overviewComplete(); }, 20000));
     EXPECT_EQ(w.RV_Recording->name(), QStringLiteral("File0.FLAC"));
 
@@ -312,7 +325,7 @@ TEST(RecorderPage, TheFlacChoiceWritesAFileTheReferenceToolsRead) {
     const QByteArray samples = run(
         flac, {QStringLiteral("-d"), QStringLiteral("-s"), QStringLiteral("-c"), QStringLiteral("--force-raw-format"),
                QStringLiteral("--endian=little"), QStringLiteral("--sign=signed"), path});
-    EXPECT_EQ(samples, w.WorkStream.mid(44));
+    EXPECT_EQ(samples, rig.workRecording().mid(44));
     EXPECT_EQ(run(metaflac, {QStringLiteral("--show-tag=TITLE"), path}).trimmed(), QByteArray("TITLE=A"));
 }
 
@@ -374,7 +387,7 @@ TEST(RecorderPage, OpenRecordingShowsAWavOrAHexCopyAndSaysWhyNot) {
     ASSERT_TRUE(rig.sim.started());
     TFMain& w = *rig.window;
     rig.run(w.B_Files);
-    const std::uint64_t frames = std::uint64_t(w.WorkStream.size() - 44) / 6;
+    const std::uint64_t frames = std::uint64_t(rig.workRecording().size() - 44) / 6;
     w.CB_Deco->setChecked(false);
     rig.run(w.B_Files);
     ASSERT_EQ(rig.files(), (QStringList{QStringLiteral("File0.HEX"), QStringLiteral("File0.WAV")}));

@@ -75,6 +75,30 @@ TEST(RecordingFile, VariantsAndFilesThatAreNotRecordings) {
     }
 }
 
+// The reserved header of a long copy: a RIFF file with a JUNK chunk, or RF64 whose ds64 chunk
+// holds the data size of more than 4 GiB (only the header is given; the file's size says how
+// much follows).
+TEST(RecordingFile, ReadsTheReservedHeaderAndRf64) {
+    struct Case {
+        const char* name;
+        std::uint64_t data;
+    };
+    const Case cases[] = {{"RIFF with JUNK", 8000}, {"RF64", (std::uint64_t{5} << 30) + 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto header = completeReservedWavHeader(0x02, c.data);
+        const RecordingWavParse parse = parseRecordingWav(header, kWavReservedHeaderBytes + c.data + 5);
+        ASSERT_TRUE(parse.ok) << parse.problem;
+        EXPECT_EQ(parse.info.format, 2);
+        EXPECT_EQ(parse.info.data_offset, kWavReservedHeaderBytes);
+        EXPECT_EQ(parse.info.frames, c.data / 8);
+        // A file cut short is read to its end.
+        const RecordingWavParse cut = parseRecordingWav(header, kWavReservedHeaderBytes + 800);
+        ASSERT_TRUE(cut.ok);
+        EXPECT_EQ(cut.info.frames, 100u);
+    }
+}
+
 TEST(RecordingFile, ARawCopyDecodesBlockByBlock) {
     std::mt19937 rng(5);
     std::vector<std::uint8_t> raw(2 * kDataBlockBytes + 100);  // two blocks and a piece

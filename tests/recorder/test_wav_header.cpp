@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace qal {
@@ -101,6 +102,89 @@ TEST(WavHeader, CompletionAtSizeBoundaries) {
         Bytes stream(size, 0x5A);
         EXPECT_EQ(CompleteWavHeader(stream), WavCompletion::StreamTooShort);
         EXPECT_EQ(stream, Bytes(size, 0x5A));
+    }
+}
+
+std::uint64_t read64(const Bytes& b, std::size_t at) {
+    return read32(b, at) | (static_cast<std::uint64_t>(read32(b, at + 4)) << 32);
+}
+
+std::string tag(const Bytes& b, std::size_t at) { return std::string(b.begin() + at, b.begin() + at + 4); }
+
+// The header a copy starts with follows from the most its recording can decode to: the
+// 44 bytes while that fits them, else the 80 reserved bytes.
+TEST(WavHeader, TheRecordingsLengthChoosesTheHeader) {
+    EXPECT_EQ(decodedBytesBound(0), 0u);
+    EXPECT_EQ(decodedBytesBound(1), kMaxDecodedBytesPerBlock);  // a block begun is a block
+    EXPECT_EQ(decodedBytesBound(16), kMaxDecodedBytesPerBlock);
+    EXPECT_EQ(decodedBytesBound(17), 2 * kMaxDecodedBytesPerBlock);
+    EXPECT_EQ(decodedBytesBound(0xFFFFFFFFull), 268435456ull * kMaxDecodedBytesPerBlock);
+    const std::uint64_t lastPlain = kWavPlainDataLimit / kMaxDecodedBytesPerBlock * 16;  // units
+    EXPECT_TRUE(plainWavHeaderFits(decodedBytesBound(lastPlain)));
+    EXPECT_FALSE(plainWavHeaderFits(decodedBytesBound(lastPlain + 1)));
+    EXPECT_TRUE(plainWavHeaderFits(kWavPlainDataLimit));
+    EXPECT_FALSE(plainWavHeaderFits(kWavPlainDataLimit + 1));
+}
+
+TEST(WavHeader, TheCompletedPlainHeaderIsTheOneCompletionLeaves) {
+    for (const std::uint64_t data : {std::uint64_t{0}, std::uint64_t{2592}, kWavPlainDataLimit}) {
+        SCOPED_TRACE(data);
+        Bytes stream;
+        WriteWavHeader(stream, 0x07, 12345);
+        const Bytes header = completePlainWavHeader(0x07, 12345, data);
+        ASSERT_EQ(header.size(), kWavHeaderBytes);
+        EXPECT_EQ(read32(header, 4), data + 36);
+        EXPECT_EQ(read32(header, 40), data);
+        // Everything but the two sizes as written first.
+        for (std::size_t i = 0; i < kWavHeaderBytes; ++i) {
+            if ((i < 4 || i >= 8) && i < 40) {
+                EXPECT_EQ(header[i], stream[i]) << i;
+            }
+        }
+    }
+}
+
+TEST(WavHeader, ReservedHeaderBecomesRiffWithJunkOrRf64) {
+    Bytes start;
+    WriteReservedWavHeader(start, 0x03);
+    ASSERT_EQ(start.size(), kWavReservedHeaderBytes);
+    EXPECT_EQ(tag(start, 0), "RIFF");
+    EXPECT_EQ(tag(start, 12), "JUNK");
+    EXPECT_EQ(completeReservedWavHeader(0x03, 0), start);
+
+    struct Case {
+        std::uint64_t data;
+        bool rf64;
+    };
+    const Case cases[] = {{8000, false},
+                          {kWavReservedDataLimit, false},
+                          {kWavReservedDataLimit + 1, true},
+                          {std::uint64_t{5} << 30, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        const Bytes header = completeReservedWavHeader(0x03, c.data);
+        ASSERT_EQ(header.size(), kWavReservedHeaderBytes);
+        EXPECT_EQ(tag(header, 0), c.rf64 ? "RF64" : "RIFF");
+        EXPECT_EQ(tag(header, 8), "WAVE");
+        EXPECT_EQ(tag(header, 12), c.rf64 ? "ds64" : "JUNK");
+        EXPECT_EQ(read32(header, 16), 28u);
+        EXPECT_EQ(tag(header, 48), "fmt ");
+        EXPECT_EQ(read32(header, 52), 16u);
+        EXPECT_EQ(read32(header, 56 + 4), 163840u);
+        EXPECT_EQ(read16(header, 56 + 12), 8);
+        EXPECT_EQ(tag(header, 72), "data");
+        if (c.rf64) {
+            EXPECT_EQ(read32(header, 4), 0xFFFFFFFFu);
+            EXPECT_EQ(read64(header, 20), c.data + 72);
+            EXPECT_EQ(read64(header, 28), c.data);
+            EXPECT_EQ(read64(header, 36), c.data / 8);  // frames of two 4-byte samples
+            EXPECT_EQ(read32(header, 44), 0u);
+            EXPECT_EQ(read32(header, 76), 0xFFFFFFFFu);
+        } else {
+            EXPECT_EQ(read32(header, 4), c.data + 72);
+            EXPECT_EQ(Bytes(header.begin() + 20, header.begin() + 48), Bytes(28, 0));
+            EXPECT_EQ(read32(header, 76), c.data);
+        }
     }
 }
 

@@ -11,5 +11,6 @@ qal_add_tests(qal_recorder_tests
   recorder/test_recorder_operations.cpp
   recorder/test_recorder_page.cpp
   recorder/test_recorder_cli.cpp
+  recorder/test_long_copy.cpp
 )
 target_link_libraries(qal_recorder_tests PRIVATE Qt6::Test)
