@@ -222,6 +222,7 @@ std::variant<ScreenJob, int> readScreenJob(CliContext& context) {
             return context.usage(QStringLiteral("-o - writes one picture; --watch and --count need files"));
         if (wantsJson(parser))
             return context.usage(QStringLiteral("-o - writes the PNG to standard output; --json needs a file"));
+        if (const QString problem = binaryOutputProblem(context); !problem.isEmpty()) return context.usage(problem);
         return job;
     }
     QString nameToCheck = job.output;
@@ -270,8 +271,8 @@ QCoro::Task<int> runScreen(CliContext& context) {
     const bool toStandardOutput = job.output == kStandardOutput;
     const bool series = job.watch || job.count > 0;
     const bool json = wantsJson(context.parser);
-    JobResult jsonResult(context.command.name);
-    auto failed = [&] { return json ? jsonResult.print(context.out, kExitFailed) : kExitFailed; };
+    JobResult& jsonResult = *context.result;
+    auto failed = [&] { return json ? jsonResult.finish(kExitFailed) : kExitFailed; };
 
     CliSession session(context.address, context.err);
     DeviceLink& link = session.link();
@@ -339,7 +340,7 @@ QCoro::Task<int> runScreen(CliContext& context) {
             jsonResult.addFile(writtenFile(path, written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray()));
         }
         if (!series) {
-            if (json) co_return jsonResult.print(context.out, kExitOk, result.text);
+            if (json) co_return jsonResult.finish(kExitOk, result.text);
             context.out << result.text << Qt::endl << path << Qt::endl;
             co_return kExitOk;
         }
@@ -362,7 +363,7 @@ QCoro::Task<int> runScreen(CliContext& context) {
     }
     if (json) {
         jsonResult.fields().insert(QStringLiteral("frames"), frame);
-        co_return jsonResult.print(context.out, kExitOk);
+        co_return jsonResult.finish(kExitOk);
     }
     co_return kExitOk;
 }

@@ -12,6 +12,7 @@
 
 #include "app/cli_commands.h"
 #include "app/cli_json.h"
+#include "app/cli_text.h"
 #include "link/text_view.h"
 #include "memory/memory_diff.h"
 #include "memory/slot_csv.h"
@@ -78,8 +79,16 @@ void addDiffOptions(QCommandLineParser& parser) {
 
 QString native(const QString& path) { return QDir::toNativeSeparators(path); }
 
-// Reads a whole file; nothing (with the message printed) when it cannot be read.
+// Reads a whole file ("-": standard input); nothing (with the message printed) when it cannot
+// be read.
 std::optional<QByteArray> readWholeFile(const CliContext& context, const QString& path) {
+    if (path == kStandardStreamName) {
+        QString error;
+        auto bytes = readStandardInput(&error);
+        if (!bytes)
+            context.err << QStringLiteral("Cannot read standard input.") << Qt::endl << error << Qt::endl;
+        return bytes;
+    }
     QFile file(path);
     QByteArray content;
     if (file.open(QIODevice::ReadOnly)) content = file.readAll();
@@ -113,8 +122,15 @@ QString refusalDetail(DeviceLink& link, EndKind kind, int answer, int slot) {
     return QStringLiteral("Slot %1 was not taken (the device answered %2).").arg(slot).arg(answer);
 }
 
-// Writes a whole file through QSaveFile; false (with the message printed) when it fails.
+// Writes a whole file through QSaveFile ("-": standard output); false (with the message
+// printed) when it fails.
 bool saveWholeFile(const CliContext& context, const QString& path, const QByteArray& content) {
+    if (path == kStandardStreamName) {
+        QString error;
+        if (writeStandardOutput(content, &error)) return true;
+        context.err << QStringLiteral("Cannot write to standard output.") << Qt::endl << error << Qt::endl;
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
         context.err << QStringLiteral("Cannot create file \"%1\". %2").arg(native(path), file.errorString())
@@ -141,7 +157,7 @@ int finishRead(CliContext& context, JobResult& json, QSaveFile& file, const QStr
                const OperationOutcome& result, const QByteArray& image) {
     const bool asJson = wantsJson(context.parser);
     auto done = [&](int code, const QString& message = {}) {
-        return asJson ? json.print(context.out, code, message) : code;
+        return asJson ? json.finish(code, message) : code;
     };
     if (result.kind == EndKind::Timeout) {
         context.err << QStringLiteral("Slot %1: %2 \"%3\" was not written.")
@@ -160,6 +176,11 @@ int finishRead(CliContext& context, JobResult& json, QSaveFile& file, const QStr
         json.fields().insert(QStringLiteral("missing_slots"), slotArray(missing));
         return done(kExitFailed);
     }
+    if (path == kStandardStreamName) {
+        if (!saveWholeFile(context, path, image)) return done(kExitFailed);
+        context.err << QStringLiteral("Read from QAL71!") << Qt::endl;  // standard output holds the file
+        return kExitOk;
+    }
     if (file.write(image) != image.size() || !file.commit()) {
         context.err << QStringLiteral("Cannot create file \"%1\". %2").arg(native(path), file.errorString())
                     << Qt::endl;
@@ -175,21 +196,26 @@ int finishRead(CliContext& context, JobResult& json, QSaveFile& file, const QStr
 }
 
 QCoro::Task<int> runRead(CliContext& context) {
-    JobResult json(context.command.name);
+    JobResult& json = *context.result;
     const bool asJson = wantsJson(context.parser);
     if (!context.arguments.isEmpty()) co_return context.usage(QStringLiteral("takes no arguments"));
     const QString path = context.parser.value(kOutput);
     if (path.isEmpty()) co_return context.usage(QStringLiteral("needs -o FILE"));
+    const bool toStandardOutput = path == kStandardStreamName;
+    if (toStandardOutput) {
+        if (const QString problem = binaryOutputProblem(context); !problem.isEmpty())
+            co_return context.usage(problem);
+    }
 
     // The file is created next to its place first: a read that fails leaves what was there.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    QSaveFile file(toStandardOutput ? QString() : path);
+    if (!toStandardOutput && !file.open(QIODevice::WriteOnly)) {
         context.err << QStringLiteral("Cannot create file \"%1\". %2").arg(native(path), file.errorString())
                     << Qt::endl;
-        co_return asJson ? json.print(context.out, kExitFailed) : kExitFailed;
+        co_return asJson ? json.finish(kExitFailed) : kExitFailed;
     }
     CliSession session(context.address, context.err);
-    if (!co_await session.open()) co_return asJson ? json.print(context.out, kExitFailed) : kExitFailed;
+    if (!co_await session.open()) co_return asJson ? json.finish(kExitFailed) : kExitFailed;
     QByteArray image;
     SlotTransfer transfer(session.link(), image);
     bindToTerminal(transfer, context);
@@ -239,7 +265,7 @@ QCoro::Task<int> sendSlots(CliContext& context, QByteArray& image, QCoro::Task<O
                            JobResult& json, bool verify) {
     const bool asJson = wantsJson(context.parser);
     auto done = [&](int code, const QString& message = {}) {
-        return asJson ? json.print(context.out, code, message) : code;
+        return asJson ? json.finish(code, message) : code;
     };
     CliSession session(context.address, context.err);
     if (!co_await session.open()) co_return done(kExitFailed);
@@ -265,12 +291,12 @@ QCoro::Task<int> sendSlots(CliContext& context, QByteArray& image, QCoro::Task<O
 }
 
 QCoro::Task<int> runWrite(CliContext& context) {
-    JobResult json(context.command.name);
+    JobResult& json = *context.result;
     if (context.arguments.size() != 1) co_return context.usage(QStringLiteral("needs one FILE"));
     const QString path = context.arguments.at(0);
     const bool asJson = wantsJson(context.parser);
     auto image = readWholeFile(context, path);
-    if (!image) co_return asJson ? json.print(context.out, kExitFailed) : kExitFailed;
+    if (!image) co_return asJson ? json.finish(kExitFailed) : kExitFailed;
     // Only a whole memory image goes to the device: a short file would clear the slots it
     // does not reach, a longer one is something else.
     if (image->size() != qsizetype(kMemoryImageSize)) {
@@ -279,7 +305,7 @@ QCoro::Task<int> runWrite(CliContext& context) {
                            .arg(image->size())
                            .arg(kMemoryImageSize)
                     << Qt::endl;
-        co_return asJson ? json.print(context.out, kExitFailed) : kExitFailed;
+        co_return asJson ? json.finish(kExitFailed) : kExitFailed;
     }
     const QJsonObject source = writtenFile(path, *image);
     json.fields().insert(QStringLiteral("source"), source);
@@ -287,11 +313,11 @@ QCoro::Task<int> runWrite(CliContext& context) {
 }
 
 QCoro::Task<int> runClear(CliContext& context) {
-    JobResult json(context.command.name);
+    JobResult& json = *context.result;
     if (!context.arguments.isEmpty()) co_return context.usage(QStringLiteral("takes no arguments"));
     if (!context.parser.isSet(kYes) && !context.askYesNo(toQString(kSlotClearQuestion))) {
         context.err << "Nothing cleared." << Qt::endl;
-        co_return wantsJson(context.parser) ? json.print(context.out, kExitFailed) : kExitFailed;
+        co_return wantsJson(context.parser) ? json.finish(kExitFailed) : kExitFailed;
     }
     QByteArray image;
     co_return co_await sendSlots(context, image, &SlotTransfer::clearAll, json, false);
@@ -346,7 +372,7 @@ int showFile(CliContext& context) {
             if (!record) break;
             slotItems.append(slotJson(n, *record, rows[std::size_t(n - 1)]));
         }
-        printJson(context.out, QJsonObject{{QStringLiteral("file"), QFileInfo(path).absoluteFilePath()},
+        context.result->addFields(QJsonObject{{QStringLiteral("file"), QFileInfo(path).absoluteFilePath()},
                                            {QStringLiteral("bytes"), static_cast<qint64>(content->size())},
                                            {QStringLiteral("slots"), slotItems}});
         return kExitOk;
@@ -359,7 +385,7 @@ int showFile(CliContext& context) {
     table << header;
     for (std::size_t n = 1; n <= kSlotCount; ++n) {
         QStringList line{QString::number(n)};
-        for (const auto& cell : rows[n - 1]) line << (cell ? QString::fromStdString(*cell) : QString());
+        for (const auto& cell : rows[n - 1]) line << (cell ? shownText(QString::fromStdString(*cell)) : QString());
         table << line;
     }
     QList<qsizetype> widths(header.size(), 0);
@@ -378,13 +404,16 @@ int showFile(CliContext& context) {
 }
 
 int importCsv(CliContext& context) {
-    JobResult json(context.command.name);
+    JobResult& json = *context.result;
     auto done = [&](int code, const QString& message = {}) {
-        return wantsJson(context.parser) ? json.print(context.out, code, message) : code;
+        return wantsJson(context.parser) ? json.finish(code, message) : code;
     };
     if (context.arguments.size() != 1) return context.usage(QStringLiteral("needs one CSV file"));
     const QString output = context.parser.value(kOutput);
     if (output.isEmpty()) return context.usage(QStringLiteral("needs -o FILE"));
+    if (output == kStandardStreamName) {
+        if (const QString problem = binaryOutputProblem(context); !problem.isEmpty()) return context.usage(problem);
+    }
     const QString csvPath = context.arguments.at(0);
     const auto csv = readWholeFile(context, csvPath);
     if (!csv) return done(kExitFailed);
@@ -408,6 +437,7 @@ int importCsv(CliContext& context) {
         return done(kExitFailed);
     }
     if (!saveWholeFile(context, output, imported.image)) return done(kExitFailed);
+    if (output == kStandardStreamName) return kExitOk;  // standard output holds the file
     const QString message = QStringLiteral("Wrote \"%1\" (%2 bytes).").arg(native(output)).arg(imported.image.size());
     if (!wantsJson(context.parser)) {
         context.out << message << Qt::endl;
@@ -424,6 +454,8 @@ int diffFiles(CliContext& context) {
     if (csv && asJson) return context.usage(QStringLiteral("--csv or --json, not both"));
     const QString pathA = context.arguments.at(0);
     const QString pathB = context.arguments.at(1);
+    if (pathA == kStandardStreamName && pathB == kStandardStreamName)
+        return context.usage(QStringLiteral("standard input (-) can be one of the two files, not both"));
     // A file that cannot be read is trouble, not a difference: exit 2 as for a usage error.
     const auto a = readWholeFile(context, pathA);
     if (!a) return kExitUsage;
@@ -449,7 +481,7 @@ int diffFiles(CliContext& context) {
             }
             list.append(item);
         }
-        printJson(context.out, QJsonObject{{QStringLiteral("a"), QFileInfo(pathA).absoluteFilePath()},
+        context.result->addFields(QJsonObject{{QStringLiteral("a"), QFileInfo(pathA).absoluteFilePath()},
                                            {QStringLiteral("b"), QFileInfo(pathB).absoluteFilePath()},
                                            {QStringLiteral("equal"), differences.empty()},
                                            {QStringLiteral("differences"), list}});
@@ -470,7 +502,7 @@ int diffFiles(CliContext& context) {
     for (const SlotFieldDifference& d : differences)
         context.out << QStringLiteral("Slot %1  %2: %3 | %4")
                            .arg(d.m_slot)
-                           .arg(text(d.m_caption), text(d.m_textA), text(d.m_textB))
+                           .arg(text(d.m_caption), shownText(text(d.m_textA)), shownText(text(d.m_textB)))
                     << '\n';
     context.out.flush();
     return code;
@@ -509,20 +541,23 @@ const CliCommand kMemoryShowCommand{"memory show",
                                     "list the slots of a memory file as the grid shows them",
                                     "qal-pocket memory show backup.Mem --csv > slots.csv",
                                     addShowOptions,
-                                    runShow};
+                                    runShow,
+                                    false};
 
 const CliCommand kMemoryImportCommand{"memory import",
                                       "memory import CSV [--base FILE] -o FILE [--json]",
                                       "build a memory file from the CSV of memory show (other bytes from --base)",
                                       "qal-pocket memory import slots.csv --base backup.Mem -o edited.Mem",
                                       addImportOptions,
-                                      runImport};
+                                      runImport,
+                                    false};
 
 const CliCommand kMemoryDiffCommand{"memory diff",
                                     "memory diff A B [--csv] [--json]",
                                     "list the slots and fields in which two memory files differ (exit 1 when they do)",
                                     "qal-pocket memory diff before.Mem after.Mem",
                                     addDiffOptions,
-                                    runDiff};
+                                    runDiff,
+                                    false};
 
 }  // namespace qal
