@@ -450,8 +450,9 @@ QString binaryOutputProblem(const CliContext& context) {
     if (context.parser.optionNames().contains(kJsonOptionName))  // the options given
         return QStringLiteral("-o - writes the file to standard output; --json needs a file");
     if (isTerminal(StandardStream::Output))
-        return QStringLiteral("standard output is a terminal: binary data is not written there (redirect it, or "
-                              "name a file)");
+        return QStringLiteral(
+            "standard output is a terminal: binary data is not written there (redirect it, or "
+            "name a file)");
     return {};
 }
 
@@ -689,9 +690,10 @@ int runCommandLine(const QStringList& arguments) {
         if (exitCode != kExitOk) {
             const QStringList lines = errorLog().lines();
             result.setError(lines.value(0), lines.mid(1).join(QLatin1Char(' ')));
-            if (!result.hasError()) result.setError(QStringLiteral("qal-pocket %1 failed (exit code %2).")
-                                                        .arg(QString::fromUtf8(chosen->name))
-                                                        .arg(exitCode));
+            if (!result.hasError())
+                result.setError(QStringLiteral("qal-pocket %1 failed (exit code %2).")
+                                    .arg(QString::fromUtf8(chosen->name))
+                                    .arg(exitCode));
         }
         printJson(out(), result.object(exitCode));
     }

@@ -310,9 +310,11 @@ QCoro::Task<int> runScreen(CliContext& context) {
         scanning = true;
         const OperationOutcome result = co_await scan.run();
         scanning = false;
-        context.endProgress();
+        // --watch rewrites one progress line frame after frame; it ends when the watch does.
+        if (!job.watch) context.endProgress();
         if (job.watch && g_interrupted.load()) break;
         if (!result.ok) {
+            context.clearProgress();
             // A connection that went away has had its message from the session; a failure
             // that closed the connection before the scan (no connection) too.
             if ((link.CB_WLAN() || result.kind == EndKind::Timeout) && !connectionGone(result.kind))
@@ -351,6 +353,7 @@ QCoro::Task<int> runScreen(CliContext& context) {
         if (job.watch && g_interrupted.load()) break;
     }
     if (job.watch) {
+        context.endProgress();
         if (frame == 0) {
             context.err
                 << QStringLiteral("Interrupted before the first complete frame: %1 was not written").arg(job.output)

@@ -216,8 +216,8 @@ QCoro::Task<int> runCheck(CliContext& context) {
     };
     const QString versionText = QString::fromLatin1(start.versionText);
     fields.insert(QStringLiteral("version_text"), versionText);
-    fields.insert(QStringLiteral("target"), request.target == FirmwareTarget::LanDriver ? QStringLiteral("lan")
-                                                                                          : QStringLiteral("pocket"));
+    fields.insert(QStringLiteral("target"),
+                  request.target == FirmwareTarget::LanDriver ? QStringLiteral("lan") : QStringLiteral("pocket"));
     fields.insert(QStringLiteral("file"), writtenFile(context.arguments.at(0), request.file->contents));
     say(QStringLiteral("Version text: %1").arg(shownText(versionText)));
 
@@ -294,7 +294,8 @@ QCoro::Task<int> verifyAfterUpdate(CliContext& context, CliSession& session, int
         *json =
             QJsonObject{{QStringLiteral("image"), identity.mode}, {QStringLiteral("version_text"), identity.version}};
     else
-        context.out << QStringLiteral("Verify: %1, %2").arg(shownText(identity.mode), shownText(identity.version)) << Qt::endl;
+        context.out << QStringLiteral("Verify: %1, %2").arg(shownText(identity.mode), shownText(identity.version))
+                    << Qt::endl;
     co_return kExitOk;
 }
 

@@ -85,8 +85,7 @@ std::optional<QByteArray> readWholeFile(const CliContext& context, const QString
     if (path == kStandardStreamName) {
         QString error;
         auto bytes = readStandardInput(&error);
-        if (!bytes)
-            context.err << QStringLiteral("Cannot read standard input.") << Qt::endl << error << Qt::endl;
+        if (!bytes) context.err << QStringLiteral("Cannot read standard input.") << Qt::endl << error << Qt::endl;
         return bytes;
     }
     QFile file(path);
@@ -156,9 +155,7 @@ QJsonArray slotArray(const QList<int>& numbersOf) {
 int finishRead(CliContext& context, JobResult& json, QSaveFile& file, const QString& path, const SlotTransfer& transfer,
                const OperationOutcome& result, const QByteArray& image) {
     const bool asJson = wantsJson(context.parser);
-    auto done = [&](int code, const QString& message = {}) {
-        return asJson ? json.finish(code, message) : code;
-    };
+    auto done = [&](int code, const QString& message = {}) { return asJson ? json.finish(code, message) : code; };
     if (result.kind == EndKind::Timeout) {
         context.err << QStringLiteral("Slot %1: %2 \"%3\" was not written.")
                            .arg(transfer.timedOutSlot())
@@ -175,6 +172,16 @@ int finishRead(CliContext& context, JobResult& json, QSaveFile& file, const QStr
                     << Qt::endl;
         json.fields().insert(QStringLiteral("missing_slots"), slotArray(missing));
         return done(kExitFailed);
+    }
+    // A 256-byte reply brings the record's first 248 bytes: the rest of those slots is not the
+    // device's (a read starts from zeros) and is named, not taken quietly.
+    if (const QList<int> partial = transfer.shortReplySlots(); !partial.isEmpty()) {
+        context.err << QStringLiteral(
+                           "Slot(s) %1: the device sent 248 of the 256 bytes; their last 8 bytes are 0 "
+                           "in \"%2\".")
+                           .arg(slotList(partial), native(path))
+                    << Qt::endl;
+        json.fields().insert(QStringLiteral("short_reply_slots"), slotArray(partial));
     }
     if (path == kStandardStreamName) {
         if (!saveWholeFile(context, path, image)) return done(kExitFailed);
@@ -203,8 +210,7 @@ QCoro::Task<int> runRead(CliContext& context) {
     if (path.isEmpty()) co_return context.usage(QStringLiteral("needs -o FILE"));
     const bool toStandardOutput = path == kStandardStreamName;
     if (toStandardOutput) {
-        if (const QString problem = binaryOutputProblem(context); !problem.isEmpty())
-            co_return context.usage(problem);
+        if (const QString problem = binaryOutputProblem(context); !problem.isEmpty()) co_return context.usage(problem);
     }
 
     // The file is created next to its place first: a read that fails leaves what was there.
@@ -226,32 +232,49 @@ QCoro::Task<int> runRead(CliContext& context) {
 }
 
 // Compares what a read gave back after a write with what was written; the slots that differ
-// (or that gave no valid reply) are named. A short reply verifies the bytes it carries.
+// (or that gave no valid reply) are named. A 256-byte reply carries the record's first 248
+// bytes: only those are compared, and the slots whose last 8 bytes could not be are named.
 int compareReadBack(CliContext& context, const SlotTransfer& transfer, const QByteArray& written,
                     const QByteArray& readBack, JobResult& json) {
     const QList<int> missing = transfer.missingSlots();
+    const QList<int> partial = transfer.shortReplySlots();
+    constexpr qsizetype kShortRecord = qsizetype(kSlotReplyShortItemSize - kSlotReplyHeaderSize);  // 248
     QList<int> differing;
     for (int slot = 1; slot <= int(kSlotCount); ++slot) {
         const auto at = static_cast<qsizetype>(slotRecordOffset(static_cast<std::size_t>(slot)));
-        if (!missing.contains(slot) && readBack.mid(at, kSlotRecordSize) != written.mid(at, kSlotRecordSize))
-            differing << slot;
+        const qsizetype compared = partial.contains(slot) ? kShortRecord : qsizetype(kSlotRecordSize);
+        if (!missing.contains(slot) && readBack.mid(at, compared) != written.mid(at, compared)) differing << slot;
     }
     json.fields().insert(QStringLiteral("verified"), differing.isEmpty() && missing.isEmpty());
     json.fields().insert(QStringLiteral("differing_slots"), slotArray(differing));
     json.fields().insert(QStringLiteral("unread_slots"), slotArray(missing));
+    json.fields().insert(QStringLiteral("short_reply_slots"), slotArray(partial));
     if (!differing.isEmpty())
         context.err << QStringLiteral("Verify: slot(s) %1 differ from what was written.").arg(slotList(differing))
                     << Qt::endl;
     if (!missing.isEmpty())
         context.err << QStringLiteral("Verify: no valid reply for slot(s) %1.").arg(slotList(missing)) << Qt::endl;
+    if (!partial.isEmpty())
+        context.err << QStringLiteral(
+                           "Verify: slot(s) %1 came back with 248 of 256 bytes; bytes 248 to 255 of "
+                           "those slots could not be compared.")
+                           .arg(slotList(partial))
+                    << Qt::endl;
     if (!differing.isEmpty() || !missing.isEmpty()) return kExitFailed;
-    context.err << QStringLiteral("Verify: all %1 slots read back as written.").arg(kSlotCount) << Qt::endl;
+    const int whole = int(kSlotCount) - int(partial.size());
+    if (partial.isEmpty())
+        context.err << QStringLiteral("Verify: all %1 slots read back as written.").arg(kSlotCount) << Qt::endl;
+    else
+        context.err << QStringLiteral("Verify: %1 slots read back as written, %2 in their first 248 bytes.")
+                           .arg(whole)
+                           .arg(partial.size())
+                    << Qt::endl;
     return kExitOk;
 }
 
 // Reads every slot back after a write (an awaited read on the same connection) and compares.
 QCoro::Task<int> verifySlots(CliContext& context, DeviceLink& link, const QByteArray& written, JobResult& json) {
-    QByteArray readBack = written;
+    QByteArray readBack;  // from zeros: nothing the device did not send can pass for it
     SlotTransfer transfer(link, readBack);
     bindToTerminal(transfer, context);
     const OperationOutcome result = co_await transfer.readAll(1);
@@ -264,9 +287,7 @@ QCoro::Task<int> verifySlots(CliContext& context, DeviceLink& link, const QByteA
 QCoro::Task<int> sendSlots(CliContext& context, QByteArray& image, QCoro::Task<OperationOutcome> (SlotTransfer::*job)(),
                            JobResult& json, bool verify) {
     const bool asJson = wantsJson(context.parser);
-    auto done = [&](int code, const QString& message = {}) {
-        return asJson ? json.finish(code, message) : code;
-    };
+    auto done = [&](int code, const QString& message = {}) { return asJson ? json.finish(code, message) : code; };
     CliSession session(context.address, context.err);
     if (!co_await session.open()) co_return done(kExitFailed);
     {
@@ -358,6 +379,23 @@ int showFile(CliContext& context) {
     const QString path = context.arguments.at(0);
     const auto content = readWholeFile(context, path);
     if (!content) return kExitFailed;
+    // Shown as the window shows it, but not without a word: a short file lacks slots, a longer
+    // one holds bytes that are no slot's.
+    if (content->size() != qsizetype(kMemoryImageSize)) {
+        const qsizetype reached = (content->size() + qsizetype(kSlotRecordSize) - 1) / qsizetype(kSlotRecordSize);
+        context.err
+            << QStringLiteral("\"%1\" is not a whole memory file: it holds %2 bytes, a memory file %3.")
+                   .arg(native(path))
+                   .arg(content->size())
+                   .arg(kMemoryImageSize)
+            << Qt::endl
+            << (content->size() < qsizetype(kMemoryImageSize)
+                    ? QStringLiteral("Slots %1 to %2 are not in it; shown empty.").arg(reached + 1).arg(kSlotCount)
+                    : QStringLiteral("The %1 bytes after slot %2 are no slot's; not shown.")
+                          .arg(content->size() - qsizetype(kMemoryImageSize))
+                          .arg(kSlotCount))
+            << Qt::endl;
+    }
 
     if (context.parser.isSet(kCsv)) {
         context.out << memoryCsv(imageBytes(*content));
@@ -373,8 +411,8 @@ int showFile(CliContext& context) {
             slotItems.append(slotJson(n, *record, rows[std::size_t(n - 1)]));
         }
         context.result->addFields(QJsonObject{{QStringLiteral("file"), QFileInfo(path).absoluteFilePath()},
-                                           {QStringLiteral("bytes"), static_cast<qint64>(content->size())},
-                                           {QStringLiteral("slots"), slotItems}});
+                                              {QStringLiteral("bytes"), static_cast<qint64>(content->size())},
+                                              {QStringLiteral("slots"), slotItems}});
         return kExitOk;
     }
 
@@ -465,6 +503,9 @@ int diffFiles(CliContext& context) {
     const auto differences =
         diffMemoryImages(imageBytes(*a), imageBytes(*b), numberSeparators(csv || asJson ? QLocale::c() : QLocale()));
     const int code = differences.empty() ? kExitOk : kExitFailed;
+    if (!differences.empty())
+        context.result->setError(
+            QStringLiteral("The memory files differ in %1 field(s).").arg(qsizetype(differences.size())));
     auto text = [](const std::string& s) { return QString::fromStdString(s); };
 
     if (asJson) {
@@ -482,9 +523,9 @@ int diffFiles(CliContext& context) {
             list.append(item);
         }
         context.result->addFields(QJsonObject{{QStringLiteral("a"), QFileInfo(pathA).absoluteFilePath()},
-                                           {QStringLiteral("b"), QFileInfo(pathB).absoluteFilePath()},
-                                           {QStringLiteral("equal"), differences.empty()},
-                                           {QStringLiteral("differences"), list}});
+                                              {QStringLiteral("b"), QFileInfo(pathB).absoluteFilePath()},
+                                              {QStringLiteral("equal"), differences.empty()},
+                                              {QStringLiteral("differences"), list}});
         return code;
     }
     if (csv) {
@@ -550,7 +591,7 @@ const CliCommand kMemoryImportCommand{"memory import",
                                       "qal-pocket memory import slots.csv --base backup.Mem -o edited.Mem",
                                       addImportOptions,
                                       runImport,
-                                    false};
+                                      false};
 
 const CliCommand kMemoryDiffCommand{"memory diff",
                                     "memory diff A B [--csv] [--json]",

@@ -57,8 +57,10 @@ void addCopyOptions(QCommandLineParser& parser) {
     parser.addOption({kRaw, QStringLiteral("The device's data as received (.HEX), not decompressed.")});
     parser.addOption({kFlac, QStringLiteral("The decoded recording as FLAC (File<ROW>.FLAC), its name as the title.")});
     parser.addOption({kAll, QStringLiteral("Every recording of the list.")});
-    parser.addOption({kSkipExisting, QStringLiteral("Keep a file that is already there (said so) and copy nothing into it.")});
-    parser.addOption({kForce, QStringLiteral("Replace a file that is already there (without it, such a copy is refused).")});
+    parser.addOption(
+        {kSkipExisting, QStringLiteral("Keep a file that is already there (said so) and copy nothing into it.")});
+    parser.addOption(
+        {kForce, QStringLiteral("Replace a file that is already there (without it, such a copy is refused).")});
     parser.addOption({kName,
                       QStringLiteral("The files' names without extension: {row}, {name} (the recording's name, made "
                                      "safe for a file name) and {date} (today, YYYY-MM-DD); default File{row}."),
@@ -208,7 +210,7 @@ namespace {
 
 CopyTarget copyTarget(const CopyJob& job, std::uint32_t row) {
     CopyTarget target;
-    const QString extension = job.flac                      ? QStringLiteral(".FLAC")
+    const QString extension = job.flac                    ? QStringLiteral(".FLAC")
                               : job.recorder.decompress() ? QStringLiteral(".WAV")
                                                           : QStringLiteral(".HEX");
     target.file = expandNamePattern(job.pattern, row, job.recorder.names.value(static_cast<qsizetype>(row)), job.date) +
@@ -236,9 +238,9 @@ void reportSkipped(CopyJob& job, CopyTarget& target, std::uint32_t row) {
 
 // A file that is already there without --force or --skip-existing: nothing is replaced.
 void reportExisting(CopyJob& job, CopyTarget& target, std::uint32_t row) {
-    const QString text =
-        QStringLiteral("%1: already there; recording %2 was not copied.").arg(target.file).arg(row);
-    const QString why = QStringLiteral("--force replaces the file, --skip-existing keeps it, --name chooses other names.");
+    const QString text = QStringLiteral("%1: already there; recording %2 was not copied.").arg(target.file).arg(row);
+    const QString why =
+        QStringLiteral("--force replaces the file, --skip-existing keeps it, --name chooses other names.");
     job.context.err << text << Qt::endl << why << Qt::endl;
     job.json.setError(text, why);
     target.entry.insert(QStringLiteral("skipped"), false);
@@ -302,7 +304,7 @@ private:
 };
 
 // Reports how one copy ended; true when its file was written.
-bool reportCopy(CopyJob& job, CopyTarget& target, const OperationOutcome& outcome) {
+bool reportCopy(CopyJob& job, CopyTarget& target, const OperationOutcome& outcome, const QString& why) {
     CliContext& context = job.context;
     const bool asJson = wantsJson(context.parser);
     const QString line = job.named ? target.file + QStringLiteral(": ") + outcome.text : outcome.text;
@@ -322,7 +324,11 @@ bool reportCopy(CopyJob& job, CopyTarget& target, const OperationOutcome& outcom
         return true;
     }
     // The link has shown why the connection went; with --all the line names the file still.
-    if (job.named || !connectionGone(outcome.kind)) context.err << line << Qt::endl;
+    if (job.named || !connectionGone(outcome.kind)) {
+        context.err << line << Qt::endl;
+        if (!why.isEmpty()) context.err << why << Qt::endl;
+        job.json.setError(line, why);
+    }
     if (asJson) {
         target.entry.insert(QStringLiteral("error"), outcome.text);
         job.json.addFile(target.entry);
@@ -375,7 +381,25 @@ QCoro::Task<bool> copyOne(CopyJob& job, std::uint32_t row) {
             outcome = OperationOutcome{false, state::kFileError, text, EndKind::FileError, error};
         }
     }
-    co_return reportCopy(job, target, outcome);
+    // Why, on the line after the system's text.
+    QString why;
+    if (!outcome.ok && outcome.text == QLatin1String("No file to receive!")) {
+        if (recorder.names.isEmpty()) co_await listRows(context, recorder, false);
+        const auto rows = static_cast<std::uint32_t>(recorder.names.size());
+        if (row >= rows)
+            why = rows == 0
+                      ? QStringLiteral("The device holds no recordings.")
+                      : QStringLiteral("There is no row %1: the device holds rows 0 to %2.").arg(row).arg(rows - 1);
+        else
+            why = QStringLiteral("The device ended the copy after %1 of %2 units of 256 bytes.")
+                      .arg(recorder.UnitsReceived)
+                      .arg(recorder.RecordingLength);
+    } else if (!outcome.ok && !recorder.blockFault().isEmpty()) {
+        why = QStringLiteral("The copy broke: %1 (the recording has %2 units of 256 bytes).")
+                  .arg(recorder.blockFault())
+                  .arg(recorder.RecordingLength);
+    }
+    co_return reportCopy(job, target, outcome, why);
 }
 
 // The options of a copy, checked before the device is asked; a usage error's exit code when

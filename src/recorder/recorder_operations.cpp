@@ -102,6 +102,7 @@ Decoded RecorderOperations::listEntryReply(ByteSpan item) {
 
 QCoro::Task<OperationOutcome> RecorderOperations::copyRecording(std::uint32_t row, const QString& folder) {
     m_copyPath.clear();
+    m_blockFault.clear();
     // The route is fixed here: the choices may change while the copy runs.
     m_route.decompress = decompress();
     m_route.flac = m_route.decompress && flac();
@@ -265,6 +266,14 @@ Decoded RecorderOperations::dataBlockReply(ByteSpan item) {
     if (isBlockInSequence(block.sequence_units, UnitsReceived)) {
         const bool stored = m_route.decompress ? appendDecoded(block.data) : appendRaw(block.data);
         answer = stored ? kWaitingForReply : kBlockRefused;
+        if (!stored)
+            m_blockFault = m_route.decompress
+                               ? QStringLiteral("the data block at unit %1 does not decode").arg(UnitsReceived)
+                               : QStringLiteral("the data block at unit %1 could not be kept").arg(UnitsReceived);
+    } else {
+        m_blockFault = QStringLiteral("the data block for unit %1 came marked as unit %2 (out of sequence)")
+                           .arg(UnitsReceived)
+                           .arg(block.sequence_units);
     }
     UnitsReceived += kUnitsPerDataBlock;
     if (const auto percent = copyProgressPercent(UnitsReceived, RecordingLength)) reportProgress(*percent, 100);

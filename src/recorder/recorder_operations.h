@@ -63,6 +63,8 @@ public:
     std::uint8_t RecordingFormat = 0;
     std::uint32_t RecordingLength = 0;  // in 256-byte units
     std::uint32_t UnitsReceived = 0;
+    // Why the last copy's data block was refused ("Error on reading file!"); empty when none was.
+    const QString& blockFault() const { return m_blockFault; }
     std::uint32_t BytesWritten = 0;
     // The names of the last list, in row order (as received, empty names empty).
     QStringList names;
@@ -115,6 +117,7 @@ private:
     QByteArray& m_workStream;
     bool m_wavHeaderWritten = false;  // the last file header's WAV header is in the stream
     QString m_copyPath;
+    QString m_blockFault;
     CopyRoute m_route;
 };
 

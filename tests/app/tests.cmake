@@ -8,6 +8,8 @@ qal_add_tests(qal_app_tests
   app/test_cli_progress.cpp
   app/test_cli_text.cpp
   app/test_cli_json.cpp
+  app/test_cli_address.cpp
+  app/test_no_display.cpp
 )
 target_compile_definitions(qal_app_tests PRIVATE QAL_POCKET_BIN="$<TARGET_FILE:qal-pocket>")
 # The texts of every page once more at twice the scale.

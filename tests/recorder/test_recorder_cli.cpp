@@ -119,7 +119,8 @@ TEST(RecorderCommand, CopyNeverReplacesAFileSilently) {
                                                       QStringLiteral("--raw"), QStringLiteral("-o"), dir.path()} +
                                               c.options);
         EXPECT_EQ(result.exitCode, c.exitCode) << result.err.toStdString();
-        EXPECT_TRUE((result.out + result.err).contains(QString::fromUtf8(c.says))) << (result.out + result.err).toStdString();
+        EXPECT_TRUE((result.out + result.err).contains(QString::fromUtf8(c.says)))
+            << (result.out + result.err).toStdString();
         EXPECT_EQ(readFile(old) != QByteArray("an older recording"), c.replaced);
         // Nothing is left of the scratch folder.
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -132,8 +133,8 @@ TEST(RecorderCommand, CopyNeverReplacesAFileSilently) {
 
 // --name: the row, the recording's name made safe for a file name, the date.
 TEST(RecorderCommand, CopyNamesFilesByPattern) {
-    SimProcess sim(added({QStringLiteral("Band 1/2: \x1b[1mnews"), QStringLiteral("Band 1/2: \x1b[1mnews"),
-                          QStringLiteral("..")}));
+    SimProcess sim(added(
+        {QStringLiteral("Band 1/2: \x1b[1mnews"), QStringLiteral("Band 1/2: \x1b[1mnews"), QStringLiteral("..")}));
     ASSERT_TRUE(sim.started());
     QTemporaryDir dir;
     const auto result =
@@ -141,7 +142,8 @@ TEST(RecorderCommand, CopyNamesFilesByPattern) {
                        dir.path(), QStringLiteral("--name"), QStringLiteral("{name}")});
     // Two recordings of one name: the second one is not copied over the first.
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(result.err.contains(QStringLiteral("Band 1_2_ _[1mnews.HEX: already there; recording 1 was not copied.")))
+    EXPECT_TRUE(
+        result.err.contains(QStringLiteral("Band 1_2_ _[1mnews.HEX: already there; recording 1 was not copied.")))
         << result.err.toStdString();
     QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     files.sort();
