@@ -305,6 +305,16 @@ TEST(RecorderCommand, FailedCopiesWriteNoFileAndKeepTheOldOne) {
         EXPECT_TRUE(result.err.trimmed().split(QLatin1Char('\n')).contains(c.text)) << result.err.toStdString();
         EXPECT_EQ(readFile(existing), QByteArray("earlier copy"));
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        // The line after the system's text says why.
+        const QStringList lines = result.err.trimmed().split(QLatin1Char('\n'));
+        const QString why = lines.value(lines.indexOf(c.text) + 1);
+        if (QString::fromLatin1(c.name) == QLatin1String("no such row")) {
+            EXPECT_EQ(why, QStringLiteral("There is no row 5: the device holds rows 0 to 0."));
+        }
+        if (QString::fromLatin1(c.name) == QLatin1String("block out of sequence")) {
+            EXPECT_EQ(why, QStringLiteral("The copy broke: the data block for unit 16 came marked as unit 32 (out of "
+                                          "sequence) (the recording has 64 units of 256 bytes)."));
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTcpSocket>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -282,6 +283,14 @@ QByteArray patternImage() {
     QByteArray image(16128, '\0');
     for (qsizetype i = 0; i < image.size(); ++i) image[i] = char((i * 31 + i / 256) & 0xFF);
     return image;
+}
+
+TEST(SimFaults, VersionOption) {
+    QProcess sim;
+    sim.start(QStringLiteral(POCKET_SIM_BIN), {QStringLiteral("--version")});
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    EXPECT_EQ(sim.exitCode(), 0);
+    EXPECT_TRUE(sim.readAllStandardOutput().startsWith("pocket-sim "));
 }
 
 TEST(SimFaults, SlotRepliesOf264Bytes) {
