@@ -229,6 +229,8 @@ QString stateName(int value) {
     case state::kBusy: return QStringLiteral("Pocket software runs / busy");
     case state::kClearing: return QStringLiteral("factory image runs / clearing memory");
     case state::kConnectionLost: return QStringLiteral("connection lost");
+    case state::kRefused: return QStringLiteral("refused (code 4)");
+    case state::kNoData: return QStringLiteral("no data / end item (code 6)");
     default: break;
     }
     return QStringLiteral("code %1").arg(value);
