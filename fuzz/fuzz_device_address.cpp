@@ -25,10 +25,9 @@ void check(const QString& text) {
     if (address->host.isEmpty() || address->port == 0) std::abort();
     if (resolved->host != address->host || resolved->port != address->port) std::abort();
     if (!text.trimmed().contains(QLatin1Char(':')) && address->port != qal::kDevicePort) std::abort();
-    if (!address->host.contains(QLatin1Char(':'))) {
-        const auto again = qal::parseDeviceAddress(address->toString());
-        if (!again || again->host != address->host || again->port != address->port) std::abort();
-    }
+    // Its written form ("[::1]:55555" for an IPv6 host) reads back as the same address.
+    const auto again = qal::parseDeviceAddress(address->toString());
+    if (!again || again->host != address->host || again->port != address->port) std::abort();
 }
 
 }  // namespace

@@ -33,13 +33,17 @@ echo "== fuzz (${fuzz_seconds} s per target)"
 scripts/build.sh fuzz
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
-# Each target starts from a copy of its checked-in seed corpus (fuzz/corpus/<target>), so the
-# run adds nothing to the source tree; a finding is written to the working folder and fails here.
+# Each target starts from a copy of its checked-in seed corpus (fuzz/corpus/<target>) and of the
+# inputs it once failed on (fuzz/regressions/<target>), so the run adds nothing to the source
+# tree; a finding is written to the working folder and fails here. Keep a finding as a named
+# file in fuzz/regressions/<target>/ (the default suite replays them); .gitignore keeps the loose
+# crash-* files out.
 for target in build/fuzz/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
   mkdir -p "$corpus/$name"
   if [ -d "fuzz/corpus/$name" ]; then cp fuzz/corpus/"$name"/* "$corpus/$name/"; fi
+  if [ -d "fuzz/regressions/$name" ]; then cp fuzz/regressions/"$name"/* "$corpus/$name/"; fi
   echo "-- $name"
   "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus/$name" 2>&1 | tail -n 2
 done

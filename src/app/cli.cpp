@@ -2,16 +2,20 @@
 #include "app/cli.h"
 
 #include "app/cli_commands.h"
+#include "app/cli_json.h"
+#include "app/cli_text.h"
 #include "app/platform.h"
 #include "link/link_trace.h"
 #include "link/tcp_device_socket.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTimer>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QSettings>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,8 +30,46 @@ QTextStream& out() {
     static QTextStream stream(stdout);
     return stream;
 }
+// Standard error, with a record of what was written there: with --json a failure that no job
+// described itself is described by its lines (the first says what, the next why).
+class ErrorLog final : public QIODevice {
+public:
+    ErrorLog() { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    // The lines written since `clear`, progress lines, escape codes and --verbose steps left out.
+    QStringList lines() const {
+        QStringList kept;
+        for (QString line : QString::fromUtf8(m_written).split(QLatin1Char('\n'))) {
+            line = line.section(QLatin1Char('\r'), -1).remove(QStringLiteral("\x1b[K")).trimmed();
+            if (line.isEmpty() || line.startsWith(QLatin1String("qal-pocket: ")) ||
+                line.startsWith(QLatin1String("Usage: qal-pocket")))
+                continue;
+            kept << line;
+        }
+        return kept;
+    }
+    void clear() { m_written.clear(); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (m_written.size() < kKept) m_written.append(data, size);
+        std::fwrite(data, 1, static_cast<std::size_t>(size), stderr);
+        std::fflush(stderr);
+        return size;
+    }
+
+private:
+    static constexpr qsizetype kKept = 64 * 1024;
+    QByteArray m_written;
+};
+
+ErrorLog& errorLog() {
+    static ErrorLog log;
+    return log;
+}
+
 QTextStream& err() {
-    static QTextStream stream(stderr);
+    static QTextStream stream(&errorLog());
     return stream;
 }
 
@@ -44,10 +86,9 @@ QString usageText() {
     text += QStringLiteral(
         "\n"
         "Options:\n"
-        "  --device HOST[:PORT]  the device's address (default: the access point's address,\n"
-        "                        port 55555; the environment variable QAL_POCKET_DEVICE\n"
-        "                        overrides the default); an empty or malformed address is\n"
-        "                        a usage error\n"
+        "  --device HOST[:PORT]  the device's address; without it QAL_POCKET_DEVICE, else the\n"
+        "                        address the window saved, else the access point's address,\n"
+        "                        port 55555; an empty or malformed address is a usage error\n"
         "  --timeout MS          how long the device may stay silent before a job gives up\n"
         "                        (1000 to 600000, default 3000); the waits that follow from\n"
         "                        it scale with it, the wait while the device clears its\n"
@@ -74,7 +115,9 @@ constexpr int kShortestTimeout_ms = 1000;
 constexpr int kLongestTimeout_ms = 600000;
 
 QCommandLineOption deviceOption() {
-    return {kDevice, QStringLiteral("The device's address (default: QAL_POCKET_DEVICE, else the access point's)."),
+    return {kDevice,
+            QStringLiteral("The device's address (default: QAL_POCKET_DEVICE, else the window's saved address, "
+                           "else the access point's)."),
             QStringLiteral("HOST[:PORT]")};
 }
 
@@ -115,6 +158,7 @@ const CliContext* g_context = nullptr;
 // A failure whose message the job prints itself (the time-out): where and why, printed
 // after the job's own lines when it fails.
 QString g_pendingDetail;
+QString g_pendingReason;  // the same without the address, for the JSON's error
 
 // The frame log goes to standard error whatever the system's logging would do with it, on a
 // line of its own beside the progress line.
@@ -146,8 +190,10 @@ int commandUsage(const CliCommand& command, const QString& problem) {
     return kExitUsage;
 }
 
-// The device's address: --device, else QAL_POCKET_DEVICE, else the built-in one. A value
-// that is given but empty or not an address is refused; nothing connects then.
+// The device's address, by the rule the window keeps too: --device, else QAL_POCKET_DEVICE,
+// else the address the window saved (Interface > Device Address), else the built-in one. A
+// value that is given but empty or not an address is refused; nothing connects then. A saved
+// address that is not one is passed over, as the window does.
 std::optional<DeviceAddress> chooseAddress(const QCommandLineParser& parser, QString* problem) {
     QString source = QStringLiteral("--device");
     QString text;
@@ -157,6 +203,8 @@ std::optional<DeviceAddress> chooseAddress(const QCommandLineParser& parser, QSt
         source = QStringLiteral("QAL_POCKET_DEVICE");
         text = qEnvironmentVariable("QAL_POCKET_DEVICE");
     } else {
+        if (auto saved = parseDeviceAddress(QSettings().value(QStringLiteral("device/address")).toString()))
+            return saved;
         return defaultDeviceAddress();
     }
     if (text.trimmed().isEmpty()) {
@@ -181,6 +229,8 @@ QString stateName(int value) {
     case state::kBusy: return QStringLiteral("Pocket software runs / busy");
     case state::kClearing: return QStringLiteral("factory image runs / clearing memory");
     case state::kConnectionLost: return QStringLiteral("connection lost");
+    case state::kRefused: return QStringLiteral("refused (code 4)");
+    case state::kNoData: return QStringLiteral("no data / end item (code 6)");
     default: break;
     }
     return QStringLiteral("code %1").arg(value);
@@ -202,24 +252,27 @@ CliSession::CliSession(const DeviceAddress& address, QTextStream& errors) {
         if (m_quiet) return;
         if (g_context) g_context->clearProgress();
         errors << text << Qt::endl;
+        QString why;
         if (notice == LinkNotice::ConnectionLost) {
-            errors << where << QStringLiteral(": the device closed or reset the connection")
-                   << (m_lostReason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m_lostReason)) << Qt::endl;
+            why = QStringLiteral("the device closed or reset the connection") +
+                  (m_lostReason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m_lostReason));
         } else {
-            QString why;
             if (notice == LinkNotice::ProbeFailed && !m_probe->errorString().isEmpty())
                 why = m_probe->errorString();
             else if (m_socket->error() != QAbstractSocket::UnknownSocketError)
                 why = m_socket->errorString();
-            if (!why.isEmpty()) errors << where << QStringLiteral(": ") << why << Qt::endl;
         }
+        if (!why.isEmpty()) errors << where << QStringLiteral(": ") << why << Qt::endl;
+        if (g_context && g_context->result) g_context->result->setError(text, why, where);
         g_pendingDetail.clear();
     });
     QObject::connect(m_link.get(), &DeviceLink::connectionLost, m_link.get(),
                      [this](const QString& reason) { m_lostReason = reason; });
     QObject::connect(m_link.get(), &DeviceLink::exchangeEnded, m_link.get(), [where, timeout_ms](EndKind kind, int) {
-        if (kind == EndKind::Timeout)
+        if (kind == EndKind::Timeout) {
             g_pendingDetail = QStringLiteral("%1: no answer within %2 ms").arg(where).arg(timeout_ms);
+            g_pendingReason = QStringLiteral("no answer within %1 ms").arg(timeout_ms);
+        }
     });
     if (g_context && g_context->verbose) {
         g_context->step(QStringLiteral("device %1, time-out %2 ms").arg(where).arg(timeout_ms));
@@ -233,7 +286,7 @@ CliSession::CliSession(const DeviceAddress& address, QTextStream& errors) {
             g_context->step(connected ? QStringLiteral("connection open") : QStringLiteral("connection closed"));
         });
         QObject::connect(m_link.get(), &DeviceLink::versionTextChanged, m_link.get(), [](const QString& text) {
-            if (!text.isEmpty()) g_context->step(QStringLiteral("version text: %1").arg(text));
+            if (!text.isEmpty()) g_context->step(QStringLiteral("version text: %1").arg(shownText(text)));
         });
     }
 }
@@ -395,6 +448,41 @@ void CliContext::endProgress() const {
     p.prefix = prefix;
 }
 
+QString binaryOutputProblem(const CliContext& context) {
+    if (context.parser.optionNames().contains(kJsonOptionName))  // the options given
+        return QStringLiteral("-o - writes the file to standard output; --json needs a file");
+    if (isTerminal(StandardStream::Output))
+        return QStringLiteral(
+            "standard output is a terminal: binary data is not written there (redirect it, or "
+            "name a file)");
+    return {};
+}
+
+std::optional<QByteArray> readStandardInput(QString* error) {
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) {
+        *error = in.errorString();
+        return std::nullopt;
+    }
+    QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        *error = in.errorString();
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool writeStandardOutput(const QByteArray& bytes, QString* error) {
+    out().flush();
+    QFile file;
+    if (!file.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size()) {
+        *error = file.errorString();
+        return false;
+    }
+    std::fflush(stdout);
+    return true;
+}
+
 int CliContext::usage(const QString& text) const { return commandUsage(command, text); }
 
 bool CliContext::askYesNo(const QString& question) const {
@@ -406,6 +494,13 @@ bool CliContext::askYesNo(const QString& question) const {
 }
 
 void addParserOptions(QCommandLineParser& parser, const CliCommand* command) {
+    if (command && !command->usesDevice) {
+        // A command on files: no device, no time-out, no frames.
+        parser.addOptions({{{QStringLiteral("h"), kHelp}, QStringLiteral("This command's help.")},
+                           {kVerbose, QStringLiteral("Each step of the job on standard error.")}});
+        if (command->addOptions) command->addOptions(parser);
+        return;
+    }
     if (command) {
         parser.addOptions({deviceOption(), {{QStringLiteral("h"), kHelp}, QStringLiteral("This command's help.")}});
     } else {
@@ -517,6 +612,9 @@ int runCommandLine(const QStringList& arguments) {
         return kExitUsage;
     }
 
+    // The command's one JSON object; its clock starts here: duration_ms counts all it does.
+    JobResult result(chosen->name);
+
     // The command's own parser: the program's name, then the arguments without the
     // command's words. A negative number is an argument, not an option.
     QStringList rest{arguments.value(0, QStringLiteral("qal-pocket"))};
@@ -539,24 +637,42 @@ int runCommandLine(const QStringList& arguments) {
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     const QCommandLineOption helpOption({QStringLiteral("h"), kHelp}, QStringLiteral("This command's help."));
     addParserOptions(parser, chosen);
-    if (!parser.parse(rest)) return commandUsage(*chosen, parser.errorText());
+    // With --json a usage error is an object too (a command without --json refuses it).
+    bool jsonAsked = rest.contains(QStringLiteral("--json")) && parser.helpText().contains(QLatin1String("--json"));
+    const auto usageEnd = [&](const QString& problem) {
+        const int code = commandUsage(*chosen, problem);
+        if (jsonAsked) {
+            result.setError(QStringLiteral("qal-pocket %1: %2").arg(QString::fromUtf8(chosen->name), problem));
+            printJson(out(), result.object(code));
+        }
+        return code;
+    };
+    if (!parser.parse(rest)) return usageEnd(parser.errorText());
+    jsonAsked = parser.optionNames().contains(kJsonOptionName);  // the options given
     if (parser.isSet(helpOption)) {
         out() << commandHelp(*chosen, parser);
         return kExitOk;
     }
-    QString addressError;
-    const auto address = chooseAddress(parser, &addressError);
-    if (!address) return commandUsage(*chosen, addressError);
-    QString timeoutError;
-    const auto timeout_ms = chooseTimeout(parser, &timeoutError);
-    if (!timeout_ms) return commandUsage(*chosen, timeoutError);
-    if (parser.isSet(kTrace)) QLoggingCategory::setFilterRules(QStringLiteral("qal.link.debug=true"));
+    std::optional<DeviceAddress> address = DeviceAddress{};
+    std::optional<int> timeout_ms = DeviceLink::kTimeout_ms;
+    if (chosen->usesDevice) {
+        QString addressError;
+        address = chooseAddress(parser, &addressError);
+        if (!address) return usageEnd(addressError);
+        result.setAddress(address->toString());
+        QString timeoutError;
+        timeout_ms = chooseTimeout(parser, &timeoutError);
+        if (!timeout_ms) return usageEnd(timeoutError);
+        if (parser.isSet(kTrace)) QLoggingCategory::setFilterRules(QStringLiteral("qal.link.debug=true"));
+    }
     if (qalLinkLog().isDebugEnabled()) g_nextHandler = qInstallMessageHandler(frameLogHandler);
     CliContext context{
         parser,      parser.positionalArguments(), *chosen, *address, out(), err(), isTerminal(StandardStream::Error),
-        *timeout_ms, parser.isSet(kVerbose)};
+        *timeout_ms, parser.isSet(kVerbose),       &result};
     g_context = &context;
     g_pendingDetail.clear();
+    g_pendingReason.clear();
+    errorLog().clear();
     // The command runs on the one event loop; nothing in it waits inside a wait.
     int exitCode = kExitFailed;
     QTimer::singleShot(0, qApp, [&] {
@@ -567,7 +683,22 @@ int runCommandLine(const QStringList& arguments) {
     });
     QCoreApplication::exec();
     // A failure the job reported in the system's words: where and why.
-    if (exitCode == kExitFailed && !g_pendingDetail.isEmpty()) err() << g_pendingDetail << Qt::endl;
+    if (exitCode == kExitFailed && !g_pendingDetail.isEmpty()) {
+        err() << g_pendingDetail << Qt::endl;
+        result.setError(errorLog().lines().value(0), g_pendingReason);
+    }
+    if (jsonAsked) {
+        // A failure no job described: its lines on standard error, what and why.
+        if (exitCode != kExitOk) {
+            const QStringList lines = errorLog().lines();
+            result.setError(lines.value(0), lines.mid(1).join(QLatin1Char(' ')));
+            if (!result.hasError())
+                result.setError(QStringLiteral("qal-pocket %1 failed (exit code %2).")
+                                    .arg(QString::fromUtf8(chosen->name))
+                                    .arg(exitCode));
+        }
+        printJson(out(), result.object(exitCode));
+    }
     g_pendingDetail.clear();
     g_context = nullptr;
     return exitCode;

@@ -16,11 +16,13 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 namespace qal {
 
 class TcpDeviceSocket;
 class TcpDeviceProbe;
+class JobResult;
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
@@ -61,6 +63,9 @@ struct CliContext {
     bool terminal;                             // standard error is a terminal: show progress lines
     int timeout_ms = DeviceLink::kTimeout_ms;  // --timeout: the device's time-out
     bool verbose = false;                      // --verbose: each step of the job on stderr
+    // The command's one JSON object (app/cli_json.h): the command adds its fields, files and
+    // error; the command line prints it when the command ends, with --json only.
+    JobResult* result = nullptr;
 
     // A step of the job, on standard error with --verbose (nothing otherwise).
     void step(const QString& text) const;
@@ -111,7 +116,20 @@ struct CliCommand {
     const char* example;                             // "qal-pocket firmware update POCKET_119.QSW --target pocket"
     void (*addOptions)(QCommandLineParser& parser);  // may be null
     QCoro::Task<int> (*run)(CliContext& context);
+    // False for a command that works on files only: it takes no --device, --timeout or --trace.
+    bool usesDevice = true;
 };
+
+// "-" in place of a file: standard input where a file is read, standard output where one is
+// written. Binary data (a memory file, a picture) is never written to a terminal.
+inline const QString kStandardStreamName = QStringLiteral("-");
+// Why binary data cannot go to standard output now (it is a terminal, or --json holds it);
+// empty when it can.
+QString binaryOutputProblem(const CliContext& context);
+// All of standard input; nothing (with the reason) when it cannot be read.
+std::optional<QByteArray> readStandardInput(QString* error);
+// `bytes` on standard output, with nothing else there; false (with the reason) when it fails.
+bool writeStandardOutput(const QByteArray& bytes, QString* error);
 
 // Drains and closes the connections of the sessions that have ended; the command line awaits
 // it before it exits.

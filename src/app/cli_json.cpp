@@ -29,7 +29,7 @@ QString sha256Hex(const QByteArray& bytes) {
 }
 
 QJsonObject writtenFile(const QString& path, const QByteArray& content) {
-    return {{QStringLiteral("file"), QFileInfo(path).absoluteFilePath()},
+    return {{QStringLiteral("file"), path == QLatin1String("-") ? path : QFileInfo(path).absoluteFilePath()},
             {QStringLiteral("bytes"), static_cast<qint64>(content.size())},
             {QStringLiteral("sha256"), sha256Hex(content)}};
 }
@@ -48,15 +48,33 @@ JobResult::JobResult(const char* command) {
     m_clock.start();
 }
 
-int JobResult::print(QTextStream& out, int exitCode, const QString& message) {
+int JobResult::finish(int exitCode, const QString& message) {
+    if (!message.isEmpty()) m_message = message;
+    return exitCode;
+}
+
+void JobResult::setError(const QString& text, const QString& reason, const QString& address) {
+    if (hasError() || text.isEmpty()) return;
+    m_errorText = text;
+    m_errorReason = reason;
+    m_errorAddress = address;
+}
+
+QJsonObject JobResult::object(int exitCode) const {
     QJsonObject object = m_fields;
     object.insert(QStringLiteral("ok"), exitCode == kExitOk);
     object.insert(QStringLiteral("exit_code"), exitCode);
     object.insert(QStringLiteral("duration_ms"), m_clock.elapsed());
-    if (!message.isEmpty()) object.insert(QStringLiteral("message"), message);
+    if (!m_message.isEmpty()) object.insert(QStringLiteral("message"), m_message);
     object.insert(QStringLiteral("files"), m_files);
-    printJson(out, object);
-    return exitCode;
+    if (exitCode != kExitOk) {
+        const QString address = m_errorAddress.isEmpty() ? m_address : m_errorAddress;
+        const auto orNull = [](const QString& text) { return text.isEmpty() ? QJsonValue() : QJsonValue(text); };
+        object.insert(QStringLiteral("error"), QJsonObject{{QStringLiteral("text"), orNull(m_errorText)},
+                                                           {QStringLiteral("address"), orNull(address)},
+                                                           {QStringLiteral("reason"), orNull(m_errorReason)}});
+    }
+    return object;
 }
 
 }  // namespace qal

@@ -1,10 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Machine-readable results of the command line: one JSON object on standard output, and
-// nothing else there. Messages for people stay on standard error.
+// Machine-readable results of the command line: with --json every command prints exactly one
+// JSON object on standard output, on success and on failure, and nothing else there. Messages
+// for people stay on standard error.
 //
 //   {"command": "memory read", "ok": true, "exit_code": 0, "duration_ms": 812,
+//    "message": "Read from QAL71!",
 //    "files": [{"file": "/home/u/backup.Mem", "bytes": 16128, "sha256": "…"}], …}
+//
+//   {"command": "info", "ok": false, "exit_code": 1, "duration_ms": 503, "files": [],
+//    "error": {"text": "No connection available!", "address": "192.168.4.1:55555",
+//              "reason": "Connection refused"}}
+//
+// duration_ms counts from the command's start. "error" is there only on failure: the
+// utility's text (the first line a person reads), the device's address (null for the
+// commands that work on files only) and the reason (the next line; null when there is none).
 
 #include <QByteArray>
 #include <QCommandLineParser>
@@ -35,20 +45,36 @@ QJsonObject writtenFile(const QString& path, const QByteArray& content);
 // it cannot be read.
 QJsonObject writtenFile(const QString& path);
 
-// The result of one job: command name, ok, exit code, duration since `clock` started, and
-// the message a person would have read on standard output.
+// The result of one command: its name, ok, exit code, duration since the command started, the
+// message a person would have read on standard output, the files written and, on failure, the
+// error. The command line prints it once when the command ends (commandLine in app/cli.cpp).
 class JobResult {
 public:
     explicit JobResult(const char* command);
     QJsonObject& fields() { return m_fields; }
+    // Adds every field of `object`.
+    void addFields(const QJsonObject& object) {
+        for (auto it = object.begin(); it != object.end(); ++it) m_fields.insert(it.key(), it.value());
+    }
     void addFile(const QJsonObject& file) { m_files.append(file); }
     void clearFiles() { m_files = QJsonArray(); }
-    // Prints the object with `exitCode` and returns it.
-    int print(QTextStream& out, int exitCode, const QString& message = {});
+    // Records the message for the object and returns `exitCode`.
+    int finish(int exitCode, const QString& message = {});
+    // The failure's text and reason; the first one given stays.
+    void setError(const QString& text, const QString& reason = {}, const QString& address = {});
+    bool hasError() const { return !m_errorText.isEmpty(); }
+    // Where the command talked to (null in the error without it).
+    void setAddress(const QString& address) { m_address = address; }
+    QJsonObject object(int exitCode) const;
 
 private:
     QJsonObject m_fields;
     QJsonArray m_files;
+    QString m_message;
+    QString m_errorText;
+    QString m_errorReason;
+    QString m_errorAddress;
+    QString m_address;
     QElapsedTimer m_clock;
 };
 

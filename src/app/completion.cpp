@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <map>
 
 namespace qal {
@@ -442,7 +443,11 @@ void writeScdoc(const std::vector<CompletionCommand>& table, QTextStream& out) {
                 QStringLiteral("*%1* *%2*").arg(groupOf(c.name), c.name.section(QLatin1Char(' '), 1));
             if (line.startsWith(separate)) line = QStringLiteral("*%1*").arg(c.name) + line.mid(separate.size());
         }
-        out << "*qal-pocket* [*--device* _HOST_[:_PORT_]] " << line << '\n';
+        // A command on files only takes no --device.
+        const bool usesDevice = std::any_of(c.options.begin(), c.options.end(), [](const CompletionOption& o) {
+            return o.names.contains(QStringLiteral("--device"));
+        });
+        out << (usesDevice ? "*qal-pocket* [*--device* _HOST_[:_PORT_]] " : "*qal-pocket* ") << line << '\n';
     }
 }
 

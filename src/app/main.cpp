@@ -5,8 +5,11 @@
 #include "app/cli.h"
 #include "app/completion.h"
 #include "app/gui.h"
+#include "app/platform.h"
 
 #include <QCoreApplication>
+
+#include <cstdio>
 
 int main(int argc, char** argv) {
     QStringList arguments;
@@ -19,6 +22,17 @@ int main(int argc, char** argv) {
     if (qal::wantsCommandLine(arguments)) {
         QCoreApplication app(argc, argv);
         return qal::runCommandLine(arguments);
+    }
+    // Without a display Qt would abort; say so and leave as for a usage error.
+    if (const QString why =
+            qal::missingDisplay(qEnvironmentVariable("QT_QPA_PLATFORM"), qEnvironmentVariable("DISPLAY"),
+                                qEnvironmentVariable("WAYLAND_DISPLAY"));
+        !why.isEmpty()) {
+        std::fprintf(stderr,
+                     "qal-pocket: no display to open the window on (%s).\n"
+                     "The commands run without one: qal-pocket --help lists them.\n",
+                     why.toLocal8Bit().constData());
+        return qal::kExitUsage;
     }
     qal::takeOverOldSettings();
     return qal::runWindow(argc, argv, arguments);

@@ -32,4 +32,24 @@ bool isTerminal(StandardStream stream) {
 #endif
 }
 
+QString missingDisplay(const QString& platform, const QString& x11, const QString& wayland) {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    Q_UNUSED(platform);
+    Q_UNUSED(x11);
+    Q_UNUSED(wayland);
+    return {};
+#else
+    const QString name = platform.section(QLatin1Char(':'), 0, 0).section(QLatin1Char(';'), 0, 0).trimmed();
+    const bool wantsX11 = name == QLatin1String("xcb");
+    const bool wantsWayland = name.startsWith(QLatin1String("wayland"));
+    if (!name.isEmpty() && !wantsX11 && !wantsWayland) return {};  // offscreen, eglfs, vnc…: no session needed
+    if (wantsX11 && x11.isEmpty()) return QStringLiteral("QT_QPA_PLATFORM is xcb, but DISPLAY is not set");
+    if (wantsWayland && wayland.isEmpty())
+        return QStringLiteral("QT_QPA_PLATFORM is wayland, but WAYLAND_DISPLAY is not set");
+    if (name.isEmpty() && x11.isEmpty() && wayland.isEmpty())
+        return QStringLiteral("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    return {};
+#endif
+}
+
 }  // namespace qal

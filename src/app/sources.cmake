@@ -3,6 +3,7 @@ list(APPEND QAL_CLI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/cli.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cli_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cli_json.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cli_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/completion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/platform.cpp
 )

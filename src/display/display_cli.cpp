@@ -222,6 +222,7 @@ std::variant<ScreenJob, int> readScreenJob(CliContext& context) {
             return context.usage(QStringLiteral("-o - writes one picture; --watch and --count need files"));
         if (wantsJson(parser))
             return context.usage(QStringLiteral("-o - writes the PNG to standard output; --json needs a file"));
+        if (const QString problem = binaryOutputProblem(context); !problem.isEmpty()) return context.usage(problem);
         return job;
     }
     QString nameToCheck = job.output;
@@ -270,8 +271,8 @@ QCoro::Task<int> runScreen(CliContext& context) {
     const bool toStandardOutput = job.output == kStandardOutput;
     const bool series = job.watch || job.count > 0;
     const bool json = wantsJson(context.parser);
-    JobResult jsonResult(context.command.name);
-    auto failed = [&] { return json ? jsonResult.print(context.out, kExitFailed) : kExitFailed; };
+    JobResult& jsonResult = *context.result;
+    auto failed = [&] { return json ? jsonResult.finish(kExitFailed) : kExitFailed; };
 
     CliSession session(context.address, context.err);
     DeviceLink& link = session.link();
@@ -309,9 +310,11 @@ QCoro::Task<int> runScreen(CliContext& context) {
         scanning = true;
         const OperationOutcome result = co_await scan.run();
         scanning = false;
-        context.endProgress();
+        // --watch rewrites one progress line frame after frame; it ends when the watch does.
+        if (!job.watch) context.endProgress();
         if (job.watch && g_interrupted.load()) break;
         if (!result.ok) {
+            context.clearProgress();
             // A connection that went away has had its message from the session; a failure
             // that closed the connection before the scan (no connection) too.
             if ((link.CB_WLAN() || result.kind == EndKind::Timeout) && !connectionGone(result.kind))
@@ -339,7 +342,7 @@ QCoro::Task<int> runScreen(CliContext& context) {
             jsonResult.addFile(writtenFile(path, written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray()));
         }
         if (!series) {
-            if (json) co_return jsonResult.print(context.out, kExitOk, result.text);
+            if (json) co_return jsonResult.finish(kExitOk, result.text);
             context.out << result.text << Qt::endl << path << Qt::endl;
             co_return kExitOk;
         }
@@ -350,6 +353,7 @@ QCoro::Task<int> runScreen(CliContext& context) {
         if (job.watch && g_interrupted.load()) break;
     }
     if (job.watch) {
+        context.endProgress();
         if (frame == 0) {
             context.err
                 << QStringLiteral("Interrupted before the first complete frame: %1 was not written").arg(job.output)
@@ -362,7 +366,7 @@ QCoro::Task<int> runScreen(CliContext& context) {
     }
     if (json) {
         jsonResult.fields().insert(QStringLiteral("frames"), frame);
-        co_return jsonResult.print(context.out, kExitOk);
+        co_return jsonResult.finish(kExitOk);
     }
     co_return kExitOk;
 }

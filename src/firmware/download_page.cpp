@@ -187,7 +187,8 @@ QCoro::Task<> TFMain::firmwareJob() {
     QString readError;
     auto file = readFirmwareFile(FirmwarePath, &readError);
     if (!file) {
-        m_dialogs.information(readError);
+        m_dialogs.information(
+            readError.section(QLatin1Char('\n'), 0, 0));  // the system's text; why is for the terminal
         co_return;
     }
     FirmwareTarget target = FirmwareTarget::None;

@@ -3,6 +3,7 @@
 
 #include "app/cli_commands.h"
 #include "app/cli_json.h"
+#include "app/cli_text.h"
 #include "link/text_view.h"
 #include "firmware/firmware_transfer.h"
 #include "firmware/mode_sync.h"
@@ -69,7 +70,8 @@ void addInfoOptions(QCommandLineParser& parser) {
 }
 
 // The image and the version text ("LAN V03; QAL0012 V119") with its LAN driver, device and
-// firmware numbers (null where the text does not hold them, or not as decimal digits).
+// firmware fields: each as its text and as its value, read as the hexadecimal digits the
+// version text holds ("QAL0012" is device 0x12 = 18; null where the text does not hold them).
 QJsonObject infoJson(const QString& image, const QString& versionText) {
     static const QRegularExpression parts(QStringLiteral("^LAN V(\\w+); QAL(\\w+) V(\\w+)"));
     const auto match = parts.match(versionText);
@@ -78,7 +80,8 @@ QJsonObject infoJson(const QString& image, const QString& versionText) {
     for (int i = 0; i < 3; ++i) {
         const QString text = match.captured(i + 1);
         bool ok = false;
-        const int number = text.toInt(&ok, 10);
+        static const QRegularExpression hexDigits(QStringLiteral("^[0-9A-Fa-f]{1,15}$"));
+        const qlonglong number = hexDigits.match(text).hasMatch() ? text.toLongLong(&ok, 16) : 0;
         object.insert(QString::fromLatin1(names[i]), match.hasMatch() ? QJsonValue(text) : QJsonValue());
         object.insert(QString::fromLatin1(names[i]) + QStringLiteral("_number"),
                       ok ? QJsonValue(number) : QJsonValue());
@@ -93,17 +96,22 @@ QCoro::Task<int> runInfo(CliContext& context) {
     if (!co_await session.open()) co_return kExitFailed;
     const DeviceIdentity identity = co_await askIdentity(context, link);
     const bool json = wantsJson(context.parser);
-    if (!identity.mode.isEmpty() && !json) context.out << identity.mode << Qt::endl;
+    if (!identity.mode.isEmpty() && !json) context.out << shownText(identity.mode) << Qt::endl;
     if (!identity.ok) co_return kExitFailed;
     if (json)
-        printJson(context.out, infoJson(identity.mode, identity.version));
+        context.result->addFields(infoJson(identity.mode, identity.version));
     else
-        context.out << identity.version << Qt::endl;
+        context.out << shownText(identity.version) << Qt::endl;
     co_return kExitOk;
 }
 
 void addTargetOption(QCommandLineParser& parser) {
     parser.addOption({kTarget, QStringLiteral("Update target: pocket or lan."), QStringLiteral("TARGET")});
+}
+
+void addCheckOptions(QCommandLineParser& parser) {
+    addTargetOption(parser);
+    addJsonOption(parser, QStringLiteral("What Start would do as a JSON object: the verdict, its text, the file."));
 }
 
 void addFirmwareOptions(QCommandLineParser& parser) {
@@ -190,7 +198,10 @@ QString targetText(FirmwareTarget target) {
     return target == FirmwareTarget::LanDriver ? QStringLiteral("LAN driver") : QStringLiteral("Pocket software");
 }
 
-// firmware check FILE --target pocket|lan: what Start would do, sending no firmware.
+// firmware check FILE --target pocket|lan [--json]: what Start would do, sending no firmware.
+// With --json: "version_text", "verdict" (go, ask or refuse), "text" (the question or the
+// refusal), "after_yes" (for a question: go or refuse, and "after_yes_text"), "target" and
+// "file" (path, bytes, SHA-256).
 QCoro::Task<int> runCheck(CliContext& context) {
     const FirmwareRequest request = firmwareRequest(context);
     if (request.exitCode != kExitOk) co_return request.exitCode;
@@ -198,7 +209,17 @@ QCoro::Task<int> runCheck(CliContext& context) {
     co_await start.ask(context, request);
     if (!start.input) co_return kExitFailed;
     const auto& input = start.input;
-    context.out << QStringLiteral("Version text: %1").arg(QString::fromLatin1(start.versionText)) << Qt::endl;
+    const bool json = wantsJson(context.parser);
+    QJsonObject& fields = context.result->fields();
+    const auto say = [&](const QString& line) {
+        if (!json) context.out << line << Qt::endl;
+    };
+    const QString versionText = QString::fromLatin1(start.versionText);
+    fields.insert(QStringLiteral("version_text"), versionText);
+    fields.insert(QStringLiteral("target"),
+                  request.target == FirmwareTarget::LanDriver ? QStringLiteral("lan") : QStringLiteral("pocket"));
+    fields.insert(QStringLiteral("file"), writtenFile(context.arguments.at(0), request.file->contents));
+    say(QStringLiteral("Version text: %1").arg(shownText(versionText)));
 
     const QString name = QString::fromLatin1(request.file->bareName);
     const auto sendText = [&] {
@@ -207,22 +228,39 @@ QCoro::Task<int> runCheck(CliContext& context) {
             .arg(request.file->contents.size())
             .arg(targetText(request.target));
     };
+    const auto verdictName = [](StartVerdict verdict) {
+        return verdict == StartVerdict::Go    ? QStringLiteral("go")
+               : verdict == StartVerdict::Ask ? QStringLiteral("ask")
+                                              : QStringLiteral("refuse");
+    };
     FirmwareStartOutcome outcome = checkFirmwareStart(*input);
+    fields.insert(QStringLiteral("verdict"), verdictName(outcome.m_verdict));
     if (outcome.m_verdict == StartVerdict::Ask) {
-        context.out << QStringLiteral("Start would ask: %1").arg(toQString(outcome.m_text)) << Qt::endl;
+        const QString question = toQString(outcome.m_text);
+        fields.insert(QStringLiteral("text"), question);
+        say(QStringLiteral("Start would ask: %1").arg(question));
         outcome = answerFirmwareQuestion(*input, true);
+        fields.insert(QStringLiteral("after_yes"), verdictName(outcome.m_verdict));
         if (outcome.m_verdict == StartVerdict::Go) {
-            context.out << QStringLiteral("After Yes: %1").arg(sendText()) << Qt::endl;
-            co_return kExitOk;
+            fields.insert(QStringLiteral("after_yes_text"), sendText());
+            say(QStringLiteral("After Yes: %1").arg(sendText()));
+            co_return context.result->finish(kExitOk, sendText());
         }
-        context.out << QStringLiteral("After Yes, Start would refuse: %1").arg(toQString(outcome.m_text)) << Qt::endl;
+        const QString refusal = toQString(outcome.m_text);
+        fields.insert(QStringLiteral("after_yes_text"), refusal);
+        say(QStringLiteral("After Yes, Start would refuse: %1").arg(refusal));
+        context.result->setError(refusal);
         co_return kExitFailed;
     }
     if (outcome.m_verdict == StartVerdict::Go) {
-        context.out << sendText() << Qt::endl;
-        co_return kExitOk;
+        fields.insert(QStringLiteral("text"), sendText());
+        say(sendText());
+        co_return context.result->finish(kExitOk, sendText());
     }
-    context.out << QStringLiteral("Start would refuse: %1").arg(toQString(outcome.m_text)) << Qt::endl;
+    const QString refusal = toQString(outcome.m_text);
+    fields.insert(QStringLiteral("text"), refusal);
+    say(QStringLiteral("Start would refuse: %1").arg(refusal));
+    context.result->setError(refusal);
     co_return kExitFailed;
 }
 
@@ -256,7 +294,8 @@ QCoro::Task<int> verifyAfterUpdate(CliContext& context, CliSession& session, int
         *json =
             QJsonObject{{QStringLiteral("image"), identity.mode}, {QStringLiteral("version_text"), identity.version}};
     else
-        context.out << QStringLiteral("Verify: %1, %2").arg(identity.mode, identity.version) << Qt::endl;
+        context.out << QStringLiteral("Verify: %1, %2").arg(shownText(identity.mode), shownText(identity.version))
+                    << Qt::endl;
     co_return kExitOk;
 }
 
@@ -328,7 +367,7 @@ QCoro::Task<int> runFirmware(CliContext& context) {
         co_return kExitFailed;
     }
     if (wantsJson(context.parser)) {
-        JobResult json(context.command.name);
+        JobResult& json = *context.result;
         json.fields().insert(QStringLiteral("sent"), writtenFile(context.arguments.at(0), file.contents));
         int exitCode = kExitOk;
         if (context.parser.isSet(kVerify)) {
@@ -336,7 +375,7 @@ QCoro::Task<int> runFirmware(CliContext& context) {
             exitCode = co_await verifyAfterUpdate(context, session, verifyWait_ms, &verified);
             json.fields().insert(QStringLiteral("verify"), exitCode == kExitOk ? QJsonValue(verified) : QJsonValue());
         }
-        co_return json.print(context.out, exitCode, result.text);
+        co_return json.finish(exitCode, result.text);
     }
     context.out << result.text << Qt::endl
                 << QStringLiteral("SHA-256 %1  %2")
@@ -361,10 +400,10 @@ const CliCommand kFirmwareUpdateCommand{
 
 const CliCommand kFirmwareCheckCommand{
     "firmware check",
-    "firmware check FILE --target pocket|lan",
+    "firmware check FILE --target pocket|lan [--json]",
     "say what Start would do with a firmware file on this device (asks only its mode and version; sends no firmware)",
     "qal-pocket firmware check POCKET_119.QSW --target pocket",
-    addTargetOption,
+    addCheckOptions,
     runCheck};
 
 const CliCommand kInfoCommand{"info",

@@ -5,6 +5,7 @@
 #include "link/device_link.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -23,12 +24,21 @@ constexpr int kHeaderRefused = state::kRefused;
 
 std::optional<FirmwareFile> readFirmwareFile(const QString& path, QString* error) {
     const QFileInfo info(path);
+    // The system's text on the first line, why on the next.
     if (!info.isFile()) {
-        if (error) *error = toQString(kNoConnectionOrFileText);
+        if (error)
+            *error = toQString(kNoConnectionOrFileText) + QLatin1Char('\n') +
+                     (info.exists() ? QStringLiteral("%1 is not a file.") : QStringLiteral("There is no file %1."))
+                         .arg(QDir::toNativeSeparators(path));
         return std::nullopt;
     }
     if (static_cast<std::uint64_t>(info.size()) > kMaxFirmwareFileBytes) {
-        if (error) *error = toQString(kFileTooLargeText);
+        if (error)
+            *error = toQString(kFileTooLargeText) + QLatin1Char('\n') +
+                     QStringLiteral("%1 holds %2 bytes; a firmware file at most %3.")
+                         .arg(QDir::toNativeSeparators(path))
+                         .arg(info.size())
+                         .arg(kMaxFirmwareFileBytes);
         return std::nullopt;
     }
     QFile file(path);

@@ -52,7 +52,8 @@ struct FirmwareFile {
 };
 
 // Reads the whole file. Nothing (with `error` set to a text for the user) when it cannot be
-// read or is too large for the device (it is not read then).
+// read or is too large for the device (it is not read then): the system's text, then on a
+// line of its own which file and why.
 std::optional<FirmwareFile> readFirmwareFile(const QString& path, QString* error);
 
 // The checks' input for a file that was read (the target, connection and version text are

@@ -12,7 +12,11 @@ struct DeviceAddress {
     QString host;
     quint16 port = 55555;
 
-    QString toString() const { return host + QLatin1Char(':') + QString::number(port); }
+    // "HOST:PORT", an IPv6 host in brackets ("[::1]:55555") so that the port stays apart.
+    QString toString() const {
+        const QString shown = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+        return shown + QLatin1Char(':') + QString::number(port);
+    }
 };
 
 inline constexpr quint16 kDevicePort = 55555;

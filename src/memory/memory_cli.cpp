@@ -12,6 +12,7 @@
 
 #include "app/cli_commands.h"
 #include "app/cli_json.h"
+#include "app/cli_text.h"
 #include "link/text_view.h"
 #include "memory/memory_diff.h"
 #include "memory/slot_csv.h"
@@ -78,8 +79,15 @@ void addDiffOptions(QCommandLineParser& parser) {
 
 QString native(const QString& path) { return QDir::toNativeSeparators(path); }
 
-// Reads a whole file; nothing (with the message printed) when it cannot be read.
+// Reads a whole file ("-": standard input); nothing (with the message printed) when it cannot
+// be read.
 std::optional<QByteArray> readWholeFile(const CliContext& context, const QString& path) {
+    if (path == kStandardStreamName) {
+        QString error;
+        auto bytes = readStandardInput(&error);
+        if (!bytes) context.err << QStringLiteral("Cannot read standard input.") << Qt::endl << error << Qt::endl;
+        return bytes;
+    }
     QFile file(path);
     QByteArray content;
     if (file.open(QIODevice::ReadOnly)) content = file.readAll();
@@ -113,8 +121,15 @@ QString refusalDetail(DeviceLink& link, EndKind kind, int answer, int slot) {
     return QStringLiteral("Slot %1 was not taken (the device answered %2).").arg(slot).arg(answer);
 }
 
-// Writes a whole file through QSaveFile; false (with the message printed) when it fails.
+// Writes a whole file through QSaveFile ("-": standard output); false (with the message
+// printed) when it fails.
 bool saveWholeFile(const CliContext& context, const QString& path, const QByteArray& content) {
+    if (path == kStandardStreamName) {
+        QString error;
+        if (writeStandardOutput(content, &error)) return true;
+        context.err << QStringLiteral("Cannot write to standard output.") << Qt::endl << error << Qt::endl;
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
         context.err << QStringLiteral("Cannot create file \"%1\". %2").arg(native(path), file.errorString())
@@ -140,9 +155,7 @@ QJsonArray slotArray(const QList<int>& numbersOf) {
 int finishRead(CliContext& context, JobResult& json, QSaveFile& file, const QString& path, const SlotTransfer& transfer,
                const OperationOutcome& result, const QByteArray& image) {
     const bool asJson = wantsJson(context.parser);
-    auto done = [&](int code, const QString& message = {}) {
-        return asJson ? json.print(context.out, code, message) : code;
-    };
+    auto done = [&](int code, const QString& message = {}) { return asJson ? json.finish(code, message) : code; };
     if (result.kind == EndKind::Timeout) {
         context.err << QStringLiteral("Slot %1: %2 \"%3\" was not written.")
                            .arg(transfer.timedOutSlot())
@@ -160,6 +173,21 @@ int finishRead(CliContext& context, JobResult& json, QSaveFile& file, const QStr
         json.fields().insert(QStringLiteral("missing_slots"), slotArray(missing));
         return done(kExitFailed);
     }
+    // A 256-byte reply brings the record's first 248 bytes: the rest of those slots is not the
+    // device's (a read starts from zeros) and is named, not taken quietly.
+    if (const QList<int> partial = transfer.shortReplySlots(); !partial.isEmpty()) {
+        context.err << QStringLiteral(
+                           "Slot(s) %1: the device sent 248 of the 256 bytes; their last 8 bytes are 0 "
+                           "in \"%2\".")
+                           .arg(slotList(partial), native(path))
+                    << Qt::endl;
+        json.fields().insert(QStringLiteral("short_reply_slots"), slotArray(partial));
+    }
+    if (path == kStandardStreamName) {
+        if (!saveWholeFile(context, path, image)) return done(kExitFailed);
+        context.err << QStringLiteral("Read from QAL71!") << Qt::endl;  // standard output holds the file
+        return kExitOk;
+    }
     if (file.write(image) != image.size() || !file.commit()) {
         context.err << QStringLiteral("Cannot create file \"%1\". %2").arg(native(path), file.errorString())
                     << Qt::endl;
@@ -175,21 +203,25 @@ int finishRead(CliContext& context, JobResult& json, QSaveFile& file, const QStr
 }
 
 QCoro::Task<int> runRead(CliContext& context) {
-    JobResult json(context.command.name);
+    JobResult& json = *context.result;
     const bool asJson = wantsJson(context.parser);
     if (!context.arguments.isEmpty()) co_return context.usage(QStringLiteral("takes no arguments"));
     const QString path = context.parser.value(kOutput);
     if (path.isEmpty()) co_return context.usage(QStringLiteral("needs -o FILE"));
+    const bool toStandardOutput = path == kStandardStreamName;
+    if (toStandardOutput) {
+        if (const QString problem = binaryOutputProblem(context); !problem.isEmpty()) co_return context.usage(problem);
+    }
 
     // The file is created next to its place first: a read that fails leaves what was there.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    QSaveFile file(toStandardOutput ? QString() : path);
+    if (!toStandardOutput && !file.open(QIODevice::WriteOnly)) {
         context.err << QStringLiteral("Cannot create file \"%1\". %2").arg(native(path), file.errorString())
                     << Qt::endl;
-        co_return asJson ? json.print(context.out, kExitFailed) : kExitFailed;
+        co_return asJson ? json.finish(kExitFailed) : kExitFailed;
     }
     CliSession session(context.address, context.err);
-    if (!co_await session.open()) co_return asJson ? json.print(context.out, kExitFailed) : kExitFailed;
+    if (!co_await session.open()) co_return asJson ? json.finish(kExitFailed) : kExitFailed;
     QByteArray image;
     SlotTransfer transfer(session.link(), image);
     bindToTerminal(transfer, context);
@@ -200,32 +232,49 @@ QCoro::Task<int> runRead(CliContext& context) {
 }
 
 // Compares what a read gave back after a write with what was written; the slots that differ
-// (or that gave no valid reply) are named. A short reply verifies the bytes it carries.
+// (or that gave no valid reply) are named. A 256-byte reply carries the record's first 248
+// bytes: only those are compared, and the slots whose last 8 bytes could not be are named.
 int compareReadBack(CliContext& context, const SlotTransfer& transfer, const QByteArray& written,
                     const QByteArray& readBack, JobResult& json) {
     const QList<int> missing = transfer.missingSlots();
+    const QList<int> partial = transfer.shortReplySlots();
+    constexpr qsizetype kShortRecord = qsizetype(kSlotReplyShortItemSize - kSlotReplyHeaderSize);  // 248
     QList<int> differing;
     for (int slot = 1; slot <= int(kSlotCount); ++slot) {
         const auto at = static_cast<qsizetype>(slotRecordOffset(static_cast<std::size_t>(slot)));
-        if (!missing.contains(slot) && readBack.mid(at, kSlotRecordSize) != written.mid(at, kSlotRecordSize))
-            differing << slot;
+        const qsizetype compared = partial.contains(slot) ? kShortRecord : qsizetype(kSlotRecordSize);
+        if (!missing.contains(slot) && readBack.mid(at, compared) != written.mid(at, compared)) differing << slot;
     }
     json.fields().insert(QStringLiteral("verified"), differing.isEmpty() && missing.isEmpty());
     json.fields().insert(QStringLiteral("differing_slots"), slotArray(differing));
     json.fields().insert(QStringLiteral("unread_slots"), slotArray(missing));
+    json.fields().insert(QStringLiteral("short_reply_slots"), slotArray(partial));
     if (!differing.isEmpty())
         context.err << QStringLiteral("Verify: slot(s) %1 differ from what was written.").arg(slotList(differing))
                     << Qt::endl;
     if (!missing.isEmpty())
         context.err << QStringLiteral("Verify: no valid reply for slot(s) %1.").arg(slotList(missing)) << Qt::endl;
+    if (!partial.isEmpty())
+        context.err << QStringLiteral(
+                           "Verify: slot(s) %1 came back with 248 of 256 bytes; bytes 248 to 255 of "
+                           "those slots could not be compared.")
+                           .arg(slotList(partial))
+                    << Qt::endl;
     if (!differing.isEmpty() || !missing.isEmpty()) return kExitFailed;
-    context.err << QStringLiteral("Verify: all %1 slots read back as written.").arg(kSlotCount) << Qt::endl;
+    const int whole = int(kSlotCount) - int(partial.size());
+    if (partial.isEmpty())
+        context.err << QStringLiteral("Verify: all %1 slots read back as written.").arg(kSlotCount) << Qt::endl;
+    else
+        context.err << QStringLiteral("Verify: %1 slots read back as written, %2 in their first 248 bytes.")
+                           .arg(whole)
+                           .arg(partial.size())
+                    << Qt::endl;
     return kExitOk;
 }
 
 // Reads every slot back after a write (an awaited read on the same connection) and compares.
 QCoro::Task<int> verifySlots(CliContext& context, DeviceLink& link, const QByteArray& written, JobResult& json) {
-    QByteArray readBack = written;
+    QByteArray readBack;  // from zeros: nothing the device did not send can pass for it
     SlotTransfer transfer(link, readBack);
     bindToTerminal(transfer, context);
     const OperationOutcome result = co_await transfer.readAll(1);
@@ -238,9 +287,7 @@ QCoro::Task<int> verifySlots(CliContext& context, DeviceLink& link, const QByteA
 QCoro::Task<int> sendSlots(CliContext& context, QByteArray& image, QCoro::Task<OperationOutcome> (SlotTransfer::*job)(),
                            JobResult& json, bool verify) {
     const bool asJson = wantsJson(context.parser);
-    auto done = [&](int code, const QString& message = {}) {
-        return asJson ? json.print(context.out, code, message) : code;
-    };
+    auto done = [&](int code, const QString& message = {}) { return asJson ? json.finish(code, message) : code; };
     CliSession session(context.address, context.err);
     if (!co_await session.open()) co_return done(kExitFailed);
     {
@@ -265,12 +312,12 @@ QCoro::Task<int> sendSlots(CliContext& context, QByteArray& image, QCoro::Task<O
 }
 
 QCoro::Task<int> runWrite(CliContext& context) {
-    JobResult json(context.command.name);
+    JobResult& json = *context.result;
     if (context.arguments.size() != 1) co_return context.usage(QStringLiteral("needs one FILE"));
     const QString path = context.arguments.at(0);
     const bool asJson = wantsJson(context.parser);
     auto image = readWholeFile(context, path);
-    if (!image) co_return asJson ? json.print(context.out, kExitFailed) : kExitFailed;
+    if (!image) co_return asJson ? json.finish(kExitFailed) : kExitFailed;
     // Only a whole memory image goes to the device: a short file would clear the slots it
     // does not reach, a longer one is something else.
     if (image->size() != qsizetype(kMemoryImageSize)) {
@@ -279,7 +326,7 @@ QCoro::Task<int> runWrite(CliContext& context) {
                            .arg(image->size())
                            .arg(kMemoryImageSize)
                     << Qt::endl;
-        co_return asJson ? json.print(context.out, kExitFailed) : kExitFailed;
+        co_return asJson ? json.finish(kExitFailed) : kExitFailed;
     }
     const QJsonObject source = writtenFile(path, *image);
     json.fields().insert(QStringLiteral("source"), source);
@@ -287,11 +334,11 @@ QCoro::Task<int> runWrite(CliContext& context) {
 }
 
 QCoro::Task<int> runClear(CliContext& context) {
-    JobResult json(context.command.name);
+    JobResult& json = *context.result;
     if (!context.arguments.isEmpty()) co_return context.usage(QStringLiteral("takes no arguments"));
     if (!context.parser.isSet(kYes) && !context.askYesNo(toQString(kSlotClearQuestion))) {
         context.err << "Nothing cleared." << Qt::endl;
-        co_return wantsJson(context.parser) ? json.print(context.out, kExitFailed) : kExitFailed;
+        co_return wantsJson(context.parser) ? json.finish(kExitFailed) : kExitFailed;
     }
     QByteArray image;
     co_return co_await sendSlots(context, image, &SlotTransfer::clearAll, json, false);
@@ -332,6 +379,23 @@ int showFile(CliContext& context) {
     const QString path = context.arguments.at(0);
     const auto content = readWholeFile(context, path);
     if (!content) return kExitFailed;
+    // Shown as the window shows it, but not without a word: a short file lacks slots, a longer
+    // one holds bytes that are no slot's.
+    if (content->size() != qsizetype(kMemoryImageSize)) {
+        const qsizetype reached = (content->size() + qsizetype(kSlotRecordSize) - 1) / qsizetype(kSlotRecordSize);
+        context.err
+            << QStringLiteral("\"%1\" is not a whole memory file: it holds %2 bytes, a memory file %3.")
+                   .arg(native(path))
+                   .arg(content->size())
+                   .arg(kMemoryImageSize)
+            << Qt::endl
+            << (content->size() < qsizetype(kMemoryImageSize)
+                    ? QStringLiteral("Slots %1 to %2 are not in it; shown empty.").arg(reached + 1).arg(kSlotCount)
+                    : QStringLiteral("The %1 bytes after slot %2 are no slot's; not shown.")
+                          .arg(content->size() - qsizetype(kMemoryImageSize))
+                          .arg(kSlotCount))
+            << Qt::endl;
+    }
 
     if (context.parser.isSet(kCsv)) {
         context.out << memoryCsv(imageBytes(*content));
@@ -346,9 +410,9 @@ int showFile(CliContext& context) {
             if (!record) break;
             slotItems.append(slotJson(n, *record, rows[std::size_t(n - 1)]));
         }
-        printJson(context.out, QJsonObject{{QStringLiteral("file"), QFileInfo(path).absoluteFilePath()},
-                                           {QStringLiteral("bytes"), static_cast<qint64>(content->size())},
-                                           {QStringLiteral("slots"), slotItems}});
+        context.result->addFields(QJsonObject{{QStringLiteral("file"), QFileInfo(path).absoluteFilePath()},
+                                              {QStringLiteral("bytes"), static_cast<qint64>(content->size())},
+                                              {QStringLiteral("slots"), slotItems}});
         return kExitOk;
     }
 
@@ -359,7 +423,7 @@ int showFile(CliContext& context) {
     table << header;
     for (std::size_t n = 1; n <= kSlotCount; ++n) {
         QStringList line{QString::number(n)};
-        for (const auto& cell : rows[n - 1]) line << (cell ? QString::fromStdString(*cell) : QString());
+        for (const auto& cell : rows[n - 1]) line << (cell ? shownText(QString::fromStdString(*cell)) : QString());
         table << line;
     }
     QList<qsizetype> widths(header.size(), 0);
@@ -378,13 +442,16 @@ int showFile(CliContext& context) {
 }
 
 int importCsv(CliContext& context) {
-    JobResult json(context.command.name);
+    JobResult& json = *context.result;
     auto done = [&](int code, const QString& message = {}) {
-        return wantsJson(context.parser) ? json.print(context.out, code, message) : code;
+        return wantsJson(context.parser) ? json.finish(code, message) : code;
     };
     if (context.arguments.size() != 1) return context.usage(QStringLiteral("needs one CSV file"));
     const QString output = context.parser.value(kOutput);
     if (output.isEmpty()) return context.usage(QStringLiteral("needs -o FILE"));
+    if (output == kStandardStreamName) {
+        if (const QString problem = binaryOutputProblem(context); !problem.isEmpty()) return context.usage(problem);
+    }
     const QString csvPath = context.arguments.at(0);
     const auto csv = readWholeFile(context, csvPath);
     if (!csv) return done(kExitFailed);
@@ -408,6 +475,7 @@ int importCsv(CliContext& context) {
         return done(kExitFailed);
     }
     if (!saveWholeFile(context, output, imported.image)) return done(kExitFailed);
+    if (output == kStandardStreamName) return kExitOk;  // standard output holds the file
     const QString message = QStringLiteral("Wrote \"%1\" (%2 bytes).").arg(native(output)).arg(imported.image.size());
     if (!wantsJson(context.parser)) {
         context.out << message << Qt::endl;
@@ -424,6 +492,8 @@ int diffFiles(CliContext& context) {
     if (csv && asJson) return context.usage(QStringLiteral("--csv or --json, not both"));
     const QString pathA = context.arguments.at(0);
     const QString pathB = context.arguments.at(1);
+    if (pathA == kStandardStreamName && pathB == kStandardStreamName)
+        return context.usage(QStringLiteral("standard input (-) can be one of the two files, not both"));
     // A file that cannot be read is trouble, not a difference: exit 2 as for a usage error.
     const auto a = readWholeFile(context, pathA);
     if (!a) return kExitUsage;
@@ -433,6 +503,9 @@ int diffFiles(CliContext& context) {
     const auto differences =
         diffMemoryImages(imageBytes(*a), imageBytes(*b), numberSeparators(csv || asJson ? QLocale::c() : QLocale()));
     const int code = differences.empty() ? kExitOk : kExitFailed;
+    if (!differences.empty())
+        context.result->setError(
+            QStringLiteral("The memory files differ in %1 field(s).").arg(qsizetype(differences.size())));
     auto text = [](const std::string& s) { return QString::fromStdString(s); };
 
     if (asJson) {
@@ -449,10 +522,10 @@ int diffFiles(CliContext& context) {
             }
             list.append(item);
         }
-        printJson(context.out, QJsonObject{{QStringLiteral("a"), QFileInfo(pathA).absoluteFilePath()},
-                                           {QStringLiteral("b"), QFileInfo(pathB).absoluteFilePath()},
-                                           {QStringLiteral("equal"), differences.empty()},
-                                           {QStringLiteral("differences"), list}});
+        context.result->addFields(QJsonObject{{QStringLiteral("a"), QFileInfo(pathA).absoluteFilePath()},
+                                              {QStringLiteral("b"), QFileInfo(pathB).absoluteFilePath()},
+                                              {QStringLiteral("equal"), differences.empty()},
+                                              {QStringLiteral("differences"), list}});
         return code;
     }
     if (csv) {
@@ -470,7 +543,7 @@ int diffFiles(CliContext& context) {
     for (const SlotFieldDifference& d : differences)
         context.out << QStringLiteral("Slot %1  %2: %3 | %4")
                            .arg(d.m_slot)
-                           .arg(text(d.m_caption), text(d.m_textA), text(d.m_textB))
+                           .arg(text(d.m_caption), shownText(text(d.m_textA)), shownText(text(d.m_textB)))
                     << '\n';
     context.out.flush();
     return code;
@@ -509,20 +582,23 @@ const CliCommand kMemoryShowCommand{"memory show",
                                     "list the slots of a memory file as the grid shows them",
                                     "qal-pocket memory show backup.Mem --csv > slots.csv",
                                     addShowOptions,
-                                    runShow};
+                                    runShow,
+                                    false};
 
 const CliCommand kMemoryImportCommand{"memory import",
                                       "memory import CSV [--base FILE] -o FILE [--json]",
                                       "build a memory file from the CSV of memory show (other bytes from --base)",
                                       "qal-pocket memory import slots.csv --base backup.Mem -o edited.Mem",
                                       addImportOptions,
-                                      runImport};
+                                      runImport,
+                                      false};
 
 const CliCommand kMemoryDiffCommand{"memory diff",
                                     "memory diff A B [--csv] [--json]",
                                     "list the slots and fields in which two memory files differ (exit 1 when they do)",
                                     "qal-pocket memory diff before.Mem after.Mem",
                                     addDiffOptions,
-                                    runDiff};
+                                    runDiff,
+                                    false};
 
 }  // namespace qal

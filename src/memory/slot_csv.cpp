@@ -46,9 +46,28 @@ struct Row {
     QStringList fields;
 };
 
-// Splits CSV text into records; quoted fields may hold commas, quotes ("") and line breaks.
-// An unterminated quote is reported on the line where its record starts.
-QList<Row> splitCsv(const QString& text, QList<CsvProblem>& problems) {
+// The separator of a CSV text, told by its header row (up to its first line break outside
+// quotes): the one of ",", ";" and tab it holds most often outside quotes; "," when it holds
+// none. A spreadsheet saves with ";" where the decimal mark is a comma.
+QChar csvSeparator(const QString& text) {
+    int commas = 0, semicolons = 0, tabs = 0;
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"')) quoted = !quoted;  // a doubled quote toggles twice
+        if (quoted) continue;
+        if (c == QLatin1Char('\n')) break;
+        commas += c == QLatin1Char(',');
+        semicolons += c == QLatin1Char(';');
+        tabs += c == QLatin1Char('\t');
+    }
+    if (semicolons > commas && semicolons >= tabs) return QLatin1Char(';');
+    if (tabs > commas && tabs > semicolons) return QLatin1Char('\t');
+    return QLatin1Char(',');
+}
+
+// Splits CSV text into records; quoted fields may hold the separator, quotes ("") and line
+// breaks. An unterminated quote is reported on the line where its record starts.
+QList<Row> splitCsv(const QString& text, QChar separator, QList<CsvProblem>& problems) {
     QList<Row> rows;
     Row row;
     QString field;
@@ -86,7 +105,7 @@ QList<Row> splitCsv(const QString& text, QList<CsvProblem>& problems) {
         }
         if (c == QLatin1Char('"') && field.isEmpty() && !fieldQuoted) {
             quoted = fieldQuoted = true;
-        } else if (c == QLatin1Char(',')) {
+        } else if (c == separator) {
             endField();
         } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
             // the \n ends the row
@@ -112,9 +131,11 @@ std::optional<std::int64_t> integer(const QString& text, std::int64_t low, std::
     return value;
 }
 
-std::optional<std::int32_t> frequencyTenths(const QString& text) {
+// `commaDecimal`: a comma may stand for the decimal point (a CSV not separated by commas).
+std::optional<std::int32_t> frequencyTenths(const QString& text, bool commaDecimal) {
     static const QRegularExpression number(QStringLiteral("^([+-]?)(\\d{1,12})(?:\\.(\\d))?$"));
-    const auto match = number.match(text.trimmed());
+    static const QRegularExpression commaNumber(QStringLiteral("^([+-]?)(\\d{1,12})(?:[.,](\\d))?$"));
+    const auto match = (commaDecimal ? commaNumber : number).match(text.trimmed());
     if (!match.hasMatch()) return std::nullopt;
     std::int64_t tenths = match.captured(2).toLongLong() * 10 + (match.hasCaptured(3) ? match.captured(3).toInt() : 0);
     if (match.captured(1) == QLatin1String("-")) tenths = -tenths;
@@ -184,7 +205,8 @@ QString memoryCsv(std::span<const std::uint8_t> file) {
 
 CsvImport importMemoryCsv(const QString& csv, const QByteArray& base) {
     CsvImport result;
-    QList<Row> rows = splitCsv(csv, result.problems);
+    const QChar separator = csvSeparator(csv);
+    QList<Row> rows = splitCsv(csv, separator, result.problems);
     if (rows.isEmpty()) {
         if (result.problems.isEmpty()) result.problems << CsvProblem{1, QStringLiteral("no header line")};
         return result;
@@ -259,7 +281,7 @@ CsvImport importMemoryCsv(const QString& csv, const QByteArray& base) {
             }
         }
         if (const auto text = field(Column::Frequency)) {
-            if (const auto tenths = frequencyTenths(*text))
+            if (const auto tenths = frequencyTenths(*text, separator != QLatin1Char(',')))
                 put(out, R::kFrequencyOffset, static_cast<std::uint32_t>(*tenths), 4);
             else
                 wrong << QStringLiteral("Frequency (Hz): \"%1\" is not a frequency in Hz with at most one decimal")

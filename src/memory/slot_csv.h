@@ -45,7 +45,9 @@ struct CsvImport {
 
 // Builds a memory image from `csv` (UTF-8 text) onto `base` (kept whole, extended with zeros
 // to 16128 bytes). Columns are found by their header names, in any order; "Slot" is needed,
-// a column left out keeps the base's bytes.
+// a column left out keeps the base's bytes. The separator is ",", ";" or tab, whichever the
+// header row holds (most often, outside quotes); with ";" or tab a frequency may write its
+// decimal with a comma, as a spreadsheet in such a locale saves it.
 CsvImport importMemoryCsv(const QString& csv, const QByteArray& base);
 
 }  // namespace qal

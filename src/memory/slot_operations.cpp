@@ -56,6 +56,7 @@ Decoded SlotTransfer::DecodeSlotReply(ByteSpan item) {
         // A 256-byte reply brings 248 record bytes: the slot's last 8 bytes stay.
         std::memcpy(m_image.data() + offset, reply.m_record.data(), reply.m_recordBytes);
         m_stored.set(reply.m_slot);
+        m_shortReply.set(reply.m_slot, reply.m_recordBytes < kSlotRecordSize);
         emit slotStored(slot, m_image.mid(offset, qsizetype(kSlotRecordSize)));
     }
     reportCaption(QString::fromStdString(reply.m_progressText));
@@ -65,6 +66,7 @@ Decoded SlotTransfer::DecodeSlotReply(ByteSpan item) {
 QCoro::Task<OperationOutcome> SlotTransfer::readAll(int stopAfterTimeouts) {
     if (!m_link.CB_WLAN()) co_return finish({false, state::kNoConnection, {}, EndKind::NotConnected, {}});
     m_stored.reset();
+    m_shortReply.reset();
     m_timedOutSlot = 0;
     // The image becomes 16128 bytes; what it held there stays until a reply overwrites it.
     if (m_image.size() < qsizetype(kMemoryImageSize))
@@ -136,6 +138,13 @@ QCoro::Task<OperationOutcome> SlotTransfer::transferAll(bool clear) {
     }
     m_job = Job::None;
     co_return finish({true, state::kDone, toQString(kSlotsCompleteText), EndKind::Done, {}});
+}
+
+QList<int> SlotTransfer::shortReplySlots() const {
+    QList<int> partial;
+    for (std::size_t slot = 1; slot <= kSlotCount; ++slot)
+        if (m_stored.test(slot) && m_shortReply.test(slot)) partial << int(slot);
+    return partial;
 }
 
 QList<int> SlotTransfer::missingSlots() const {

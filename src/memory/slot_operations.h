@@ -75,6 +75,9 @@ public:
     // Slots stored since the last `readAll` began, and those that were not.
     const std::bitset<kSlotCount + 1>& storedSlots() const { return m_stored; }
     QList<int> missingSlots() const;
+    // Stored slots whose reply was 256 bytes long: their last 8 bytes were not sent (the
+    // image keeps what it held there).
+    QList<int> shortReplySlots() const;
     // The last slot a write or clear completed (0 when none).
     int lastSlotDone() const { return m_lastDone; }
     // `OperationState` when a write or clear stopped at a slot not taken.
@@ -96,7 +99,8 @@ private:
     enum class Job { None, Read, Write, Clear };
     Job m_job = Job::None;
     int m_timedOutSlot = 0;
-    std::bitset<kSlotCount + 1> m_stored;  // index = slot number
+    std::bitset<kSlotCount + 1> m_stored;      // index = slot number
+    std::bitset<kSlotCount + 1> m_shortReply;  // stored from a 256-byte reply
     int m_lastDone = 0;
     int m_refusedState = state::kDone;
 };

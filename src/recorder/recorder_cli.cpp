@@ -2,24 +2,35 @@
 // Command-line jobs of the Recorder page: recorder list, recorder copy.
 //
 //   recorder list [--json]                    the recordings, "ROW  NAME" per line
-//   recorder copy ROW|--all [--raw|--flac] [--skip-existing] [-o DIR] [--json]
+//   recorder copy ROW|--all [--raw|--flac] [--name PATTERN] [--force|--skip-existing] [-o DIR] [--json]
+//
+// A copy never replaces a file that is there: without --force it is refused (exit 1), with
+// --skip-existing it is kept and said so. The recording is copied into a scratch folder beside
+// its target first and only then moved to its name, so a failed copy leaves nothing behind.
+// --name PATTERN names the files: {row}, {name} (the recording's name, made safe for a file
+// name) and {date} (the day of the copy, YYYY-MM-DD); the extension follows. Default File{row}.
 //
 // A FLAC copy is the decoded recording (the WAV's samples) encoded losslessly, with the
 // recording's name as its title; it is written through QSaveFile like every other copy.
 
 #include "app/cli_commands.h"
 #include "app/cli_json.h"
+#include "app/cli_text.h"
+#include "recorder/copy_names.h"
 #include "recorder/delta_codec.h"
 #include "recorder/recorder_items.h"
 #include "recorder/recorder_operations.h"
 #include "recorder/wav_header.h"
 
+#include <QDate>
 #include <QDir>
 #include <QJsonArray>
+#include <QRegularExpression>
 
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+#include <system_error>
 
 namespace qal {
 
@@ -29,6 +40,9 @@ const QString kRaw = QStringLiteral("raw");
 const QString kFlac = QStringLiteral("flac");
 const QString kAll = QStringLiteral("all");
 const QString kSkipExisting = QStringLiteral("skip-existing");
+const QString kForce = QStringLiteral("force");
+const QString kName = QStringLiteral("name");
+const QString kDefaultPattern = QStringLiteral("File{row}");
 const QString kOutput = QStringLiteral("o");
 
 void addListOptions(QCommandLineParser& parser) {
@@ -40,7 +54,14 @@ void addCopyOptions(QCommandLineParser& parser) {
     parser.addOption({kRaw, QStringLiteral("The device's data as received (.HEX), not decompressed.")});
     parser.addOption({kFlac, QStringLiteral("The decoded recording as FLAC (File<ROW>.FLAC), its name as the title.")});
     parser.addOption({kAll, QStringLiteral("Every recording of the list.")});
-    parser.addOption({kSkipExisting, QStringLiteral("Leave a file that is already there and copy nothing into it.")});
+    parser.addOption(
+        {kSkipExisting, QStringLiteral("Keep a file that is already there (said so) and copy nothing into it.")});
+    parser.addOption(
+        {kForce, QStringLiteral("Replace a file that is already there (without it, such a copy is refused).")});
+    parser.addOption({kName,
+                      QStringLiteral("The files' names without extension: {row}, {name} (the recording's name, made "
+                                     "safe for a file name) and {date} (today, YYYY-MM-DD); default File{row}."),
+                      QStringLiteral("PATTERN")});
     parser.addOption({{kOutput, QStringLiteral("output")},
                       QStringLiteral("The folder to write into (default: the current one)."),
                       QStringLiteral("DIR")});
@@ -62,11 +83,11 @@ void printRows(CliContext& context, const RecorderOperations& recorder) {
         QJsonArray rows;
         for (qsizetype row = 0; row < recorder.names.size(); ++row)
             rows.append(QJsonObject{{QStringLiteral("row"), row}, {QStringLiteral("name"), recorder.names.at(row)}});
-        printJson(context.out, QJsonObject{{QStringLiteral("recordings"), rows}});
+        context.result->fields().insert(QStringLiteral("recordings"), rows);
     } else {
         context.out << "ROW  NAME\n";
         for (qsizetype row = 0; row < recorder.names.size(); ++row)
-            context.out << QString::number(row).leftJustified(3) << "  " << recorder.names.at(row) << '\n';
+            context.out << QString::number(row).leftJustified(3) << "  " << shownText(recorder.names.at(row)) << '\n';
     }
 }
 
@@ -101,8 +122,11 @@ struct CopyJob {
     QString folder;
     bool flac = false;
     bool skipExisting = false;
+    bool force = false;
     bool named = false;  // --all: each line starts with the file's name
     JobResult& json;
+    QString pattern;  // --name
+    QString date;     // {date}
 };
 
 // Says that a FLAC file of 32-bit samples lies outside the streamable subset.
@@ -124,10 +148,51 @@ struct CopyTarget {
     QJsonObject entry;
 };
 
+}  // namespace
+
+QString fileNameSafe(const QString& name) {
+    QString safe;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        const bool control = u < 0x20 || (u >= 0x7F && u <= 0x9F);
+        safe += control || QStringLiteral("/\\:*?\"<>|").contains(c) ? QLatin1Char('_') : c;
+    }
+    safe = safe.trimmed();
+    while (safe.endsWith(QLatin1Char('.'))) safe.chop(1);  // "." and ".." too
+    if (safe.startsWith(QLatin1Char('.'))) safe[0] = QLatin1Char('_');
+    return safe.isEmpty() ? QStringLiteral("_") : safe;
+}
+
+std::optional<QString> checkNamePattern(const QString& pattern) {
+    if (pattern.isEmpty()) return QStringLiteral("--name: no pattern given");
+    if (pattern.contains(QLatin1Char('/')) || pattern.contains(QLatin1Char('\\')))
+        return QStringLiteral("--name names a file, not a folder (-o DIR gives the folder): %1").arg(pattern);
+    static const QRegularExpression field(QStringLiteral("\\{([^}]*)\\}"));
+    for (const auto& match : field.globalMatch(pattern)) {
+        const QString name = match.captured(1);
+        if (name != QLatin1String("row") && name != QLatin1String("name") && name != QLatin1String("date"))
+            return QStringLiteral("--name: unknown field {%1} (the fields are {row}, {name} and {date})").arg(name);
+    }
+    return std::nullopt;
+}
+
+QString expandNamePattern(const QString& pattern, std::uint32_t row, const QString& name, const QString& date) {
+    QString text = pattern;
+    text.replace(QStringLiteral("{row}"), QString::number(row))
+        .replace(QStringLiteral("{date}"), date)
+        .replace(QStringLiteral("{name}"), fileNameSafe(name));
+    return text;
+}
+
+namespace {
+
 CopyTarget copyTarget(const CopyJob& job, std::uint32_t row) {
     CopyTarget target;
-    target.file = job.flac ? QStringLiteral("File%1.FLAC").arg(row)
-                           : QString::fromStdString(recordingFileName(row, job.recorder.decompress()));
+    const QString extension = job.flac                    ? QStringLiteral(".FLAC")
+                              : job.recorder.decompress() ? QStringLiteral(".WAV")
+                                                          : QStringLiteral(".HEX");
+    target.file = expandNamePattern(job.pattern, row, job.recorder.names.value(static_cast<qsizetype>(row)), job.date) +
+                  extension;
     target.path = QDir(job.folder).filePath(target.file);
     target.entry.insert(QStringLiteral("row"), static_cast<qint64>(row));
     target.entry.insert(QStringLiteral("file"), QFileInfo(target.path).absoluteFilePath());
@@ -136,14 +201,29 @@ CopyTarget copyTarget(const CopyJob& job, std::uint32_t row) {
     return target;
 }
 
-// A file that is already there with --skip-existing: said so, nothing copied.
-void reportSkipped(CopyJob& job, CopyTarget& target) {
+// A file that is already there with --skip-existing: kept, and said so.
+void reportSkipped(CopyJob& job, CopyTarget& target, std::uint32_t row) {
     if (wantsJson(job.context.parser)) {
         target.entry.insert(QStringLiteral("skipped"), true);
         job.json.addFile(target.entry);
     } else {
-        job.context.out << QStringLiteral("%1: already there; not copied.").arg(target.file) << Qt::endl;
+        job.context.out << QStringLiteral("%1: already there, kept; recording %2 was not copied (--skip-existing).")
+                               .arg(target.file)
+                               .arg(row)
+                        << Qt::endl;
     }
+}
+
+// A file that is already there without --force or --skip-existing: nothing is replaced.
+void reportExisting(CopyJob& job, CopyTarget& target, std::uint32_t row) {
+    const QString text = QStringLiteral("%1: already there; recording %2 was not copied.").arg(target.file).arg(row);
+    const QString why =
+        QStringLiteral("--force replaces the file, --skip-existing keeps it, --name chooses other names.");
+    job.context.err << text << Qt::endl << why << Qt::endl;
+    job.json.setError(text, why);
+    target.entry.insert(QStringLiteral("skipped"), false);
+    target.entry.insert(QStringLiteral("error"), text);
+    job.json.addFile(target.entry);
 }
 
 // The copy's progress line on a terminal: "File0.WAV:  42 %  Compression Rate: 0.633". It
@@ -188,7 +268,7 @@ private:
 };
 
 // Reports how one copy ended; true when its file was written.
-bool reportCopy(CopyJob& job, CopyTarget& target, const OperationOutcome& outcome) {
+bool reportCopy(CopyJob& job, CopyTarget& target, const OperationOutcome& outcome, const QString& why) {
     CliContext& context = job.context;
     const bool asJson = wantsJson(context.parser);
     const QString line = job.named ? target.file + QStringLiteral(": ") + outcome.text : outcome.text;
@@ -206,7 +286,11 @@ bool reportCopy(CopyJob& job, CopyTarget& target, const OperationOutcome& outcom
         return true;
     }
     // The link has shown why the connection went; with --all the line names the file still.
-    if (job.named || !connectionGone(outcome.kind)) context.err << line << Qt::endl;
+    if (job.named || !connectionGone(outcome.kind)) {
+        context.err << line << Qt::endl;
+        if (!why.isEmpty()) context.err << why << Qt::endl;
+        job.json.setError(line, why);
+    }
     if (asJson) {
         target.entry.insert(QStringLiteral("error"), outcome.text);
         job.json.addFile(target.entry);
@@ -218,19 +302,41 @@ QCoro::Task<bool> copyOne(CopyJob& job, std::uint32_t row) {
     CliContext& context = job.context;
     RecorderOperations& recorder = job.recorder;
     CopyTarget target = copyTarget(job, row);
-    if (job.skipExisting && QFileInfo::exists(target.path)) {
-        reportSkipped(job, target);
-        co_return true;
+    if (QFileInfo::exists(target.path) && !job.force) {
+        if (job.skipExisting) {
+            reportSkipped(job, target, row);
+            co_return true;
+        }
+        reportExisting(job, target, row);
+        co_return false;
     }
 
     OperationOutcome outcome;
     {
         const CopyProgress progress(context, recorder, target.file);
-        outcome = co_await recorder.copyRecording(row, job.folder);
+        outcome = co_await recorder.copyRecording(row, job.folder, target.file);
     }
     context.endProgress();
     if (outcome.ok && job.flac) noteFlacSubset(job, target.path);
-    co_return reportCopy(job, target, outcome);
+    // Why, on the line after the system's text.
+    QString why;
+    if (!outcome.ok && outcome.text == QLatin1String("No file to receive!")) {
+        if (recorder.names.isEmpty()) co_await listRows(context, recorder, false);
+        const auto rows = static_cast<std::uint32_t>(recorder.names.size());
+        if (row >= rows)
+            why = rows == 0
+                      ? QStringLiteral("The device holds no recordings.")
+                      : QStringLiteral("There is no row %1: the device holds rows 0 to %2.").arg(row).arg(rows - 1);
+        else
+            why = QStringLiteral("The device ended the copy after %1 of %2 units of 256 bytes.")
+                      .arg(recorder.UnitsReceived)
+                      .arg(recorder.RecordingLength);
+    } else if (!outcome.ok && !recorder.blockFault().isEmpty()) {
+        why = QStringLiteral("The copy broke: %1 (the recording has %2 units of 256 bytes).")
+                  .arg(recorder.blockFault())
+                  .arg(recorder.RecordingLength);
+    }
+    co_return reportCopy(job, target, outcome, why);
 }
 
 // The options of a copy, checked before the device is asked; a usage error's exit code when
@@ -241,6 +347,7 @@ struct CopyOptions {
     bool raw = false;
     bool flac = false;
     QString folder;
+    QString pattern = kDefaultPattern;
 };
 
 std::optional<int> readCopyOptions(CliContext& context, CopyOptions& options) {
@@ -257,14 +364,20 @@ std::optional<int> readCopyOptions(CliContext& context, CopyOptions& options) {
     options.raw = context.parser.isSet(kRaw);
     options.flac = context.parser.isSet(kFlac);
     if (options.raw && options.flac) return context.usage(QStringLiteral("--raw or --flac, not both"));
+    if (context.parser.isSet(kForce) && context.parser.isSet(kSkipExisting))
+        return context.usage(QStringLiteral("--force or --skip-existing, not both"));
+    if (context.parser.isSet(kName)) {
+        options.pattern = context.parser.value(kName);
+        if (const auto problem = checkNamePattern(options.pattern)) return context.usage(*problem);
+    }
     options.folder = context.parser.isSet(kOutput) ? context.parser.value(kOutput) : QDir::currentPath();
     return std::nullopt;
 }
 
 QCoro::Task<int> runCopy(CliContext& context) {
-    JobResult json(context.command.name);
+    JobResult& json = *context.result;
     const bool asJson = wantsJson(context.parser);
-    auto done = [&](int code) { return asJson ? json.print(context.out, code) : code; };
+    auto done = [&](int code) { return asJson ? json.finish(code) : code; };
     CopyOptions options;
     if (const auto usage = readCopyOptions(context, options)) co_return *usage;
     if (!QFileInfo(options.folder).isDir()) {
@@ -279,12 +392,21 @@ QCoro::Task<int> runCopy(CliContext& context) {
     const bool flac = options.flac;
     recorder.decompress = [raw] { return !raw; };
     recorder.flac = [flac] { return flac; };
-    CopyJob job{context,        recorder,     recorderJob.workStream,
-                options.folder, options.flac, context.parser.isSet(kSkipExisting),
-                options.all,    json};
+    CopyJob job{context,
+                recorder,
+                recorderJob.workStream,
+                options.folder,
+                options.flac,
+                context.parser.isSet(kSkipExisting),
+                context.parser.isSet(kForce),
+                options.all,
+                json,
+                options.pattern,
+                QDate::currentDate().toString(Qt::ISODate)};
 
-    // The list gives the names (a FLAC file's title, the JSON's names) and, for --all, the rows.
-    if (options.all || options.flac || asJson) {
+    // The list gives the names (a FLAC file's title, the JSON's names, {name}) and, for
+    // --all, the rows.
+    if (options.all || options.flac || asJson || options.pattern.contains(QLatin1String("{name}"))) {
         const int listed = co_await listRows(context, recorder, false);
         if (listed != kExitOk) co_return done(listed);
     }
@@ -315,8 +437,9 @@ const CliCommand kRecorderListCommand{"recorder list",
 
 const CliCommand kRecorderCopyCommand{
     "recorder copy",
-    "recorder copy ROW|--all [--raw] [-o DIR] [--flac] [--skip-existing] [--json]",
-    "copy one recording (or all) into File<ROW>.WAV, File<ROW>.HEX with --raw, File<ROW>.FLAC with --flac",
+    "recorder copy ROW|--all [--raw] [-o DIR] [--flac] [--name PATTERN] [--force|--skip-existing] [--json]",
+    "copy one recording (or all) into File<ROW>.WAV, File<ROW>.HEX with --raw, File<ROW>.FLAC with --flac (or the "
+    "names of --name); a file that is there is replaced only with --force",
     "qal-pocket recorder copy 0 --flac -o ~/recordings",
     addCopyOptions,
     runCopy};

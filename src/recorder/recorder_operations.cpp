@@ -105,8 +105,10 @@ struct RecorderOperations::Targets {
     std::unique_ptr<RecordingWriter> workWriter;
 };
 
-QCoro::Task<OperationOutcome> RecorderOperations::copyRecording(std::uint32_t row, const QString& folder) {
+QCoro::Task<OperationOutcome> RecorderOperations::copyRecording(std::uint32_t row, const QString& folder,
+                                                                QString fileName) {
     m_copyPath.clear();
+    m_blockFault.clear();
     // The route is fixed here: the choices may change while the copy runs.
     m_route.decompress = decompress();
     m_route.flac = m_route.decompress && flac();
@@ -129,6 +131,7 @@ QCoro::Task<OperationOutcome> RecorderOperations::copyRecording(std::uint32_t ro
     m_workCopy.reset();
     QString name = QString::fromStdString(recordingFileName(row, m_route.decompress));
     if (m_route.flac) name = name.section(QLatin1Char('.'), 0, 0) + QStringLiteral(".FLAC");
+    if (!fileName.isEmpty()) name = fileName;
     const QString path = QDir(folder).filePath(name);
     m_copyPath = path;
     const QString title =
@@ -322,7 +325,16 @@ Decoded RecorderOperations::dataBlockReply(ByteSpan item) {
     // kept, and the job ends.
     if (block.status != ItemStatus::Ok) return Decoded::end();
     int answer = kBlockRefused;
-    if (isBlockInSequence(block.sequence_units, UnitsReceived) && block.data.size() == kDataBlockBytes) {
+    if (!isBlockInSequence(block.sequence_units, UnitsReceived)) {
+        m_blockFault = QStringLiteral("the data block for unit %1 came marked as unit %2 (out of sequence)")
+                           .arg(UnitsReceived)
+                           .arg(block.sequence_units);
+    } else if (block.data.size() != kDataBlockBytes) {
+        m_blockFault = QStringLiteral("the data block at unit %1 holds %2 bytes, not %3")
+                           .arg(UnitsReceived)
+                           .arg(block.data.size())
+                           .arg(kDataBlockBytes);
+    } else {
         m_arrived.insert(m_arrived.end(), block.data.begin(), block.data.end());
         answer = kWaitingForReply;
     }

@@ -80,6 +80,8 @@ public:
     std::uint32_t RecordingLength = 0;  // in 256-byte units
     std::uint32_t UnitsReceived = 0;
     std::uint64_t BytesWritten = 0;  // stored so far: samples (decoded) or blocks (raw)
+    // Why the last copy's data block was refused ("Error on reading file!"); empty when none was.
+    const QString& blockFault() const { return m_blockFault; }
     // The names of the last list, in row order (as received, empty names empty).
     QStringList names;
 
@@ -95,8 +97,9 @@ public:
     //   kFileError         the file could not be written; text is the file layer's error
     //   kNoConnection, kNotSent   nothing was sent (no connection, a row the request cannot carry)
     // With `flac` the file is "File<row>.FLAC"; the work copy (`keepWorkCopy`) holds the WAV.
-    // A decoded copy whose samples pass 4 GiB is an RF64 file (see wav_header.h).
-    QCoro::Task<OperationOutcome> copyRecording(std::uint32_t row, const QString& folder);
+    // A decoded copy whose samples pass 4 GiB is an RF64 file (see wav_header.h). A `fileName`
+    // names the file in `folder` instead (the command line's --name).
+    QCoro::Task<OperationOutcome> copyRecording(std::uint32_t row, const QString& folder, QString fileName = {});
     // The target path of the last copy (empty when it was refused before it was formed).
     const QString& copyPath() const { return m_copyPath; }
     // The work copy of the last copy that completed (with `keepWorkCopy`), else null; a new
@@ -142,6 +145,7 @@ private:
     DeviceLink& m_link;
     QByteArray& m_workStream;
     QString m_copyPath;
+    QString m_blockFault;
     CopyRoute m_route;
     std::unique_ptr<Targets> m_targets;  // the files of the copy that runs
     std::shared_ptr<QTemporaryFile> m_workCopy;

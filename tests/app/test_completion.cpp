@@ -121,9 +121,15 @@ TEST(Completion, UnknownShellIsAUsageError) {
 
 TEST(Completion, ManPageSynopsisHasEveryCommand) {
     const QString text = script(QStringLiteral("scdoc"));
-    for (const QString& command : helpCommands())
-        EXPECT_TRUE(text.contains(QStringLiteral("*qal-pocket* [*--device* _HOST_[:_PORT_]] *%1*").arg(command)))
-            << command.toStdString();
+    // The commands on files only take no --device.
+    const QStringList onFiles{QStringLiteral("memory show"), QStringLiteral("memory import"),
+                              QStringLiteral("memory diff")};
+    for (const QString& command : helpCommands()) {
+        const QString head = onFiles.contains(command)
+                                 ? QStringLiteral("*qal-pocket* *%1*")
+                                 : QStringLiteral("*qal-pocket* [*--device* _HOST_[:_PORT_]] *%1*");
+        EXPECT_TRUE(text.contains(head.arg(command))) << command.toStdString();
+    }
     EXPECT_TRUE(text.contains(QLatin1String("*memory read* *-o* _FILE_ [*--json*]")));
     EXPECT_TRUE(text.contains(QLatin1String("*--target* *pocket*|*lan*")));
 }

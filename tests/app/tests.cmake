@@ -6,6 +6,10 @@ qal_add_tests(qal_app_tests
   app/test_cli_usage.cpp
   app/test_cli_diagnosis.cpp
   app/test_cli_progress.cpp
+  app/test_cli_text.cpp
+  app/test_cli_json.cpp
+  app/test_cli_address.cpp
+  app/test_no_display.cpp
 )
 target_compile_definitions(qal_app_tests PRIVATE QAL_POCKET_BIN="$<TARGET_FILE:qal-pocket>")
 target_link_libraries(qal_app_tests PRIVATE Qt6::Test)

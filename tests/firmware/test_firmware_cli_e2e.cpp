@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -100,6 +102,28 @@ TEST(FirmwareCheck, SaysWhatStartWouldDoAndSendsNoFirmware) {
         for (auto it = request.globalMatch(log); it.hasNext();) codes << it.next().captured(1);
         EXPECT_EQ(codes, (QStringList{QStringLiteral("85"), QStringLiteral("18")})) << log.toStdString();
         EXPECT_FALSE(log.contains(QStringLiteral("update of")));
+
+        // The same as one JSON object: the verdict, its text and what a Yes leads to.
+        const auto json = runCli({QStringLiteral("--device"), sim.device(), QStringLiteral("firmware"),
+                                  QStringLiteral("check"), files.write(c.file, testFile(700)),
+                                  QStringLiteral("--target"), c.target, QStringLiteral("--json")});
+        EXPECT_EQ(json.exitCode, c.exitCode);
+        const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        EXPECT_EQ(object[QStringLiteral("ok")].toBool(), c.exitCode == 0) << json.out.toStdString();
+        EXPECT_TRUE(object[QStringLiteral("version_text")].toString().startsWith(QLatin1String("LAN V0")));
+        EXPECT_EQ(object[QStringLiteral("target")].toString(), c.target);
+        const QString first = c.lines.first();
+        const QString verdict = first.startsWith(QLatin1String("Start would ask"))      ? QStringLiteral("ask")
+                                : first.startsWith(QLatin1String("Start would refuse")) ? QStringLiteral("refuse")
+                                                                                        : QStringLiteral("go");
+        EXPECT_EQ(object[QStringLiteral("verdict")].toString(), verdict);
+        EXPECT_TRUE(first.endsWith(object[QStringLiteral("text")].toString())) << json.out.toStdString();
+        if (verdict == QLatin1String("ask")) {
+            EXPECT_TRUE(c.lines.last().endsWith(object[QStringLiteral("after_yes_text")].toString()));
+        }
+        if (c.exitCode != 0) {
+            EXPECT_FALSE(object[QStringLiteral("error")].toObject()[QStringLiteral("text")].toString().isEmpty());
+        }
     }
 }
 

@@ -219,8 +219,14 @@ TEST(FirmwareUpdate, ChecksBeforeAnythingIsSent) {
         SCOPED_TRACE(c.name);
         const auto result = rig.update(c.path, c.target);
         EXPECT_EQ(result.exitCode, 1);
-        EXPECT_EQ(result.err.trimmed().split(QLatin1Char('\n')).last(), c.text) << result.err.toStdString();
+        EXPECT_TRUE(result.err.trimmed().split(QLatin1Char('\n')).contains(c.text)) << result.err.toStdString();
     }
+    // The missing file is named on the line after the system's text.
+    const QString gone = rig.files.filePath(QStringLiteral("GONE_00119.QSW"));
+    const auto missing = rig.update(gone, QStringLiteral("pocket"));
+    EXPECT_EQ(missing.err.trimmed().split(QLatin1Char('\n')),
+              (QStringList{QStringLiteral("No connection or file available!"),
+                           QStringLiteral("There is no file %1.").arg(QDir::toNativeSeparators(gone))}));
     EXPECT_FALSE(rig.logWith(QStringLiteral("update of")).contains(QStringLiteral("update of")));
 
     // --yes answers the question; the compatibility rule then refuses a file below 9 for a

@@ -40,7 +40,14 @@ TEST(DeviceAddress, ParsesHostsAndPorts) {
         if (!address) continue;
         EXPECT_EQ(address->host, QString::fromUtf8(c.host));
         EXPECT_EQ(address->port, c.port);
+        // Its written form reads back as the same address: an IPv6 host keeps its brackets.
+        const auto again = parseDeviceAddress(address->toString());
+        ASSERT_TRUE(again) << address->toString().toStdString();
+        EXPECT_EQ(again->host, address->host);
+        EXPECT_EQ(again->port, address->port);
     }
+    EXPECT_EQ((DeviceAddress{QStringLiteral("::1"), 4000}).toString(), QStringLiteral("[::1]:4000"));
+    EXPECT_EQ((DeviceAddress{QStringLiteral("127.0.0.1"), 4000}).toString(), QStringLiteral("127.0.0.1:4000"));
 }
 
 TEST(DeviceAddress, RefusedTextIsNamedInTheError) {

@@ -4,11 +4,14 @@
 
 #include "memory/memory_slot.h"
 #include "support/processes.h"
+#include "support/terminal.h"
 #include "support/test_files.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -227,6 +230,42 @@ TEST(MemoryCsv, ColumnsLeftOutKeepTheBaseAndTablesTakeTextOrNumber) {
               QString::fromLatin1(QCryptographicHash::hash(expected, QCryptographicHash::Sha256).toHex()));
 }
 
+// The separator is told by the header row: a spreadsheet saves with ";" (and a decimal comma)
+// or tab where "," is the decimal mark.
+struct SeparatorCase {
+    const char* name;
+    QByteArray csv;
+};
+
+void PrintTo(const SeparatorCase& c, std::ostream* out) { *out << c.name; }
+
+class CsvSeparators : public ::testing::TestWithParam<SeparatorCase> {};
+
+TEST_P(CsvSeparators, AreToldByTheHeaderRow) {
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("in.csv"));
+    ASSERT_TRUE(writeFile(csv, GetParam().csv));
+    const QString out = dir.filePath(QStringLiteral("out.Mem"));
+    const auto result = memory({QStringLiteral("import"), csv, QStringLiteral("-o"), out});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    QByteArray expected(qsizetype(kMemoryImageSize), '\0');
+    putName(expected, 5, "a;b,c");
+    put(expected, 5, MemorySlotRecord::kFrequencyOffset, 1181000005, 4);
+    put(expected, 5, MemorySlotRecord::kBandSelectAOffset, 1, 1);
+    EXPECT_EQ(readFile(out), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CsvSeparators,
+    ::testing::Values(SeparatorCase{"Comma", "Slot,Name,Frequency (Hz),Band A\n5,\"a;b,c\",118100000.5,\"1,8M\"\n"},
+                      SeparatorCase{"Semicolon", "Slot;Name;Frequency (Hz);Band A\r\n5;\"a;b,c\";118100000,5;1,8M\r\n"},
+                      SeparatorCase{"SemicolonDecimalPoint",
+                                    "Slot;Name;Frequency (Hz);Band A\n5;\"a;b,c\";118100000.5;1,8M\n"},
+                      SeparatorCase{"Tab", "Slot\tName\tFrequency (Hz)\tBand A\n5\ta;b,c\t118100000,5\t1,8M\n"},
+                      SeparatorCase{"QuotedHeader",
+                                    "\"Slot\";\"Name\";\"Frequency (Hz)\";\"Band A\"\n5;\"a;b,c\";118100000,5;1,8M\n"}),
+    [](const ::testing::TestParamInfo<SeparatorCase>& info) { return std::string(info.param.name); });
+
 TEST(MemoryShow, JsonGivesEveryFieldAndTheGridsTexts) {
     QTemporaryDir dir;
     QByteArray image = edgeImage();
@@ -323,7 +362,11 @@ TEST(MemoryDiff, UsageAndUnreadableFilesExitWithTwo) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
         const auto result = memory(args);
         EXPECT_EQ(result.exitCode, 2);
-        EXPECT_TRUE(result.out.isEmpty());
+        // Nothing on standard output, but the one object --json asks for.
+        if (args.contains(QStringLiteral("--json")))
+            EXPECT_EQ(jsonOf(result)[QStringLiteral("exit_code")].toInt(), 2);
+        else
+            EXPECT_TRUE(result.out.isEmpty());
     }
 }
 
@@ -378,6 +421,82 @@ TEST(MemoryWriteVerify, NamesTheSlotTheDeviceDidNotKeep) {
     const auto clear = memoryOn(sim, {QStringLiteral("clear"), QStringLiteral("--yes"), QStringLiteral("--json")});
     EXPECT_EQ(clear.exitCode, 0);
     EXPECT_TRUE(jsonOf(clear)[QStringLiteral("ok")].toBool());
+}
+
+}  // namespace
+}  // namespace qal
+
+namespace qal {
+namespace {
+
+// "-" is standard input where a memory file or a CSV is read, standard output where one is
+// written; binary data never goes to a terminal.
+TEST(MemoryStandardStreams, DashReadsAndWritesThem) {
+    SimProcess sim({});
+    ASSERT_TRUE(sim.started());
+    QProcess read;
+    test::startCli(read, {QStringLiteral("--device"), sim.device(), QStringLiteral("memory"), QStringLiteral("read"),
+                          QStringLiteral("-o"), QStringLiteral("-")});
+    ASSERT_TRUE(read.waitForFinished(20000));
+    EXPECT_EQ(read.exitCode(), 0) << read.readAllStandardError().toStdString();
+    EXPECT_EQ(read.readAllStandardOutput().size(), qsizetype(kMemoryImageSize));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("a.Mem"));
+    ASSERT_TRUE(writeFile(file, edgeImage()));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("-")));
+
+    // memory show - and memory import - -o -: a pipe through both.
+    QProcess show;
+    test::startCli(show,
+                   {QStringLiteral("memory"), QStringLiteral("show"), QStringLiteral("-"), QStringLiteral("--csv")});
+    show.write(edgeImage());
+    show.closeWriteChannel();
+    ASSERT_TRUE(show.waitForFinished(20000));
+    const QByteArray csv = show.readAllStandardOutput();
+    EXPECT_EQ(show.exitCode(), 0) << show.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(csv), memory({QStringLiteral("show"), file, QStringLiteral("--csv")}).out);
+
+    QProcess import;
+    test::startCli(import, {QStringLiteral("memory"), QStringLiteral("import"), QStringLiteral("-"),
+                            QStringLiteral("--base"), file, QStringLiteral("-o"), QStringLiteral("-")});
+    import.write(csv);
+    import.closeWriteChannel();
+    ASSERT_TRUE(import.waitForFinished(20000));
+    EXPECT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
+    EXPECT_EQ(import.readAllStandardOutput(), edgeImage());
+
+    // Both files of a diff cannot be standard input.
+    EXPECT_EQ(memory({QStringLiteral("diff"), QStringLiteral("-"), QStringLiteral("-")}).exitCode, 2);
+}
+
+TEST(MemoryStandardStreams, BinaryIsNotWrittenToATerminal) {
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("in.csv"));
+    ASSERT_TRUE(writeFile(csv, "Slot,Name\n1,A\n"));
+    for (const QStringList& arguments :
+         {QStringList{QStringLiteral("memory"), QStringLiteral("import"), csv, QStringLiteral("-o"),
+                      QStringLiteral("-")},
+          QStringList{QStringLiteral("--device"), QStringLiteral("127.0.0.1:%1").arg(test::unusedPort()),
+                      QStringLiteral("memory"), QStringLiteral("read"), QStringLiteral("-o"), QStringLiteral("-")},
+          QStringList{QStringLiteral("--device"), QStringLiteral("127.0.0.1:%1").arg(test::unusedPort()),
+                      QStringLiteral("screen"), QStringLiteral("-o"), QStringLiteral("-")}}) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const test::TerminalRun run = test::runOnTerminal(arguments);
+        EXPECT_EQ(run.exitCode, 2) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains("standard output is a terminal")) << run.output.toStdString();
+    }
+}
+
+// A file that is not a whole memory file is shown, with a word about what it lacks.
+TEST(MemoryShow, SaysWhenAFileIsNotAWholeMemoryFile) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("short.Mem"));
+    ASSERT_TRUE(writeFile(file, edgeImage().left(1000)));
+    const auto result = memory({QStringLiteral("show"), file});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("it holds 1000 bytes, a memory file 16128")))
+        << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Slots 5 to 63 are not in it")));
 }
 
 }  // namespace

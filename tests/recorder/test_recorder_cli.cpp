@@ -8,6 +8,7 @@
 #include "support/processes.h"
 
 #include <QCryptographicHash>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -77,6 +78,91 @@ TEST(RecorderCommand, ListsNamesInRowOrder) {
     EXPECT_EQ(rows.at(2).toObject()[QStringLiteral("name")].toString(), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ01"));
 }
 
+// A name with an escape sequence and a line break stays on its row, escaped; JSON keeps it.
+TEST(RecorderCommand, ListShowsControlCharactersEscaped) {
+    const QString name = QStringLiteral("\x1b[31mRed\nLine");
+    SimProcess sim(added({name, QStringLiteral("Plain")}));
+    ASSERT_TRUE(sim.started());
+    const auto result = recorder(sim, {QStringLiteral("list")});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, QStringLiteral("ROW  NAME\n0    \\x1b[31mRed\\nLine\n1    Plain\n"));
+    EXPECT_FALSE(result.out.contains(QChar(0x1b)));
+
+    const auto json = recorder(sim, {QStringLiteral("list"), QStringLiteral("--json")});
+    const QJsonArray rows = QJsonDocument::fromJson(json.out.toUtf8()).object()[QStringLiteral("recordings")].toArray();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(0).toObject()[QStringLiteral("name")].toString(), name);
+}
+
+// A file that is there is replaced only with --force; --skip-existing keeps it and says so.
+TEST(RecorderCommand, CopyNeverReplacesAFileSilently) {
+    SimProcess sim(added({QStringLiteral("New")}));
+    ASSERT_TRUE(sim.started());
+    struct Case {
+        const char* name;
+        QStringList options;
+        int exitCode;
+        bool replaced;
+        const char* says;  // on standard output or standard error
+    };
+    const Case cases[] = {
+        {"Refused", {}, 1, false, "File0.HEX: already there; recording 0 was not copied."},
+        {"Skipped", {QStringLiteral("--skip-existing")}, 0, false, "File0.HEX: already there, kept;"},
+        {"Forced", {QStringLiteral("--force")}, 0, true, "File loaded successfully!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString old = dir.filePath(QStringLiteral("File0.HEX"));
+        ASSERT_TRUE(writeFile(old, "an older recording"));
+        const auto result = recorder(sim, QStringList{QStringLiteral("copy"), QStringLiteral("0"),
+                                                      QStringLiteral("--raw"), QStringLiteral("-o"), dir.path()} +
+                                              c.options);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err.toStdString();
+        EXPECT_TRUE((result.out + result.err).contains(QString::fromUtf8(c.says)))
+            << (result.out + result.err).toStdString();
+        EXPECT_EQ(readFile(old) != QByteArray("an older recording"), c.replaced);
+        // Nothing is left of the scratch folder.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("File0.HEX")});
+    }
+    const auto both = recorder(sim, {QStringLiteral("copy"), QStringLiteral("0"), QStringLiteral("--force"),
+                                     QStringLiteral("--skip-existing")});
+    EXPECT_EQ(both.exitCode, 2);
+}
+
+// --name: the row, the recording's name made safe for a file name, the date.
+TEST(RecorderCommand, CopyNamesFilesByPattern) {
+    SimProcess sim(added(
+        {QStringLiteral("Band 1/2: \x1b[1mnews"), QStringLiteral("Band 1/2: \x1b[1mnews"), QStringLiteral("..")}));
+    ASSERT_TRUE(sim.started());
+    QTemporaryDir dir;
+    const auto result =
+        recorder(sim, {QStringLiteral("copy"), QStringLiteral("--all"), QStringLiteral("--raw"), QStringLiteral("-o"),
+                       dir.path(), QStringLiteral("--name"), QStringLiteral("{name}")});
+    // Two recordings of one name: the second one is not copied over the first.
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(
+        result.err.contains(QStringLiteral("Band 1_2_ _[1mnews.HEX: already there; recording 1 was not copied.")))
+        << result.err.toStdString();
+    QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    files.sort();
+    EXPECT_EQ(files, (QStringList{QStringLiteral("Band 1_2_ _[1mnews.HEX"), QStringLiteral("_.HEX")}));
+
+    const auto dated = recorder(sim, {QStringLiteral("copy"), QStringLiteral("2"), QStringLiteral("-o"), dir.path(),
+                                      QStringLiteral("--name"), QStringLiteral("rec-{row}-{date}")});
+    EXPECT_EQ(dated.exitCode, 0) << dated.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(
+        dir.filePath(QStringLiteral("rec-2-%1.WAV").arg(QDate::currentDate().toString(Qt::ISODate)))));
+
+    for (const QString& bad : {QStringLiteral("a/{row}"), QStringLiteral("{size}"), QString()}) {
+        SCOPED_TRACE(bad.toStdString());
+        const auto refused =
+            recorder(sim, {QStringLiteral("copy"), QStringLiteral("0"), QStringLiteral("--name"), bad});
+        EXPECT_EQ(refused.exitCode, 2);
+    }
+}
+
 TEST(RecorderCommand, ListWithoutRecordings) {
     SimProcess sim({kNoBuiltins});
     ASSERT_TRUE(sim.started());
@@ -140,8 +226,9 @@ TEST(RecorderCommand, DecodedCopiesHoldTheRecordedSamples) {
         SimProcess sim(args);
         ASSERT_TRUE(sim.started());
         EXPECT_EQ(recorder(sim, {QStringLiteral("list")}).out, QStringLiteral("ROW  NAME\n0    Song\n"));
-        const auto result =
-            recorder(sim, {QStringLiteral("copy"), QStringLiteral("0"), QStringLiteral("-o"), dir.path()});
+        // One folder for every case: each copy replaces the last (--force).
+        const auto result = recorder(sim, {QStringLiteral("copy"), QStringLiteral("0"), QStringLiteral("-o"),
+                                           dir.path(), QStringLiteral("--force")});
         ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
         const QString copy = dir.filePath(QStringLiteral("File0.WAV"));
         const auto info = soxInfo(copy);
@@ -211,11 +298,23 @@ TEST(RecorderCommand, FailedCopiesWriteNoFileAndKeepTheOldOne) {
         ASSERT_TRUE(writeFile(existing, "earlier copy"));
         SimProcess sim(c.sim);
         ASSERT_TRUE(sim.started());
-        const auto result = recorder(sim, {QStringLiteral("copy"), row, QStringLiteral("-o"), dir.path()});
+        // --force: the copy is tried, and its failure still keeps what was there.
+        const auto result =
+            recorder(sim, {QStringLiteral("copy"), row, QStringLiteral("-o"), dir.path(), QStringLiteral("--force")});
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_TRUE(result.err.trimmed().split(QLatin1Char('\n')).contains(c.text)) << result.err.toStdString();
         EXPECT_EQ(readFile(existing), QByteArray("earlier copy"));
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        // The line after the system's text says why.
+        const QStringList lines = result.err.trimmed().split(QLatin1Char('\n'));
+        const QString why = lines.value(lines.indexOf(c.text) + 1);
+        if (QString::fromLatin1(c.name) == QLatin1String("no such row")) {
+            EXPECT_EQ(why, QStringLiteral("There is no row 5: the device holds rows 0 to 0."));
+        }
+        if (QString::fromLatin1(c.name) == QLatin1String("block out of sequence")) {
+            EXPECT_EQ(why, QStringLiteral("The copy broke: the data block for unit 16 came marked as unit 32 (out of "
+                                          "sequence) (the recording has 64 units of 256 bytes)."));
+        }
     }
 }
 
@@ -251,7 +350,8 @@ TEST(RecorderCommand, SkipExistingLeavesFilesThatAreThere) {
                                        QStringLiteral("--skip-existing"), QStringLiteral("-o"), dir.path()});
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(result.out,
-              QStringLiteral("File0.WAV: already there; not copied.\nFile1.WAV: File loaded successfully!\n"));
+              QStringLiteral("File0.WAV: already there, kept; recording 0 was not copied (--skip-existing).\n"
+                             "File1.WAV: File loaded successfully!\n"));
     EXPECT_EQ(readFile(first), QByteArray("earlier copy"));
     const QByteArray second = readFile(dir.filePath(QStringLiteral("File1.WAV")));
     EXPECT_TRUE(second.startsWith("RIFF"));

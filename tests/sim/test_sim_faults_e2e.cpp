@@ -13,7 +13,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTcpSocket>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QThread>
 #include <qcoro/qcorotask.h>
@@ -281,6 +285,14 @@ QByteArray patternImage() {
     return image;
 }
 
+TEST(SimFaults, VersionOption) {
+    QProcess sim;
+    sim.start(QStringLiteral(POCKET_SIM_BIN), {QStringLiteral("--version")});
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    EXPECT_EQ(sim.exitCode(), 0);
+    EXPECT_TRUE(sim.readAllStandardOutput().startsWith("pocket-sim "));
+}
+
 TEST(SimFaults, SlotRepliesOf264Bytes) {
     QTemporaryDir dir;
     SimProcess plain({});
@@ -316,6 +328,35 @@ TEST(SimFaults, SlotRepliesOf256Bytes) {
     ASSERT_EQ(image.size(), 16128);
     EXPECT_EQ(slotRecord(image, 5).mid(18, 17), QByteArray("Weather Fax 13882"));
     for (int slot = 1; slot <= 63; ++slot) EXPECT_EQ(slotRecord(image, slot).mid(248), QByteArray(8, '\0')) << slot;
+    // ... and the read says so, on standard error and in JSON.
+    EXPECT_TRUE(result.err.contains(QStringLiteral("the device sent 248 of the 256 bytes")))
+        << result.err.toStdString();
+    const auto json =
+        memory(sim, {QStringLiteral("read"), QStringLiteral("-o"), file, QStringLiteral("--json")}, 10000);
+    ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+    const QJsonArray partial =
+        QJsonDocument::fromJson(json.out.toUtf8()).object()[QStringLiteral("short_reply_slots")].toArray();
+    EXPECT_EQ(partial.size(), 63);
+    EXPECT_EQ(partial.at(0).toInt(), 1);
+
+    // A write's --verify compares the 248 bytes it got back, and says which it could not.
+    const QString written = dir.filePath(QStringLiteral("pattern.Mem"));
+    QByteArray pattern(16128, '\0');
+    for (qsizetype i = 0; i < pattern.size(); ++i) pattern[i] = char((i * 7 + 3) & 0x7F);
+    {
+        QFile f(written);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pattern);
+    }
+    const auto verified =
+        memory(sim, {QStringLiteral("write"), written, QStringLiteral("--verify"), QStringLiteral("--json")}, 20000);
+    EXPECT_EQ(verified.exitCode, 0) << verified.err.toStdString();
+    EXPECT_FALSE(verified.err.contains(QStringLiteral("all 63 slots read back as written")));
+    EXPECT_TRUE(verified.err.contains(QStringLiteral("bytes 248 to 255 of those slots could not be compared")))
+        << verified.err.toStdString();
+    const QJsonObject verifyJson = QJsonDocument::fromJson(verified.out.toUtf8()).object();
+    EXPECT_TRUE(verifyJson[QStringLiteral("verified")].toBool());
+    EXPECT_EQ(verifyJson[QStringLiteral("short_reply_slots")].toArray().size(), 63);
 }
 
 TEST(SimFaults, SlotRecordInPlaceOfTheAcknowledgement) {

@@ -4,3 +4,4 @@ qal_add_tests(qal_sim_tests
   sim/test_device_codecs.cpp
   sim/test_sim_faults_e2e.cpp
 )
+target_compile_definitions(qal_sim_tests PRIVATE POCKET_SIM_BIN="$<TARGET_FILE:pocket-sim>")

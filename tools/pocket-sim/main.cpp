@@ -12,6 +12,7 @@ using namespace qal::sim;
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pocket-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QAL_VERSION_TEXT));
     QTextStream err(stderr);
     QTextStream out(stdout);
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
                        "Listens on 127.0.0.1:55555 unless told otherwise; --port 0 picks a free port.\n"
                        "Prints \"pocket-sim listening on HOST:PORT\" when ready."));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOptions({
         {QStringLiteral("port"), QStringLiteral("TCP port (0: any free port)."), QStringLiteral("PORT"),
          QStringLiteral("55555")},
