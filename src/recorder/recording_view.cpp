@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -68,8 +69,28 @@ WaveformWidget::WaveformWidget(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Waveform"));
     setToolTip(QStringLiteral("Both channels, channel 1 above channel 2; click to play from there"));
+    setAccessibleDescription(
+        QStringLiteral("Left and Right move the play position, Page Up and Page Down in larger steps, Home and End to "
+                       "the start and the end; Space plays or pauses"));
+}
+
+void WaveformWidget::keyPressEvent(QKeyEvent* event) {
+    const double at = std::max(0.0, m_marker);
+    double to = -1;
+    switch (event->key()) {
+    case Qt::Key_Left: to = at - 0.01; break;
+    case Qt::Key_Right: to = at + 0.01; break;
+    case Qt::Key_PageUp: to = at - 0.1; break;
+    case Qt::Key_PageDown: to = at + 0.1; break;
+    case Qt::Key_Home: to = 0; break;
+    case Qt::Key_End: to = 1; break;
+    case Qt::Key_Space: emit playPauseRequested(); return;
+    default: return QWidget::keyPressEvent(event);
+    }
+    emit seekRequested(std::clamp(to, 0.0, 1.0));
 }
 
 void WaveformWidget::setOverview(std::vector<WaveformColumn> columns, std::size_t exact_columns, double seconds) {
@@ -164,6 +185,11 @@ void WaveformWidget::paintEvent(QPaintEvent*) {
         const double x = std::min(m_marker, 1.0) * (width - 1);
         painter.setPen(QPen(QColor(0xc0, 0x30, 0x30), 2));
         painter.drawLine(QPointF(x, 0), QPointF(x, lanes));
+    }
+    if (hasFocus()) {  // where the keys go
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DashLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
 }
 
@@ -370,6 +396,9 @@ RecordingView::RecordingView(QWidget* parent) : QWidget(parent) {
 
     connect(B_Play, &QPushButton::clicked, this, &RecordingView::togglePlay);
     connect(W_Wave, &WaveformWidget::seekRequested, this, &RecordingView::seekTo);
+    connect(W_Wave, &WaveformWidget::playPauseRequested, this, [this] {
+        if (B_Play->isEnabled()) togglePlay();
+    });
     connect(CB_HexFormat, &QComboBox::activated, this, [this] {
         emit hexFormatChosen(hexFormat());
         if (!m_hexPath.isEmpty()) {

@@ -58,11 +58,15 @@ public:
 
 signals:
     void seekRequested(double share);
+    void playPauseRequested();  // Space
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    // Left and Right move the marker by a hundredth of the length, Page Up and Page Down by a
+    // tenth, Home and End to the start and the end; Space plays or pauses.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     int axisHeight() const;

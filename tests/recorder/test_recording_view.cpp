@@ -206,6 +206,25 @@ TEST(RecordingView, PlayPauseAndSeekThroughThePlayer) {
     view.B_Play->click();
     EXPECT_FALSE(player->playing);
     EXPECT_EQ(view.B_Play->text(), QStringLiteral("Play"));
+
+    // The keys do what the mouse does: a position, and Space plays or pauses.
+    EXPECT_EQ(view.W_Wave->focusPolicy(), Qt::StrongFocus);
+    struct Step {
+        Qt::Key key;
+        qint64 at_ms;
+    };
+    const Step steps[] = {{Qt::Key_End, 1000},     {Qt::Key_Home, 0},    {Qt::Key_Right, 10},
+                          {Qt::Key_PageDown, 110}, {Qt::Key_PageUp, 10}, {Qt::Key_Left, 0},
+                          {Qt::Key_Left, 0},       {Qt::Key_End, 1000},  {Qt::Key_Right, 1000}};
+    for (const Step& step : steps) {
+        QTest::keyClick(view.W_Wave, step.key);
+        EXPECT_EQ(player->at, step.at_ms) << QKeySequence(step.key).toString().toStdString();
+    }
+    QTest::keyClick(view.W_Wave, Qt::Key_Home);
+    QTest::keyClick(view.W_Wave, Qt::Key_Space);
+    EXPECT_TRUE(player->playing);
+    QTest::keyClick(view.W_Wave, Qt::Key_Space);
+    EXPECT_FALSE(player->playing);
 }
 
 // Without an audio output Play says so once, then stays disabled and its tooltip says why,
