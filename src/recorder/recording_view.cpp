@@ -379,6 +379,9 @@ RecordingView::RecordingView(QWidget* parent) : QWidget(parent) {
     }
     CB_HexFormat->setCurrentIndex(7);
     CB_HexFormat->hide();
+    L_HexFormat = named<QLabel>(this, "L_HexFormat", QStringLiteral("&Read as:"));
+    L_HexFormat->setBuddy(CB_HexFormat);
+    L_HexFormat->hide();
     W_Wave = named<WaveformWidget>(this, "W_Wave");
 
     auto* top = new QHBoxLayout;
@@ -386,6 +389,7 @@ RecordingView::RecordingView(QWidget* parent) : QWidget(parent) {
     top->addWidget(B_Play);
     top->addWidget(L_RecPos);
     top->addWidget(L_RecInfo, 1);
+    top->addWidget(L_HexFormat);
     top->addWidget(CB_HexFormat);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -462,6 +466,7 @@ void RecordingView::clear() {
     CB_HexFormat->hide();
     enablePlay(false);
     B_Play->setText(QStringLiteral("Play"));
+    L_HexFormat->hide();
     L_RecPos->clear();
     L_RecInfo->setText(QStringLiteral("No recording shown: copy one or open a .WAV or .HEX file"));
 }
@@ -471,6 +476,7 @@ void RecordingView::start(std::shared_ptr<Data> data) {
     clear();
     m_hexPath = hexPath;
     CB_HexFormat->setVisible(!m_hexPath.isEmpty());
+    L_HexFormat->setVisible(!m_hexPath.isEmpty());
     m_name = data->name;
     m_rate = wavRateFor(data->format).samples_per_second;
     m_sampleBytes = qal::sampleBytes(data->format);

@@ -127,6 +127,7 @@ public:
     QPushButton* B_Play = nullptr;      // "Play" / "Pause"
     QLabel* L_RecPos = nullptr;         // the position: "12.3 s"
     QComboBox* CB_HexFormat = nullptr;  // the format a .HEX file is read with (shown for one)
+    QLabel* L_HexFormat = nullptr;      // names the format box
     WaveformWidget* W_Wave = nullptr;
 
     // The recording and the work on it, shared with the worker thread (recording_view.cpp).

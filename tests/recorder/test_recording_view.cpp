@@ -94,6 +94,7 @@ TEST(RecordingView, ShowsAWavFileWithTheOverviewOfADirectComputation) {
     EXPECT_TRUE(view.B_Play->isEnabled());
     EXPECT_EQ(static_cast<FakePlayer*>(view.player())->source, path);
     EXPECT_FALSE(view.CB_HexFormat->isVisibleTo(&view));
+    EXPECT_FALSE(view.L_HexFormat->isVisibleTo(&view));
 }
 
 TEST(RecordingView, ShowsARawCopyDecodedWithTheChosenFormat) {
@@ -118,6 +119,9 @@ TEST(RecordingView, ShowsARawCopyDecodedWithTheChosenFormat) {
     EXPECT_EQ(view.sampleRate(), 81920u);
     EXPECT_EQ(view.frames(), pcm.size() / 8);
     EXPECT_TRUE(view.CB_HexFormat->isVisibleTo(&view));
+    // The box has a label that names it and takes the keyboard to it.
+    EXPECT_TRUE(view.L_HexFormat->isVisibleTo(&view));
+    EXPECT_EQ(view.L_HexFormat->buddy(), view.CB_HexFormat);
     // Played from a WAV file of its own, which holds the decoded samples.
     ASSERT_TRUE(view.canPlay());
     QFile played(static_cast<FakePlayer*>(view.player())->source);
