@@ -227,6 +227,7 @@ void TFMain::buildMemoryPage() {
     connect(B_Compare, &QPushButton::clicked, this, &TFMain::B_CompareClick);
     L_Compare = named<QLabel>(page, "L_Compare");
     L_Compare->setWordWrap(true);
+    L_Compare->setTextFormat(Qt::RichText);  // the summary and the marks' legend
     L_Compare->setAccessibleName(QStringLiteral("Comparison"));
     L_Compare->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
@@ -455,7 +456,14 @@ void TFMain::B_CompareClick() {
                             : differing.size() == 1
                                 ? QStringLiteral("1 slot differs from %1").arg(name)
                                 : QStringLiteral("%1 slots differ from %2").arg(differing.size()).arg(name);
-    L_Compare->setText(summary);
+    // The legend: the marked cells' colour beside what it means.
+    const QString legend = differing.empty() ? QString()
+                                             : QStringLiteral(
+                                                   "<br><span style=\"background-color:%1; color:%2\">"
+                                                   "&nbsp;differs&nbsp;</span> marks the cells that differ")
+                                                   .arg(QColor::fromRgb(SlotGridModel::kMarkBackground).name(),
+                                                        QColor::fromRgb(SlotGridModel::kMarkText).name());
+    L_Compare->setText(summary.toHtmlEscaped() + legend);
     L_Compare->setToolTip(summary);
     setJobText(summary);
 }

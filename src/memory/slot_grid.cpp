@@ -5,6 +5,7 @@
 #include <QScrollBar>
 
 #include <QApplication>
+#include <QBrush>
 #include <QPalette>
 
 namespace qal {
@@ -21,11 +22,11 @@ QVariant SlotGridModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::EditRole: return cell(index.column(), index.row());
     case Qt::BackgroundRole:
-        if (isMarked(index.column(), index.row())) return QApplication::palette().highlight();
+        if (isMarked(index.column(), index.row())) return QBrush(QColor::fromRgb(kMarkBackground));
         if (isFixed(index.column(), index.row())) return QApplication::palette().button();
         return {};
     case Qt::ForegroundRole:
-        if (isMarked(index.column(), index.row())) return QApplication::palette().highlightedText();
+        if (isMarked(index.column(), index.row())) return QBrush(QColor::fromRgb(kMarkText));
         return {};
     case Qt::ToolTipRole:
     case Qt::AccessibleDescriptionRole:

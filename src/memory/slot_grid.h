@@ -11,6 +11,7 @@
 #include "memory/memory_slot.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QHash>
 #include <QString>
 #include <QTableView>
@@ -24,6 +25,10 @@ class SlotGridModel final : public QAbstractTableModel {
 public:
     static constexpr int kColumns = int(kSlotColumnCount);  // 12
     static constexpr int kRows = int(kSlotGridRowCount);    // 64
+    // A marked cell's colours: amber, apart from the selection's, with dark text (contrast
+    // well above 4.5 : 1).
+    static constexpr QRgb kMarkBackground = 0xffffd27a;
+    static constexpr QRgb kMarkText = 0xff1a1a1a;
 
     explicit SlotGridModel(QObject* parent = nullptr);
 

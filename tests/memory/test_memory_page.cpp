@@ -768,14 +768,18 @@ TEST_F(MemoryFiles, CompareMarksTheCellsThatDiffer) {
             if (cells.isMarked(column, row)) marked.insert({column, row});
     const std::set<std::pair<int, int>> expected{{int(SlotColumn::Name), 5}, {int(SlotColumn::Frequency), 5}, {0, 40}};
     EXPECT_EQ(marked, expected);
-    EXPECT_EQ(w.L_Compare->text(), QStringLiteral("2 slots differ from b.Mem"));
-    // The marks say what differs, to the eye and to a screen reader.
+    EXPECT_TRUE(w.L_Compare->text().startsWith(QStringLiteral("2 slots differ from b.Mem<br>")));
+    EXPECT_TRUE(w.L_Compare->text().contains(QStringLiteral("marks the cells that differ")));
+    // The marks say what differs, to the eye and to a screen reader; their colour is not the
+    // selection's, so a marked cell and a selected one can be told apart.
     const QModelIndex name = cells.index(5, int(SlotColumn::Name));
     EXPECT_TRUE(cells.data(name, Qt::ToolTipRole).toString().startsWith(QStringLiteral("Slot 5, ")));
     EXPECT_EQ(cells.data(name, Qt::AccessibleDescriptionRole), cells.data(name, Qt::ToolTipRole));
     EXPECT_TRUE(cells.data(cells.index(40, 0), Qt::ToolTipRole).toString().contains(QStringLiteral("Other bytes")));
     EXPECT_NE(cells.data(name, Qt::BackgroundRole),
               cells.data(cells.index(5, int(SlotColumn::Mode)), Qt::BackgroundRole));
+    EXPECT_NE(cells.data(name, Qt::BackgroundRole).value<QBrush>().color(),
+              w.SG_Speicher->palette().color(QPalette::Highlight));
     EXPECT_EQ(w.WorkStream, a);  // comparing changes nothing
 
     // The same file: nothing marked.
