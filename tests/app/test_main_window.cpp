@@ -12,6 +12,7 @@
 #include "support/window_rig.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -25,6 +26,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace qal {
 namespace {
@@ -334,6 +338,37 @@ TEST(MainWindow, StyleSheetLoads) {
     QString error;
     EXPECT_TRUE(applyStyle(&error)) << error.toStdString();
     qApp->setStyleSheet(QString());
+}
+
+// WCAG's relative luminance and contrast ratio.
+double luminance(QColor colour) {
+    auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+double contrast(QColor a, QColor b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A progress bar's text stays readable over its filled part and its empty part: every pixel
+// of either part has a contrast of at least 4.5 : 1 with the text's colour.
+TEST(MainWindow, ProgressTextIsReadableOverBothPartsOfTheBar) {
+    QString error;
+    ASSERT_TRUE(applyStyle(&error)) << error.toStdString();
+    QProgressBar bar;
+    bar.setRange(0, 100);
+    bar.setValue(50);
+    bar.setTextVisible(false);  // the parts alone
+    bar.resize(200, 24);
+    const QImage image = bar.grab().toImage();
+    const QColor text = bar.palette().color(QPalette::WindowText);
+    qApp->setStyleSheet(QString());
+    double worst = 100;
+    // Inside the border: the filled part is the left half, the empty part the right half.
+    for (int y = 4; y < image.height() - 4; ++y)
+        for (int x : {10, 40, 80, 120, 160, 190}) worst = std::min(worst, contrast(text, image.pixelColor(x, y)));
+    EXPECT_GE(worst, 4.5);
 }
 
 }  // namespace
