@@ -231,6 +231,27 @@ TEST(RecorderPage, PageSwitchedDuringACopyWritesNothing) {
     EXPECT_EQ(existing.readAll(), QByteArray("earlier copy"));
 }
 
+// The device goes away in the middle of a copy: one box says so (the link's), no second one
+// from the copy, and nothing is written.
+TEST(RecorderPage, DeviceGoneDuringACopyIsToldOnce) {
+    PageRig rig({QStringLiteral("--no-builtin-recordings"), QStringLiteral("--add-recording"),
+                 QStringLiteral("Long,units=160")});
+    ASSERT_TRUE(rig.sim.started());
+    TFMain& w = *rig.window;
+    bool killed = false;
+    QObject::connect(w.recorder(), &Operation::progressChanged, [&](int value, int) {
+        if (value > 0 && value < 100 && !killed) {
+            killed = true;
+            rig.sim.kill();
+        }
+    });
+    rig.run(w.B_Files);
+    ASSERT_TRUE(killed);
+    EXPECT_EQ(rig.dialogs.log.size(), 1) << rig.dialogs.log.join('\n').toStdString();
+    EXPECT_TRUE(rig.files().isEmpty()) << rig.files().join(' ').toStdString();
+    EXPECT_TRUE(w.L_StatusJob->text().isEmpty());
+}
+
 TEST(RecorderPage, WithoutConnection) {
     PageRig rig({QStringLiteral("--port"), QStringLiteral("0")});
     QCoro::waitFor(rig.link->DrainAndClose());

@@ -40,6 +40,12 @@ SimProcess::~SimProcess() {
     m_process->waitForFinished(3000);
 }
 
+void SimProcess::kill() {
+    if (!m_process) return;
+    m_process->kill();
+    m_process->waitForFinished(5000);
+}
+
 QByteArray SimProcess::log() { return m_process->readAllStandardError(); }
 
 CliResult runCli(const QStringList& arguments, int timeout_ms) {

@@ -19,6 +19,7 @@ public:
     quint16 port() const { return m_port; }
     QString device() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
     QByteArray log();  // what it wrote to stderr so far
+    void kill();       // the device goes away at once: its connections drop
 
 private:
     std::unique_ptr<QProcess> m_process;
