@@ -167,17 +167,17 @@ void TFMain::buildDisplayPage() {
     L_Spalte->setAccessibleName(QStringLiteral("Column"));
     L_Spaltet->setBuddy(L_Spalte);
 
-    B_Dispcpy = named<QPushButton>(page, "B_Dispcpy", QStringLiteral("Scan"));
+    B_Dispcpy = named<QPushButton>(page, "B_Dispcpy", QStringLiteral("&Scan"));
     B_Dispcpy->setToolTip(QStringLiteral("Copies the chosen area of the device's screen into the picture"));
-    B_Abort = named<QPushButton>(page, "B_Abort", QStringLiteral("Cancel"));
+    B_Abort = named<QPushButton>(page, "B_Abort", QStringLiteral("Ca&ncel"));
     B_Abort->setEnabled(false);
     B_Abort->setToolTip(QStringLiteral("Stops the running scan; the columns read so far stay in the picture"));
-    B_Clip = named<QPushButton>(page, "B_Clip", QStringLiteral("To Clipboard"));
+    B_Clip = named<QPushButton>(page, "B_Clip", QStringLiteral("To &Clipboard"));
     B_Clip->setToolTip(QStringLiteral("Puts the whole picture on the clipboard"));
     connect(B_Dispcpy, &QPushButton::clicked, this, &TFMain::B_DispcpyClick);
     connect(B_Abort, &QPushButton::clicked, this, &TFMain::B_AbortClick);
     connect(B_Clip, &QPushButton::clicked, this, &TFMain::B_ClipClick);
-    B_Live = named<QPushButton>(page, "B_Live", QStringLiteral("Live"));
+    B_Live = named<QPushButton>(page, "B_Live", QStringLiteral("&Live"));
     B_Live->setCheckable(true);
     B_Live->setToolTip(
         QStringLiteral("Scans the area again and again while it is down; the clipboard and Save take "

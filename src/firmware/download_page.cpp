@@ -46,7 +46,7 @@ void TFMain::buildDownloadPage() {
     LB_Applikation->setAccessibleName(QStringLiteral("Firmware file"));
     LB_Applikation->setToolTip(QStringLiteral("The firmware file chosen with File > Open"));
     Label2->setBuddy(LB_Applikation);
-    B_Sync = named<QPushButton>(page, "B_Sync", QStringLiteral("Synchronize"));
+    B_Sync = named<QPushButton>(page, "B_Sync", QStringLiteral("S&ynchronize"));
     B_Sync->setToolTip(QStringLiteral("Asks the device which firmware image it runs"));
     connect(B_Sync, &QPushButton::clicked, this, &TFMain::B_SyncClick);
 
@@ -58,7 +58,7 @@ void TFMain::buildDownloadPage() {
     // Room for the largest count, so the caption does not move while it grows.
     L_Bytes->setMinimumWidth(sampleWidth(L_Bytes, QStringLiteral("99999999"), 0));
     L_Bytes->setAccessibleName(QStringLiteral("Bytes sent"));
-    B_Start = named<QPushButton>(GB_Download, "B_Start", QStringLiteral("Start"));
+    B_Start = named<QPushButton>(GB_Download, "B_Start", QStringLiteral("&Start"));
     B_Start->setToolTip(QStringLiteral("Checks the chosen file against the device's versions and sends it"));
     connect(B_Start, &QPushButton::clicked, this, &TFMain::B_StartClick);
     RB_Pocket = named<QRadioButton>(GB_Download, "RB_Pocket", QStringLiteral("Pocket Software"));

@@ -203,7 +203,7 @@ void TFMain::buildMemoryPage() {
     Label11->setBuddy(LB_Speicher);
     showSource(LB_Speicher, QStringLiteral("keine"));
     Label10 = named<QLabel>(page, "Label10", QStringLiteral("Speicherplätze:"));
-    B_Laden = named<QPushButton>(page, "B_Laden", QStringLiteral("Laden vom QAL71"));
+    B_Laden = named<QPushButton>(page, "B_Laden", QStringLiteral("&Laden vom QAL71"));
     B_Laden->setToolTip(QStringLiteral("Reads all 63 memory slots from the device"));
     Label12 = named<QLabel>(page, "Label12", QStringLiteral("Bytes:"));
     L_SBytes = named<QLabel>(page, "L_SBytes", QStringLiteral("0"));
@@ -212,15 +212,15 @@ void TFMain::buildMemoryPage() {
     L_SBytes->setFixedWidth(bytesWidth);
     L_SBytes->setAccessibleName(QStringLiteral("Bytes transferred"));
     Label12->setBuddy(L_SBytes);
-    B_Speichern = named<QPushButton>(page, "B_Speichern", QStringLiteral("Speichern im QAL71"));
+    B_Speichern = named<QPushButton>(page, "B_Speichern", QStringLiteral("&Speichern im QAL71"));
     B_Speichern->setToolTip(QStringLiteral("Writes all 63 memory slots to the device"));
     B_Speichern->setEnabled(false);
-    B_Loeschen = named<QPushButton>(page, "B_Loeschen", QStringLiteral("Alles Löschen"));
+    B_Loeschen = named<QPushButton>(page, "B_Loeschen", QStringLiteral("&Alles Löschen"));
     B_Loeschen->setToolTip(QStringLiteral("Clears all memory slots of the device (asks first)"));
     connect(B_Laden, &QPushButton::clicked, this, &TFMain::B_LadenClick);
     connect(B_Speichern, &QPushButton::clicked, this, &TFMain::B_SpeichernClick);
     connect(B_Loeschen, &QPushButton::clicked, this, &TFMain::B_LoeschenClick);
-    B_Compare = named<QPushButton>(page, "B_Compare", QStringLiteral("Compare with file…"));
+    B_Compare = named<QPushButton>(page, "B_Compare", QStringLiteral("&Compare with file…"));
     B_Compare->setToolTip(
         QStringLiteral("Marks the cells that differ from a memory file; the next read or open clears "
                        "the marks"));

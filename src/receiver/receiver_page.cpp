@@ -80,8 +80,8 @@ void TFMain::buildReceiverPage() {
     B_PLus->setAccessibleName(QStringLiteral("Level up"));
     connect(B_PLus, &QPushButton::clicked, this, &TFMain::B_PLusClick);
     for (QPushButton* step : {B_Minus, B_PLus}) step->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    B_Capture = named<QPushButton>(page, "B_Capture", QStringLiteral("Capture"));
-    B_End = named<QPushButton>(page, "B_End", QStringLiteral("Ende"));
+    B_Capture = named<QPushButton>(page, "B_Capture", QStringLiteral("&Capture"));
+    B_End = named<QPushButton>(page, "B_End", QStringLiteral("&Ende"));
     B_End->setEnabled(false);
 
     SB_Display = named<QScrollBar>(page, "SB_Display", Qt::Horizontal);
@@ -92,7 +92,7 @@ void TFMain::buildReceiverPage() {
     connect(SB_Display, &QScrollBar::valueChanged, this, &TFMain::SB_DisplayChange);
 
     CB_Mess = named<QCheckBox>(page, "CB_Mess", QStringLiteral("Spektrum mit Messgenauigkeit"));
-    B_Audio = named<QPushButton>(page, "B_Audio", QStringLiteral("Audio"));
+    B_Audio = named<QPushButton>(page, "B_Audio", QStringLiteral("&Audio"));
     B_Audio->setToolTip(QStringLiteral("Lists the PC's audio output devices"));
     connect(B_Audio, &QPushButton::clicked, this, &TFMain::B_AudioClick);
     CB_Audio = named<QComboBox>(page, "CB_Audio");

@@ -117,7 +117,7 @@ RecorderPageView* recorderPageView(const QWidget* page) {
 
 void TFMain::buildRecorderPage() {
     QWidget* page = TS_Recorder;
-    B_List = named<QPushButton>(page, "B_List", QStringLiteral("Load List"));
+    B_List = named<QPushButton>(page, "B_List", QStringLiteral("&Load List"));
     B_List->setToolTip(QStringLiteral("Lists the recordings stored in the device"));
     connect(B_List, &QPushButton::clicked, this, &TFMain::B_ListClick);
 
@@ -138,7 +138,7 @@ void TFMain::buildRecorderPage() {
     SG_Files->setAccessibleName(QStringLiteral("Recordings"));
     SG_Files->setToolTip(QStringLiteral("The device's recordings; the chosen row is copied"));
 
-    B_Files = named<QPushButton>(page, "B_Files", QStringLiteral("Copy File"));
+    B_Files = named<QPushButton>(page, "B_Files", QStringLiteral("&Copy File"));
     B_Files->setToolTip(QStringLiteral("Copies the chosen recording into the folder on the right"));
     connect(B_Files, &QPushButton::clicked, this, &TFMain::B_FilesClick);
     PB_Files = named<QProgressBar>(page, "PB_Files");
@@ -187,7 +187,7 @@ void TFMain::buildRecorderPage() {
     FLB_Files->setMinimumWidth(textWidth(FLB_Files, 20, 140));
     FLB_Files->setAccessibleName(QStringLiteral("Files in the target folder"));
 
-    B_OpenRec = named<QPushButton>(page, "B_OpenRec", QStringLiteral("Open recording…"));
+    B_OpenRec = named<QPushButton>(page, "B_OpenRec", QStringLiteral("&Open recording…"));
     B_OpenRec->setToolTip(QStringLiteral("Shows a .WAV file or a raw .HEX copy below, to see and play"));
     connect(B_OpenRec, &QPushButton::clicked, this, &TFMain::B_OpenRecClick);
     RV_Recording = named<RecordingView>(page, "RV_Recording");

@@ -357,7 +357,7 @@ RecordingView::RecordingView(QWidget* parent) : QWidget(parent) {
         named<QLabel>(this, "L_RecInfo", QStringLiteral("No recording shown: copy one or open a .WAV or .HEX file"));
     L_RecInfo->setAccessibleName(QStringLiteral("Recording shown"));
     L_RecInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    B_Play = named<QPushButton>(this, "B_Play", QStringLiteral("Play"));
+    B_Play = named<QPushButton>(this, "B_Play", QStringLiteral("&Play"));
     B_Play->setToolTip(kPlayTip);
     B_Play->setEnabled(false);
     B_Play->setMinimumWidth(sampleWidth(B_Play, QStringLiteral("Pause"), 24));
@@ -420,7 +420,7 @@ void RecordingView::setPlayer(RecordingPlayer* player) {
     player->setParent(this);
     connect(player, &RecordingPlayer::positionChanged, this, &RecordingView::showPosition);
     connect(player, &RecordingPlayer::playingChanged, this,
-            [this](bool playing) { B_Play->setText(playing ? QStringLiteral("Pause") : QStringLiteral("Play")); });
+            [this](bool playing) { B_Play->setText(playing ? QStringLiteral("&Pause") : QStringLiteral("&Play")); });
     connect(player, &RecordingPlayer::failed, this, &RecordingView::problem);
     if (!m_playPath.isEmpty()) player->setSource(m_playPath);
 }
@@ -465,7 +465,7 @@ void RecordingView::clear() {
     W_Wave->setMarker(-1);
     CB_HexFormat->hide();
     enablePlay(false);
-    B_Play->setText(QStringLiteral("Play"));
+    B_Play->setText(QStringLiteral("&Play"));
     L_HexFormat->hide();
     L_RecPos->clear();
     L_RecInfo->setText(QStringLiteral("No recording shown: copy one or open a .WAV or .HEX file"));

@@ -10,6 +10,7 @@
 #include "support/scripted_dialogs.h"
 #include "support/scripted_socket.h"
 #include "support/window_rig.h"
+#include "support/shown_text.h"
 
 #include <QApplication>
 #include <QImage>
@@ -78,7 +79,7 @@ TEST(MainWindow, LayoutCaptionsAndPages) {
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(widget->parentWidget()->objectName(), QLatin1String(p.parent));
         QString caption;
-        if (auto* b = qobject_cast<QAbstractButton*>(widget)) caption = b->text();
+        if (auto* b = qobject_cast<QAbstractButton*>(widget)) caption = test::shownText(b->text());
         if (auto* g = qobject_cast<QGroupBox*>(widget)) caption = g->title();
         if (auto* l = qobject_cast<QLabel*>(widget)) caption = l->text();
         EXPECT_EQ(caption, p.caption);

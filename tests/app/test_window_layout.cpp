@@ -28,6 +28,9 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSet>
+#include <QMenuBar>
+#include <QKeySequence>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -243,6 +246,26 @@ TEST(WindowLook, FitsASmallScreenAndEveryControlCanBeReached) {
     const QRect room = rig.window->screen()->availableGeometry();
     EXPECT_LE(rig.window->width(), room.width());
     EXPECT_LE(rig.window->height(), room.height());
+}
+
+// Every page's buttons have a mnemonic letter, none used twice on a page nor by a menu.
+TEST(WindowLook, EveryPageButtonHasAMnemonicOfItsOwn) {
+    Rig rig;
+    TFMain& w = *rig.window;
+    QSet<QKeySequence> menus;
+    for (QAction* menu : w.menuBar()->actions()) menus << QKeySequence::mnemonic(menu->text());
+    for (QWidget* page : {w.TS_Download, w.TS_Dispcpy, w.TS_QAL71, w.TS_Speicher, w.TS_Recorder}) {
+        QSet<QKeySequence> used = menus;
+        for (QPushButton* button : page->findChildren<QPushButton*>()) {
+            SCOPED_TRACE(page->objectName().toStdString() + " " + button->objectName().toStdString());
+            const QString text = button->text();
+            if (text.isEmpty() || !text[0].isLetter()) continue;  // "-" and "+" have no letter
+            const QKeySequence key = QKeySequence::mnemonic(text);
+            EXPECT_FALSE(key.isEmpty()) << text.toStdString();
+            EXPECT_FALSE(used.contains(key)) << text.toStdString();
+            used << key;
+        }
+    }
 }
 
 TEST(WindowLook, ControlsAreNamedAndReachableByKeyboard) {

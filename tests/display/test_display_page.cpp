@@ -11,6 +11,7 @@
 #include "link/device_link.h"
 #include "support/scripted_dialogs.h"
 #include "support/scripted_socket.h"
+#include "support/shown_text.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -156,7 +157,7 @@ TEST(DisplayPage, ControlsPlacesAndCaptions) {
             EXPECT_EQ(label->text(), c.caption);
         }
         if (auto* button = qobject_cast<QAbstractButton*>(c.widget)) {
-            EXPECT_EQ(button->text(), c.caption);
+            EXPECT_EQ(test::shownText(button->text()), c.caption);
         }
         if (auto* group = qobject_cast<QGroupBox*>(c.widget)) {
             EXPECT_EQ(group->title(), c.caption);

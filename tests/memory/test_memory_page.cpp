@@ -16,6 +16,7 @@
 #pragma GCC diagnostic pop
 #include "support/scripted_socket.h"
 #include "support/wait_until.h"
+#include "support/shown_text.h"
 
 #include <QApplication>
 #include <QFile>
@@ -157,7 +158,7 @@ TEST(MemoryPage, ControlsAndGrid) {
         // Layouts place the controls; the places above are where they stood at the
         // smallest font, kept for reading.
         if (auto* b = qobject_cast<QPushButton*>(widget)) {
-            EXPECT_EQ(b->text(), p.caption);
+            EXPECT_EQ(test::shownText(b->text()), p.caption);
         }
         if (auto* l = qobject_cast<QLabel*>(widget)) {
             EXPECT_EQ(l->text(), p.caption);

@@ -6,6 +6,7 @@
 #include "receiver/shape_widget.h"
 #include "support/scripted_dialogs.h"
 #include "support/scripted_socket.h"
+#include "support/shown_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -60,7 +61,7 @@ TEST_F(ReceiverPage, ControlsAtTheirPlaces) {
     EXPECT_EQ(w.S_Grip->pos() - w.S_Wheel->pos(), QPoint(40, 0));
     EXPECT_EQ(w.L_Sample->text(), QStringLiteral("Sample: 0"));
     EXPECT_EQ(w.L_Rate->text(), QStringLiteral("Samplerate: 0"));
-    EXPECT_EQ(w.B_End->text(), QStringLiteral("Ende"));
+    EXPECT_EQ(test::shownText(w.B_End->text()), QStringLiteral("Ende"));
     EXPECT_FALSE(w.B_End->isEnabled());
     EXPECT_EQ(w.CB_Mess->text(), QStringLiteral("Spektrum mit Messgenauigkeit"));
     EXPECT_EQ(w.CB_AOK->text(), QStringLiteral("Verwendung möglich"));

@@ -10,6 +10,7 @@
 #include "recorder/recording_view.h"
 #include "support/processes.h"
 #include "support/scripted_dialogs.h"
+#include "support/shown_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -125,7 +126,7 @@ TEST(RecorderPage, ControlsPlacesAndStart) {
         auto* widget = w.TS_Recorder->findChild<QWidget*>(QString::fromLatin1(p.name));
         ASSERT_NE(widget, nullptr);
         QString caption;
-        if (auto* b = qobject_cast<QAbstractButton*>(widget)) caption = b->text();
+        if (auto* b = qobject_cast<QAbstractButton*>(widget)) caption = test::shownText(b->text());
         if (auto* l = qobject_cast<QLabel*>(widget)) caption = l->text();
         EXPECT_EQ(caption, p.caption);
     }

@@ -7,6 +7,7 @@
 #include "recorder/fake_player.h"
 #include "recorder/recording_view.h"
 #include "recorder/wav_header.h"
+#include "support/shown_text.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -192,7 +193,7 @@ TEST(RecordingView, PlayPauseAndSeekThroughThePlayer) {
     view.B_Play->click();
     EXPECT_TRUE(player->playing);
     EXPECT_EQ(player->output, QStringLiteral("Headset"));
-    EXPECT_EQ(view.B_Play->text(), QStringLiteral("Pause"));
+    EXPECT_EQ(test::shownText(view.B_Play->text()), QStringLiteral("Pause"));
 
     // The marker follows the player.
     emit player->positionChanged(500);
@@ -209,7 +210,7 @@ TEST(RecordingView, PlayPauseAndSeekThroughThePlayer) {
 
     view.B_Play->click();
     EXPECT_FALSE(player->playing);
-    EXPECT_EQ(view.B_Play->text(), QStringLiteral("Play"));
+    EXPECT_EQ(test::shownText(view.B_Play->text()), QStringLiteral("Play"));
 
     // The keys do what the mouse does: a position, and Space plays or pauses.
     EXPECT_EQ(view.W_Wave->focusPolicy(), Qt::StrongFocus);
