@@ -28,6 +28,7 @@ QVariant SlotGridModel::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
         if (isMarked(index.column(), index.row())) return QBrush(QColor::fromRgb(kMarkText));
         return {};
+    case Qt::AccessibleTextRole: return accessibleName(index.column(), index.row());
     case Qt::ToolTipRole:
     case Qt::AccessibleDescriptionRole:
         if (isMarked(index.column(), index.row())) return markNote(index.column(), index.row());
@@ -81,6 +82,18 @@ void SlotGridModel::clearMarks() {
     m_marks.clear();
     emit dataChanged(index(0, 0), index(kRows - 1, kColumns - 1),
                      {Qt::BackgroundRole, Qt::ForegroundRole, Qt::ToolTipRole});
+}
+
+// What assistive technology reads for a cell: the fixed row and column are empty on screen, so
+// the names they stand for come with every cell ("Slot 5, Frequency: 00.198,000.0").
+QString SlotGridModel::accessibleName(int column, int row) const {
+    if (column < 0 || column >= kColumns || row < 0 || row >= kRows) return {};
+    const QString columnName = QString::fromUtf8(kSlotColumns[std::size_t(column)].m_caption.data(),
+                                                 qsizetype(kSlotColumns[std::size_t(column)].m_caption.size()));
+    if (row == 0) return column == 0 ? QStringLiteral("Slot") : columnName;
+    if (column == 0) return QStringLiteral("Slot %1").arg(row);
+    const QString text = cell(column, row);
+    return QStringLiteral("Slot %1, %2: %3").arg(row).arg(columnName, text.isEmpty() ? QStringLiteral("empty") : text);
 }
 
 bool SlotGridModel::isMarked(int column, int row) const { return m_marks.contains(row * kColumns + column); }

@@ -49,6 +49,7 @@ public:
     void markCell(int column, int row, const QString& note);
     void clearMarks();
     bool isMarked(int column, int row) const;
+    QString accessibleName(int column, int row) const;
     QString markNote(int column, int row) const;
 
 private:

@@ -192,6 +192,32 @@ TEST(MemoryPage, ControlsAndGrid) {
     EXPECT_EQ(w.LastSelectedRow, 0);
 }
 
+// The fixed row and column stay empty on screen; assistive technology hears the column's name
+// and the slot's number with every cell.
+TEST(MemoryPage, CellsTellAssistiveTechnologyTheirSlotAndColumn) {
+    PageRig rig;
+    SlotGridModel& cells = *rig.w().SG_SpeicherCells;
+    cells.setCell(1, 5, QStringLiteral("DCF77"));
+    struct Case {
+        int column, row;
+        const char* name;
+    };
+    const Case cases[] = {
+        {1, 5, "Slot 5, Name: DCF77"},
+        {2, 5, "Slot 5, Frequency: empty"},
+        {11, 63, "Slot 63, Digit: empty"},
+        {0, 7, "Slot 7"},
+        {3, 0, "Mode"},
+        {0, 0, "Slot"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cells.data(cells.index(c.row, c.column), Qt::AccessibleTextRole).toString(), QLatin1String(c.name));
+        if (c.row == 0 || c.column == 0) {
+            EXPECT_TRUE(cells.cell(c.column, c.row).isEmpty());
+        }
+    }
+}
+
 TEST(MemoryPage, NumberSeparatorsOfTheUsersLocale) {
     struct Case {
         QLocale locale;
