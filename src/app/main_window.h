@@ -285,6 +285,7 @@ public:
     RecordingView* RV_Recording = nullptr;  // the copied or opened recording: waveform, playback
     QComboBox* DCB_Rec = nullptr;           // the drive (or file-system root)
     QTreeView* DLB_RFile = nullptr;         // the folders of that drive
+    QLineEdit* E_Target = nullptr;          // the chosen folder's whole path, read only
     QListView* FLB_Files = nullptr;         // the files of the chosen folder
     void B_ListClick();
     void B_FilesClick();

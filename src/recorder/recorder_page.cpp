@@ -21,6 +21,7 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
@@ -187,6 +188,11 @@ void TFMain::buildRecorderPage() {
     FLB_Files->setMinimumWidth(textWidth(FLB_Files, 20, 140));
     FLB_Files->setAccessibleName(QStringLiteral("Files in the target folder"));
 
+    E_Target = named<QLineEdit>(page, "E_Target");
+    E_Target->setReadOnly(true);
+    E_Target->setAccessibleName(QStringLiteral("Copies go to"));
+    E_Target->setToolTip(QStringLiteral("The folder the copies go to, whole"));
+
     B_OpenRec = named<QPushButton>(page, "B_OpenRec", QStringLiteral("&Open recording…"));
     B_OpenRec->setToolTip(QStringLiteral("Shows a .WAV file or a raw .HEX copy below, to see and play"));
     connect(B_OpenRec, &QPushButton::clicked, this, &TFMain::B_OpenRecClick);
@@ -223,6 +229,7 @@ void TFMain::buildRecorderPage() {
     target->addWidget(DCB_Rec, 0, 0, 1, 2);
     target->addWidget(DLB_RFile, 1, 0);
     target->addWidget(FLB_Files, 1, 1);
+    target->addWidget(E_Target, 2, 0, 1, 2);
     target->setColumnStretch(0, 3);
     target->setColumnStretch(1, 2);
     target->setRowStretch(1, 1);
@@ -237,7 +244,7 @@ void TFMain::buildRecorderPage() {
     layout->setSpacing(12);
     layout->addLayout(choosers, 3);
     layout->addWidget(RV_Recording, 2);
-    tabOrder({B_List, SG_Files, B_Files, CB_Deco, CB_Flac, B_OpenRec, DCB_Rec, DLB_RFile, FLB_Files,
+    tabOrder({B_List, SG_Files, B_Files, CB_Deco, CB_Flac, B_OpenRec, DCB_Rec, DLB_RFile, FLB_Files, E_Target,
               RV_Recording->B_Play, RV_Recording->CB_HexFormat});
 
     connect(DCB_Rec, &QComboBox::activated, this,
@@ -248,6 +255,8 @@ void TFMain::buildRecorderPage() {
                 const QString path = fileModel(DLB_RFile)->filePath(current);
                 if (path.isEmpty() || path == m_recorderFolder) return;
                 m_recorderFolder = path;
+                E_Target->setText(QDir::toNativeSeparators(path));
+                E_Target->setCursorPosition(0);
                 refreshRecorderFiles();
                 rememberRecorderFolder();
             });
@@ -313,6 +322,8 @@ QString TFMain::recorderFolder() const { return m_recorderFolder; }
 void TFMain::setRecorderFolder(const QString& path) {
     const QString folder = QDir(path).absolutePath();
     m_recorderFolder = folder;
+    E_Target->setText(QDir::toNativeSeparators(folder));
+    E_Target->setCursorPosition(0);
     // The drive chooser shows the root the folder lies on.
     for (int i = 0; i < DCB_Rec->count(); ++i) {
         const QString root = DCB_Rec->itemData(i).toString();

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
@@ -251,6 +252,20 @@ TEST(RecorderPage, DeviceGoneDuringACopyIsToldOnce) {
     EXPECT_EQ(rig.dialogs.log.size(), 1) << rig.dialogs.log.join('\n').toStdString();
     EXPECT_TRUE(rig.files().isEmpty()) << rig.files().join(' ').toStdString();
     EXPECT_TRUE(w.L_StatusJob->text().isEmpty());
+}
+
+// The whole path of the folder the copies go to is shown, also after another was chosen.
+TEST(RecorderPage, TheTargetFolderIsShownWhole) {
+    PageRig rig({});
+    TFMain& w = *rig.window;
+    EXPECT_EQ(w.E_Target->text(), QDir::toNativeSeparators(QDir(rig.dir.path()).absolutePath()));
+    EXPECT_TRUE(w.E_Target->isReadOnly());
+    QTemporaryDir other;
+    auto* folders = qobject_cast<QFileSystemModel*>(w.DLB_RFile->model());
+    ASSERT_NE(folders, nullptr);
+    w.DLB_RFile->setCurrentIndex(folders->index(other.path()));
+    EXPECT_EQ(w.recorderFolder(), QDir(other.path()).absolutePath());
+    EXPECT_EQ(w.E_Target->text(), QDir::toNativeSeparators(QDir(other.path()).absolutePath()));
 }
 
 TEST(RecorderPage, WithoutConnection) {
