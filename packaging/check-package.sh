@@ -150,7 +150,8 @@ for command in "" "${commands[@]}"; do
       grep -Eq -- "$pattern" "$script" || fail "$(basename "$script") does not offer $option${command:+ for $command}"
     done
   done
-  [ -z "$command" ] || grep -qF "qal-pocket [--device HOST[:PORT]] $command" "$work/man.txt" ||
+  # The commands on files alone take no device: their synopsis names none.
+  [ -z "$command" ] || grep -qF -e "qal-pocket [--device HOST[:PORT]] $command" -e "qal-pocket $command " "$work/man.txt" ||
     fail "the man page's synopsis lacks $command"
 done
 echo "completion: ${#commands[@]} commands and their options in bash, zsh and fish; the man page's synopsis"
