@@ -281,7 +281,7 @@ public:
     QCheckBox* CB_Deco = nullptr;
     QCheckBox* CB_Flac = nullptr;  // a decompressed copy written as FLAC (File<row>.FLAC)
     QLabel* L_Deco = nullptr;
-    QPushButton* B_OpenRec = nullptr;       // "Open recording…": a .WAV or .HEX into the view
+    QPushButton* B_OpenRec = nullptr;       // "Open recording…": a .WAV, .FLAC or .HEX into the view
     RecordingView* RV_Recording = nullptr;  // the copied or opened recording: waveform, playback
     QComboBox* DCB_Rec = nullptr;           // the drive (or file-system root)
     QTreeView* DLB_RFile = nullptr;         // the folders of that drive

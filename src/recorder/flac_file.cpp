@@ -6,7 +6,12 @@
 #include "recorder/wav_header.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSaveFile>
+
+#include <FLAC++/decoder.h>
+
+#include <vector>
 
 namespace qal {
 
@@ -49,6 +54,110 @@ QString writeFlacFile(const QString& path, std::span<const std::uint8_t> pcm, st
         return cannot(QStringLiteral("The FLAC encoder failed: %1").arg(QString::fromStdString(encoder.error())));
     }
     if (!file.commit()) return cannot(file.errorString());
+    return {};
+}
+
+// ---- reading -------------------------------------------------------------------------------
+
+namespace {
+
+// A FLAC file decoder that keeps the stream information and hands each frame's samples on.
+class FlacFileReader final : public FLAC::Decoder::File {
+public:
+    std::function<bool(const FLAC__Frame*, const FLAC__int32* const buffer[])> onFrame;
+    FLAC__StreamMetadata_StreamInfo info{};
+    bool haveInfo = false;
+    bool failed = false;
+
+protected:
+    ::FLAC__StreamDecoderWriteStatus write_callback(const ::FLAC__Frame* frame,
+                                                    const FLAC__int32* const buffer[]) override {
+        if (onFrame && !onFrame(frame, buffer)) return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
+    void metadata_callback(const ::FLAC__StreamMetadata* metadata) override {
+        if (metadata->type != FLAC__METADATA_TYPE_STREAMINFO) return;
+        info = metadata->data.stream_info;
+        haveInfo = true;
+    }
+    void error_callback(::FLAC__StreamDecoderErrorStatus) override { failed = true; }
+};
+
+// The device format whose rate and sample size the stream has.
+std::optional<std::uint8_t> deviceFormatOf(const FLAC__StreamMetadata_StreamInfo& info) {
+    for (std::uint8_t format = 0; format < 4; ++format) {
+        const WavRate rate = wavRateFor(format);
+        if (rate.samples_per_second == info.sample_rate && rate.bits_per_sample == info.bits_per_sample) return format;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<FlacFileInfo> readFlacFileInfo(const QString& path, QString* error) {
+    const QString shown = QDir::toNativeSeparators(path);
+    FlacFileReader reader;
+    reader.set_md5_checking(false);
+    if (reader.init(QFile::encodeName(path).toStdString()) != FLAC__STREAM_DECODER_INIT_STATUS_OK ||
+        !reader.process_until_end_of_metadata() || !reader.haveInfo) {
+        *error = QStringLiteral("\"%1\" cannot be shown: it is no FLAC file.").arg(shown);
+        return std::nullopt;
+    }
+    const auto format = deviceFormatOf(reader.info);
+    if (reader.info.channels != 2 || !format) {
+        *error = QStringLiteral(
+                     "\"%1\" cannot be shown: %2 channel(s) at %3 samples/s, %4-bit is not a recording "
+                     "of the device.")
+                     .arg(shown)
+                     .arg(reader.info.channels)
+                     .arg(reader.info.sample_rate)
+                     .arg(reader.info.bits_per_sample);
+        return std::nullopt;
+    }
+    return FlacFileInfo{*format, reader.info.total_samples};
+}
+
+QString decodeFlacToWav(const QString& flacPath, const QString& wavPath, std::uint8_t format,
+                        const std::function<bool()>& cancelled) {
+    QSaveFile wav(wavPath);
+    if (!wav.open(QIODevice::WriteOnly))
+        return QStringLiteral("Cannot create file \"%1\". %2")
+            .arg(QDir::toNativeSeparators(wavPath), wav.errorString());
+    std::vector<std::uint8_t> bytes;
+    WriteReservedWavHeader(bytes, format);
+    const std::size_t width = sampleBytes(format);
+    std::uint64_t dataBytes = 0;
+    bool written = wav.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) == qint64(bytes.size());
+    FlacFileReader reader;
+    reader.onFrame = [&](const FLAC__Frame* frame, const FLAC__int32* const buffer[]) {
+        if (!written || (cancelled && cancelled())) return false;
+        const unsigned samples = frame->header.blocksize;
+        bytes.resize(std::size_t(samples) * 2 * width);
+        std::uint8_t* out = bytes.data();
+        for (unsigned i = 0; i < samples; ++i)
+            for (int channel = 0; channel < 2; ++channel) {
+                const auto value = static_cast<std::uint32_t>(buffer[channel][i]);
+                for (std::size_t b = 0; b < width; ++b) *out++ = static_cast<std::uint8_t>(value >> (8 * b));
+            }
+        written = wav.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) == qint64(bytes.size());
+        dataBytes += bytes.size();
+        return written;
+    };
+    const bool decoded =
+        reader.init(QFile::encodeName(flacPath).toStdString()) == FLAC__STREAM_DECODER_INIT_STATUS_OK &&
+        reader.process_until_end_of_stream() && !reader.failed && written;
+    if (!decoded) {
+        wav.cancelWriting();
+        if (cancelled && cancelled()) return QStringLiteral("cancelled");
+        return written ? QStringLiteral("\"%1\" does not decode as FLAC.").arg(QDir::toNativeSeparators(flacPath))
+                       : QStringLiteral("Cannot write file \"%1\". %2")
+                             .arg(QDir::toNativeSeparators(wavPath), wav.errorString());
+    }
+    const std::vector<std::uint8_t> header = completeReservedWavHeader(format, dataBytes);
+    if (!wav.seek(0) ||
+        wav.write(reinterpret_cast<const char*>(header.data()), qint64(header.size())) != qint64(header.size()) ||
+        !wav.commit())
+        return QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(wavPath), wav.errorString());
     return {};
 }
 

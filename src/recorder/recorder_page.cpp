@@ -194,7 +194,7 @@ void TFMain::buildRecorderPage() {
     E_Target->setToolTip(QStringLiteral("The folder the copies go to, whole"));
 
     B_OpenRec = named<QPushButton>(page, "B_OpenRec", QStringLiteral("&Open recording…"));
-    B_OpenRec->setToolTip(QStringLiteral("Shows a .WAV file or a raw .HEX copy below, to see and play"));
+    B_OpenRec->setToolTip(QStringLiteral("Shows a .WAV or .FLAC file or a raw .HEX copy below, to see and play"));
     connect(B_OpenRec, &QPushButton::clicked, this, &TFMain::B_OpenRecClick);
     RV_Recording = named<RecordingView>(page, "RV_Recording");
     RV_Recording->audioOutput = [this] {
@@ -420,7 +420,9 @@ void TFMain::B_FilesClick() {
 void TFMain::B_OpenRecClick() {
     FileDialogSettings settings{
         QStringLiteral("*.WAV"),
-        QStringLiteral("Recordings *.WAV, *.HEX|*.WAV;*.HEX|WAV files *.WAV|*.WAV|Raw copies *.HEX|*.HEX"),
+        QStringLiteral(
+            "Recordings *.WAV, *.FLAC, *.HEX|*.WAV;*.FLAC;*.HEX|WAV files *.WAV|*.WAV|FLAC files *.FLAC|*.FLAC|"
+            "Raw copies *.HEX|*.HEX"),
         m_recorderFolder};
     const std::optional<QString> path = m_dialogs.openFile(settings);
     if (!path) return;

@@ -3,6 +3,7 @@
 
 #include "app/widget_place.h"
 #include "recorder/delta_codec.h"
+#include "recorder/flac_file.h"
 #include "recorder/recording_file.h"
 #include "recorder/recording_player.h"
 #include "recorder/recording_writer.h"
@@ -212,6 +213,7 @@ struct RecordingView::Data {
     QString playFolder;  // a raw copy's playable WAV goes here
     std::uint8_t format = 0;
     bool raw = false;                      // `path` holds data blocks to decode first
+    bool flac = false;                     // `path` is a FLAC file, decoded into a WAV to read
     std::shared_ptr<QTemporaryFile> held;  // keeps the window's work copy alive
     std::uint64_t dataOffset = 0;          // where the samples start in a WAV file
     std::uint64_t frames = 0;
@@ -294,13 +296,24 @@ void computeOverview(const std::shared_ptr<RecordingView::Job>& job, const std::
             return;
         }
         wav.path = playPath;
+    } else if (data->flac) {
+        // The FLAC file plays as it is; the overview reads its samples from a WAV decoded here.
+        const QString decoded = QDir(data->playFolder).filePath(QStringLiteral("overview.wav"));
+        const QString error =
+            decodeFlacToWav(data->path, decoded, data->format, [&job] { return bool(job->cancelled); });
+        if (job->cancelled) return;
+        if (!error.isEmpty()) {
+            post({}, 0, 0, true, {}, error);
+            return;
+        }
+        wav.path = decoded;
     }
     QFile file(wav.path);
     if (!file.open(QIODevice::ReadOnly)) {
         post({}, 0, 0, true, {}, QStringLiteral("Cannot open file \"%1\". %2").arg(data->name, file.errorString()));
         return;
     }
-    if (data->raw) {
+    if (data->raw || data->flac) {
         const RecordingWavParse parse = readWavHeader(file);
         wav.dataOffset = parse.info.data_offset;
         wav.frames = parse.ok ? parse.info.frames : 0;
@@ -353,8 +366,8 @@ void computeOverview(const std::shared_ptr<RecordingView::Job>& job, const std::
 // ---- the view ---------------------------------------------------------------------------
 
 RecordingView::RecordingView(QWidget* parent) : QWidget(parent) {
-    L_RecInfo =
-        named<QLabel>(this, "L_RecInfo", QStringLiteral("No recording shown: copy one or open a .WAV or .HEX file"));
+    L_RecInfo = named<QLabel>(this, "L_RecInfo",
+                              QStringLiteral("No recording shown: copy one or open a .WAV, .FLAC or .HEX file"));
     L_RecInfo->setAccessibleName(QStringLiteral("Recording shown"));
     L_RecInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
     B_Play = named<QPushButton>(this, "B_Play", QStringLiteral("&Play"));
@@ -468,7 +481,7 @@ void RecordingView::clear() {
     B_Play->setText(QStringLiteral("&Play"));
     L_HexFormat->hide();
     L_RecPos->clear();
-    L_RecInfo->setText(QStringLiteral("No recording shown: copy one or open a .WAV or .HEX file"));
+    L_RecInfo->setText(QStringLiteral("No recording shown: copy one or open a .WAV, .FLAC or .HEX file"));
 }
 
 void RecordingView::start(std::shared_ptr<Data> data) {
@@ -485,7 +498,7 @@ void RecordingView::start(std::shared_ptr<Data> data) {
     // The player is made when it is first needed (Qt Multimedia takes a while to start).
     if (m_player && !m_playPath.isEmpty()) m_player->setSource(m_playPath);
     enablePlay(!m_playPath.isEmpty());
-    if (m_playPath.isEmpty()) {
+    if (m_playPath.isEmpty() || data->flac) {
         if (!m_tempDir) m_tempDir = std::make_unique<QTemporaryDir>();
         if (m_tempDir->isValid()) data->playFolder = m_tempDir->path();
     }
@@ -593,8 +606,8 @@ bool RecordingView::openFile(const QString& path, QString* error) {
 bool RecordingView::showFile(const QString& path, QString* error) {
     const QString shown = QDir::toNativeSeparators(path);
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != QLatin1String("wav") && suffix != QLatin1String("hex")) {
-        *error = QStringLiteral("\"%1\" cannot be shown: only .WAV and .HEX recordings can.").arg(shown);
+    if (suffix != QLatin1String("wav") && suffix != QLatin1String("hex") && suffix != QLatin1String("flac")) {
+        *error = QStringLiteral("\"%1\" cannot be shown: only .WAV, .FLAC and .HEX recordings can.").arg(shown);
         return false;
     }
     QFile file(path);
@@ -612,6 +625,13 @@ bool RecordingView::showFile(const QString& path, QString* error) {
         }
         data->raw = true;
         data->format = hexFormat();
+    } else if (suffix == QLatin1String("flac")) {
+        const auto info = readFlacFileInfo(path, error);
+        if (!info) return false;
+        data->flac = true;
+        data->format = info->format;
+        data->frames = info->frames;
+        data->playPath = path;
     } else {
         const RecordingWavParse parse = readWavHeader(file);
         if (!parse.ok) {

@@ -452,7 +452,7 @@ TEST(RecorderPage, OpenRecordingShowsAWavOrAHexCopyAndSaysWhyNot) {
     rig.dialogs.fileAnswers.push_back(other.fileName());
     w.B_OpenRec->click();
     ASSERT_EQ(rig.dialogs.log.size(), 4);  // three file dialogs and the message
-    EXPECT_TRUE(rig.dialogs.log.last().contains(QStringLiteral("only .WAV and .HEX recordings")));
+    EXPECT_TRUE(rig.dialogs.log.last().contains(QStringLiteral("only .WAV, .FLAC and .HEX recordings")));
     EXPECT_EQ(w.RV_Recording->name(), QStringLiteral("File0.WAV"));
 }
 

@@ -5,6 +5,7 @@
 #include "recorder/delta_codec.h"
 #include "recorder/recording_file.h"
 #include "recorder/fake_player.h"
+#include "recorder/flac_file.h"
 #include "recorder/recording_view.h"
 #include "recorder/wav_header.h"
 #include "support/shown_text.h"
@@ -98,6 +99,26 @@ TEST(RecordingView, ShowsAWavFileWithTheOverviewOfADirectComputation) {
     EXPECT_FALSE(view.L_HexFormat->isVisibleTo(&view));
 }
 
+// A FLAC file the utility wrote shows the same overview as its samples and plays as it is.
+TEST(RecordingView, ShowsAFlacFileItWrote) {
+    QTemporaryDir dir;
+    std::vector<std::uint8_t> pcm;
+    wavOf(10000, &pcm);
+    const QString path = dir.filePath(QStringLiteral("File3.FLAC"));
+    ASSERT_TRUE(writeFlacFile(path, pcm, 0x04, QStringLiteral("Tone")).isEmpty());
+    RecordingView view;
+    view.setPlayer(new FakePlayer);
+    QString error;
+    ASSERT_TRUE(view.openFile(path, &error)) << error.toStdString();
+    ASSERT_TRUE(waitForOverview(view));
+    expectOverview(view, pcm, 3);
+    EXPECT_EQ(view.sampleRate(), 40960u);
+    EXPECT_EQ(view.frames(), 10000u);
+    EXPECT_EQ(view.L_RecInfo->text(), QStringLiteral("File3.FLAC: 40960 samples/s, 24-bit samples, 0.2 s"));
+    EXPECT_TRUE(view.B_Play->isEnabled());
+    EXPECT_EQ(static_cast<FakePlayer*>(view.player())->source, path);
+}
+
 TEST(RecordingView, ShowsARawCopyDecodedWithTheChosenFormat) {
     QTemporaryDir dir;
     std::mt19937 rng(4);
@@ -152,7 +173,8 @@ TEST(RecordingView, FilesItCannotShowLeaveTheViewAsItWas) {
         std::vector<std::uint8_t> bytes;
         const char* text;  // a part of the message
     } cases[] = {
-        {"notes.txt", {1, 2, 3}, "only .WAV and .HEX recordings"},
+        {"notes.txt", {1, 2, 3}, "only .WAV, .FLAC and .HEX recordings"},
+        {"broken.FLAC", {1, 2, 3}, "no FLAC file"},
         {"mono.WAV", mono, "two channels"},
         {"short.HEX", std::vector<std::uint8_t>(100), "no whole data block"},
         {"missing.WAV", {}, "Cannot open file"},
