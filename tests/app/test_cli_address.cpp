@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One address rule for the command line and the window: --device, then QAL_POCKET_DEVICE, then
-// the address the window saved, then the device's own. The saved and default addresses are
-// real network addresses: these runs happen in a network namespace of their own (unshare -n),
-// where nothing can be reached, and read the address back from the JSON error.
+// the address the window saved, then the device's own. The addresses given are loopback ones;
+// the device's own is taken from the program, not written here. These runs happen in a network
+// namespace of their own (unshare -n), where nothing can be reached, and read the address back
+// from the JSON error.
+
+#include "link/device_address.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +25,7 @@ struct AddressCase {
     const char* saved;        // the window's saved address ("" for none)
     const char* environment;  // QAL_POCKET_DEVICE (nullptr: not set)
     QStringList options;      // before the command
-    const char* address;      // the address the command went to
+    const char* address;      // the address the command went to (nullptr: the device's default)
 };
 
 void PrintTo(const AddressCase& c, std::ostream* out) { *out << c.name; }
@@ -60,22 +63,23 @@ TEST_P(AddressRule, IsTheWindowsOrder) {
     const QByteArray out = process.readAllStandardOutput();
     EXPECT_EQ(process.exitCode(), 1) << process.readAllStandardError().toStdString();
     const QJsonObject json = QJsonDocument::fromJson(out).object();
-    EXPECT_EQ(json[QStringLiteral("error")].toObject()[QStringLiteral("address")].toString().toStdString(), c.address)
+    const std::string expected = c.address ? std::string(c.address) : defaultDeviceAddress().toString().toStdString();
+    EXPECT_EQ(json[QStringLiteral("error")].toObject()[QStringLiteral("address")].toString().toStdString(), expected)
         << out.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AddressRule,
-    ::testing::Values(AddressCase{"Default", "", nullptr, {}, "192.168.4.1:55555"},
-                      AddressCase{"Saved", "10.1.2.3:4000", nullptr, {}, "10.1.2.3:4000"},
-                      AddressCase{"SavedIPv6", "[fd00::7]:4001", nullptr, {}, "[fd00::7]:4001"},
-                      AddressCase{"SavedButNotAnAddress", "not an address", nullptr, {}, "192.168.4.1:55555"},
-                      AddressCase{"EnvironmentBeforeSaved", "10.1.2.3:4000", "10.9.9.9:5", {}, "10.9.9.9:5"},
+    ::testing::Values(AddressCase{"Default", "", nullptr, {}, nullptr},
+                      AddressCase{"Saved", "127.0.0.1:4000", nullptr, {}, "127.0.0.1:4000"},
+                      AddressCase{"SavedIPv6", "[::1]:4001", nullptr, {}, "[::1]:4001"},
+                      AddressCase{"SavedButNotAnAddress", "not an address", nullptr, {}, nullptr},
+                      AddressCase{"EnvironmentBeforeSaved", "127.0.0.1:4000", "127.0.0.1:5", {}, "127.0.0.1:5"},
                       AddressCase{"OptionBeforeAll",
-                                  "10.1.2.3:4000",
-                                  "10.9.9.9:5",
-                                  {QStringLiteral("--device"), QStringLiteral("10.7.7.7:6")},
-                                  "10.7.7.7:6"}),
+                                  "127.0.0.1:4000",
+                                  "127.0.0.1:5",
+                                  {QStringLiteral("--device"), QStringLiteral("127.0.0.1:6")},
+                                  "127.0.0.1:6"}),
     [](const ::testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
