@@ -31,8 +31,13 @@ bool PageHost::isShown(const QWidget* page) const { return m_pages && m_pages->c
 
 void PageHost::keepPage(const QWidget* page, bool locked) {
     if (!m_pages) return;
-    for (int i = 0; i < m_pages->count(); ++i)
-        if (m_pages->widget(i) != page) m_pages->setTabEnabled(i, !locked && m_pages->isTabVisible(i));
+    for (int i = 0; i < m_pages->count(); ++i) {
+        if (m_pages->widget(i) == page) continue;
+        // The tab widget's own switch disables the page's controls with its tab; the tab bar's
+        // switch only the tab, which a hidden page keeps off.
+        m_pages->setTabEnabled(i, !locked);
+        if (!locked && !m_pages->isTabVisible(i)) m_pages->tabBar()->setTabEnabled(i, false);
+    }
 }
 
 void PageHost::lockPages(bool locked) {

@@ -27,6 +27,7 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QSignalSpy>
@@ -178,7 +179,12 @@ TEST(RecorderPage, ListFillsTheGridAndACopyLandsInTheChosenFolder) {
     EXPECT_TRUE(otherTabsOffDuringCopy);
     // Afterwards the shown pages can be chosen again; the hidden ones stay out of reach.
     for (int i = 0; i < w.PC_main->count(); ++i)
-        EXPECT_EQ(w.PC_main->isTabEnabled(i), w.PC_main->isTabVisible(i)) << w.PC_main->tabText(i).toStdString();
+        EXPECT_EQ(w.PC_main->tabBar()->isTabEnabled(i), w.PC_main->isTabVisible(i))
+            << w.PC_main->tabText(i).toStdString();
+    // Shown later, a service page's controls are as they were before the copy.
+    w.setServicePagesShown(true);
+    EXPECT_TRUE(w.TS_Speicher->isEnabled());
+    EXPECT_TRUE(w.TS_Speicher->B_Laden->isEnabled());
     EXPECT_TRUE(w.TS_Recorder->PB_Files->isTextVisible());
     EXPECT_TRUE(w.TS_Recorder->B_List->isEnabled() && w.TS_Recorder->B_Files->isEnabled());
     EXPECT_EQ(w.TS_Recorder->PB_Files->value(), 100);
