@@ -6,5 +6,5 @@
 if(NOT QAL_SANITIZE)
   add_test(NAME a11y.window
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/a11y/run.sh $<TARGET_FILE:qal-pocket> $<TARGET_FILE:pocket-sim>)
-  set_tests_properties(a11y.window PROPERTIES LABELS a11y SKIP_RETURN_CODE 77 TIMEOUT 120)
+  set_tests_properties(a11y.window PROPERTIES LABELS a11y SKIP_RETURN_CODE 77 TIMEOUT 240)
 endif()

@@ -4,8 +4,9 @@
 Each test starts pocket-sim on a free port of 127.0.0.1 and the real window against it, then
 works only through the AT-SPI tree, as a screen reader would: it finds the application by its
 process, the pages by their page tabs, the controls by role and accessible name, presses
-buttons through their action interface and reads the status bar's labels. tests/a11y/run.sh
-gives it an X server, a private session bus and the AT-SPI bus.
+buttons through their action interface and reads what the window tells: states, the progress
+bars' values, the message boxes' texts, the status bar. tests/a11y/run.sh gives it an X
+server, a private session bus and the AT-SPI bus.
 
 Waits are bounded and short: a condition is polled until it holds or a few seconds pass.
 """
@@ -24,7 +25,7 @@ import unittest
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
 QAL_POCKET = ""
@@ -93,7 +94,7 @@ def wait_until(what, condition, timeout_s=WAIT_S):
     while True:
         try:
             value = condition()
-        except gi.repository.GLib.Error:
+        except GLib.Error:
             value = None  # the object went away in between; ask again
         if value:
             return value
@@ -357,7 +358,7 @@ class PagesTest(WindowTest):
 
 class ScanTest(WindowTest):
     # A short pause before each column: the scan runs long enough to be watched.
-    sim_options = ("--scan-delay", "2")
+    sim_options = ("--scan-delay", "3")
 
     def test_scan_pressed_through_its_action(self):
         self.open_page("Display Copy")
