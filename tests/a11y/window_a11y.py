@@ -347,6 +347,11 @@ class PagesTest(WindowTest):
             lambda: f"on the memory page: {sorted(set(MEMORY_CONTROLS) - on_screen(self.frame))}",
             lambda: set(MEMORY_CONTROLS) <= on_screen(self.frame),
         )
+        # The grid names every cell by its slot and column, as the fixed row and column (empty
+        # on screen) do for the eye.
+        grid = self.control(pyatspi.ROLE_TABLE, "Memory slots").queryTable()
+        cells = {(row, column): grid.getAccessibleAt(row, column).name for row, column in ((0, 2), (5, 0), (5, 2))}
+        self.assertEqual(cells, {(0, 2): "Frequency", (5, 0): "Slot 5", (5, 2): "Slot 5, Frequency: empty"})
 
     # Qt 6.4 gives a hidden tab the state of its tab bar (showing, enabled), so a screen
     # reader still lists the hidden pages' tabs, though choosing them does nothing.
