@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libflac++-dev flac
   xvfb xauth sox imagemagick
+  dbus-daemon dbus-bin at-spi2-core python3 python3-pyatspi gir1.2-atspi-2.0
   scdoc file dpkg-dev fakeroot lintian desktop-file-utils appstream man-db groff-base
   bash-completion zsh fish
 )
