@@ -291,7 +291,9 @@ void TFMain::buildStatusBar() {
     for (const auto& f : fields) {
         *f.label = named<QLabel>(bar, f.name);
         (*f.label)->setToolTip(QString::fromLatin1(f.tip));
-        (*f.label)->setAccessibleName(QString::fromLatin1(f.tip));
+        // Named by what it shows (a label's text is its accessible name); what it tells is its
+        // description.
+        (*f.label)->setAccessibleDescription(QString::fromLatin1(f.tip));
         (*f.label)->setTextInteractionFlags(Qt::TextSelectableByMouse);
         // The job's text takes the room on the left; the device's state stays on the right.
         if (*f.label == L_StatusJob)

@@ -172,7 +172,7 @@ DisplayPage::DisplayPage(PageHost& host, QWidget* parent)
     // A fixed size: a new number repaints the label and never lays the page out again.
     L_Spalte->setFixedSize(std::max(30, sampleWidth(L_Spalte, QStringLiteral("800"), 0)),
                            L_Spalte->sizeHint().height());
-    L_Spalte->setAccessibleName(QStringLiteral("Column"));
+    L_Spalte->setAccessibleDescription(QStringLiteral("Column"));
     L_Spaltet->setBuddy(L_Spalte);
 
     B_Dispcpy = named<QPushButton>(page, "B_Dispcpy", QStringLiteral("&Scan"));

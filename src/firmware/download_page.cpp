@@ -62,7 +62,7 @@ DownloadPage::DownloadPage(PageHost& host, QWidget* parent)
     L_Bytes = named<QLabel>(GB_Download, "L_Bytes", QStringLiteral("0"));
     // Room for the largest count, so the caption does not move while it grows.
     L_Bytes->setMinimumWidth(sampleWidth(L_Bytes, QStringLiteral("99999999"), 0));
-    L_Bytes->setAccessibleName(QStringLiteral("Bytes sent"));
+    L_Bytes->setAccessibleDescription(QStringLiteral("Bytes sent"));
     B_Start = named<QPushButton>(GB_Download, "B_Start", QStringLiteral("&Start"));
     B_Start->setToolTip(QStringLiteral("Checks the chosen file against the device's versions and sends it"));
     connect(B_Start, &QPushButton::clicked, this, &DownloadPage::B_StartClick);

@@ -213,7 +213,7 @@ MemoryPage::MemoryPage(PageHost& host, WorkStore& work, QWidget* parent)
     int bytesWidth = 81;
     for (const QString& sample : kBytesSamples) bytesWidth = std::max(bytesWidth, sampleWidth(L_SBytes, sample, 0));
     L_SBytes->setFixedWidth(bytesWidth);
-    L_SBytes->setAccessibleName(QStringLiteral("Bytes transferred"));
+    L_SBytes->setAccessibleDescription(QStringLiteral("Bytes transferred"));
     Label12->setBuddy(L_SBytes);
     B_Speichern = named<QPushButton>(page, "B_Speichern", QStringLiteral("&Speichern im QAL71"));
     B_Speichern->setToolTip(QStringLiteral("Writes all 63 memory slots to the device"));
@@ -231,7 +231,7 @@ MemoryPage::MemoryPage(PageHost& host, WorkStore& work, QWidget* parent)
     L_Compare = named<QLabel>(page, "L_Compare");
     L_Compare->setWordWrap(true);
     L_Compare->setTextFormat(Qt::RichText);  // the summary and the marks' legend
-    L_Compare->setAccessibleName(QStringLiteral("Comparison"));
+    L_Compare->setAccessibleDescription(QStringLiteral("Comparison"));
     L_Compare->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     // The grid, and beside it the file on top and the device's buttons below.

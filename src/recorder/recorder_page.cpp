@@ -161,7 +161,7 @@ RecorderPage::RecorderPage(PageHost& host, WorkStore& work, QWidget* parent)
         QStringLiteral("Ticked: the decompressed recording as a FLAC file (File<row>.FLAC) instead of WAV"));
     connect(CB_Deco, &QCheckBox::toggled, CB_Flac, &QWidget::setEnabled);
     L_Deco = named<QLabel>(page, "L_Deco", QStringLiteral("Compression Rate:"));
-    L_Deco->setAccessibleName(QStringLiteral("Compression rate"));
+    L_Deco->setAccessibleDescription(QStringLiteral("Compression rate"));
     L_Deco->setAlignment(Qt::AlignCenter);
     L_Deco->setFixedWidth(sampleWidth(L_Deco, kCaptionSample, 4));
 

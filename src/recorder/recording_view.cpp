@@ -368,14 +368,14 @@ void computeOverview(const std::shared_ptr<RecordingView::Job>& job, const std::
 RecordingView::RecordingView(QWidget* parent) : QWidget(parent) {
     L_RecInfo = named<QLabel>(this, "L_RecInfo",
                               QStringLiteral("No recording shown: copy one or open a .WAV, .FLAC or .HEX file"));
-    L_RecInfo->setAccessibleName(QStringLiteral("Recording shown"));
+    L_RecInfo->setAccessibleDescription(QStringLiteral("Recording shown"));
     L_RecInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
     B_Play = named<QPushButton>(this, "B_Play", QStringLiteral("&Play"));
     B_Play->setToolTip(kPlayTip);
     B_Play->setEnabled(false);
     B_Play->setMinimumWidth(sampleWidth(B_Play, QStringLiteral("Pause"), 24));
     L_RecPos = named<QLabel>(this, "L_RecPos", QString());
-    L_RecPos->setAccessibleName(QStringLiteral("Playback position"));
+    L_RecPos->setAccessibleDescription(QStringLiteral("Playback position"));
     L_RecPos->setMinimumWidth(sampleWidth(L_RecPos, QStringLiteral("0000.0 s"), 4));
     L_RecPos->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     CB_HexFormat = named<QComboBox>(this, "CB_HexFormat");

@@ -405,9 +405,8 @@ class ScanTest(WindowTest):
         self.assertTrue(has_state(scan, pyatspi.STATE_ENABLED))
         self.assertFalse(has_state(cancel, pyatspi.STATE_ENABLED))
 
-    # The status bar's labels carry their tool tip as accessible name and have no text
-    # interface in Qt 6.4: what they show does not reach a screen reader.
-    @unittest.expectedFailure
+    # The status bar's labels are named by what they show (Qt 6.4 gives a label no text
+    # interface): a screen reader reads the address, the connection and the job's column.
     def test_status_bar_read_out(self):
         self.assertEqual(self.status_text(STATUS_ADDRESS), f"Device: {self.sim.address}")
         self.assertEqual(self.status_text(STATUS_CONNECTION), "connected")
