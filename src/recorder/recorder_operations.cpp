@@ -294,6 +294,10 @@ QCoro::Task<OperationOutcome> RecorderOperations::copyExchanges(RecorderRequest 
         const bool stored = storeArrived(title);
         if (const auto rate = compressionRate(BytesWritten, UnitsReceived))
             reportCaption(QString::fromStdString(compressionRateCaption(*rate, decimalSeparator.toStdString())));
+        // The FLAC encoder works behind the wire; when it falls half its queue behind, the
+        // next request waits until it has caught up.
+        const bool wait = stored && m_targets->writer->wantsRoom();
+        if (wait) co_await m_targets->writer->room();
         answer = co_await pending;
         if (!stored) co_return storeFailed();
     }
@@ -302,6 +306,7 @@ QCoro::Task<OperationOutcome> RecorderOperations::copyExchanges(RecorderRequest 
     if (!storeArrived(title)) co_return storeFailed();
     // No file header: nothing to complete.
     if (!m_started) co_return readError(state::kDone);
+    co_await m_targets->writer->drained();
     if (!finishTargets()) co_return storeFailed();
     co_return OperationOutcome{true, state::kDone, QStringLiteral("File loaded successfully!"), EndKind::Done, {}};
 }
