@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+#include <string>
 #include <vector>
 
 namespace qal {
@@ -265,6 +266,8 @@ QCoro::Task<OperationOutcome> RecorderOperations::copyExchanges(RecorderRequest 
         if (m_storeError.isEmpty()) return readError(state::kDone);
         return OperationOutcome{false, state::kFileError, m_storeError, EndKind::FileError, m_storeError};
     };
+    const std::string separator = decimalSeparator.toStdString();
+    std::string shownCaption;
     ExchangeRule rule;
     rule.waitValue = kReady;
     ExchangeResult answer = co_await m_link.exchange(request, rule);
@@ -292,8 +295,14 @@ QCoro::Task<OperationOutcome> RecorderOperations::copyExchanges(RecorderRequest 
         // The next request goes out first; what arrived is stored while the device answers.
         auto pending = m_link.exchange(request, rule);
         const bool stored = storeArrived(title);
-        if (const auto rate = compressionRate(BytesWritten, UnitsReceived))
-            reportCaption(QString::fromStdString(compressionRateCaption(*rate, decimalSeparator.toStdString())));
+        if (const auto rate = compressionRate(BytesWritten, UnitsReceived)) {
+            // Told when its text changes, not with every block.
+            std::string caption = compressionRateCaption(*rate, separator);
+            if (caption != shownCaption) {
+                shownCaption = std::move(caption);
+                reportCaption(QString::fromStdString(shownCaption));
+            }
+        }
         // The FLAC encoder works behind the wire; when it falls half its queue behind, the
         // next request waits until it has caught up.
         const bool wait = stored && m_targets->writer->wantsRoom();
