@@ -13,7 +13,8 @@
 // The device answers every block request with the same 4096 bytes (rate code 3: 163840
 // samples/s, 32-bit samples); the length is chosen so that the decoded recording lasts the
 // minutes asked for. Prints, per length and form, the device-observed time of each and their
-// ratio, and the peak resident memory of each process (getrusage of the child).
+// ratio, the peak resident memory of each process and its CPU time, user and system, of all
+// its threads (getrusage of the child: steadier than the times on a shared machine).
 //
 //   bench_recording_stream [MINUTES...]        (default: 1 10; 60 writes 4.7 GB per WAV run)
 //   QAL_BENCH_RUNS=N: medians of N runs each (default 3); QAL_BENCH_CLI=PATH runs another
@@ -217,6 +218,7 @@ int clientCopy(std::uint16_t port, const char* outPath, const std::string& form)
 struct Run {
     double device = 0;  // device-observed job time, s
     double peakMb = 0;  // peak resident memory of the process, MB
+    double cpu = 0;     // user + system time of the process (all its threads), s
     std::uint64_t exchanges = 0;
 };
 
@@ -253,6 +255,8 @@ bool runOnce(bench::WireDevice& device, const std::vector<std::string>& argv, Ru
         break;
     }
     run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    run.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+              static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return true;
 }
 
@@ -273,8 +277,8 @@ int main(int argc, char** argv) {
         argv[0][0] == '/' ? argv[0] : std::string(getenv("PWD") ? getenv("PWD") : ".") + "/" + argv[0];
     const std::string cli = std::getenv("QAL_BENCH_CLI") ? std::getenv("QAL_BENCH_CLI") : QAL_POCKET_BIN;
 
-    std::printf("%-18s %10s %10s %6s %12s %12s %9s\n", "copy", "utility s", "client s", "ratio", "utility MB",
-                "client MB", "exchanges");
+    std::printf("%-18s %10s %10s %6s %12s %12s %9s %11s %11s\n", "copy", "utility s", "client s", "ratio", "utility MB",
+                "client MB", "exchanges", "utility CPU", "client CPU");
     for (const int m : minutes) {
         // The device's block: how many frames it decodes to sets the length.
         std::vector<std::int32_t> samples;
@@ -312,7 +316,7 @@ int main(int argc, char** argv) {
              {Form{"raw", "--raw", "File0.HEX"}, Form{"wav", "", "File0.WAV"}, Form{"flac", "--flac", "File0.FLAC"}}) {
             std::vector<std::string> utility = {cli, "--device", address, "recorder", "copy", "0", "-o", folder};
             if (*form.option) utility.push_back(form.option);
-            std::vector<double> ut, ct, um, cm;
+            std::vector<double> ut, ct, um, cm, uc, cc;
             std::uint64_t exchanges = 0;
             for (int r = 0; r < runs; ++r) {
                 Run u, c;
@@ -325,12 +329,15 @@ int main(int argc, char** argv) {
                 ct.push_back(c.device);
                 um.push_back(u.peakMb);
                 cm.push_back(c.peakMb);
+                uc.push_back(u.cpu);
+                cc.push_back(c.cpu);
                 exchanges = u.exchanges;
             }
             const std::string name = std::to_string(m) + " min " + form.name;
-            std::printf("%-18s %10.3f %10.3f %6.2f %12.1f %12.1f %9llu\n", name.c_str(), median(ut), median(ct),
-                        median(ut) / median(ct), *std::max_element(um.begin(), um.end()),
-                        *std::max_element(cm.begin(), cm.end()), static_cast<unsigned long long>(exchanges));
+            std::printf("%-18s %10.3f %10.3f %6.2f %12.1f %12.1f %9llu %11.3f %11.3f\n", name.c_str(), median(ut),
+                        median(ct), median(ut) / median(ct), *std::max_element(um.begin(), um.end()),
+                        *std::max_element(cm.begin(), cm.end()), static_cast<unsigned long long>(exchanges), median(uc),
+                        median(cc));
             std::fflush(stdout);
         }
     }

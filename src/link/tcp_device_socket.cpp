@@ -5,6 +5,10 @@
 
 #include <memory>
 
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
+
 namespace qal {
 
 TcpDeviceSocket::TcpDeviceSocket(DeviceAddress address, int openTimeout_ms)
@@ -96,14 +100,29 @@ qint64 TcpDeviceSocket::send(const std::uint8_t* bytes, qint64 count) {
         reportError();
         return -1;
     }
-    const qint64 written = m_socket.write(reinterpret_cast<const char*>(bytes), count);
-    if (written < 0) {
-        reportFailedCall();
-        return -1;
+    qint64 sent = 0;
+#ifdef Q_OS_UNIX
+    // Straight into the system's socket when nothing waits in QTcpSocket's buffer: a write
+    // through that buffer arms its write notifier and the flush disarms it again, two
+    // wake-ups of the event loop for every request. What the system does not take at once,
+    // and every failure, goes the buffered way below, which reports it as before.
+    if (m_socket.bytesToWrite() == 0 && count > 0) {
+        const ssize_t direct = ::send(static_cast<int>(m_socket.socketDescriptor()), bytes,
+                                      static_cast<std::size_t>(count), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (direct > 0) sent = direct;
     }
-    m_socket.flush();
-    logFrame(FrameDirection::Sent, bytes, written);
-    return written;
+#endif
+    if (sent < count) {
+        const qint64 written = m_socket.write(reinterpret_cast<const char*>(bytes + sent), count - sent);
+        if (written < 0) {
+            reportFailedCall();
+            return -1;
+        }
+        m_socket.flush();
+        sent += written;
+    }
+    logFrame(FrameDirection::Sent, bytes, sent);
+    return sent;
 }
 
 qint64 TcpDeviceSocket::receive(std::uint8_t* into, qint64 room) {

@@ -7,16 +7,12 @@
 
 namespace qal {
 
-Wakeup::Wakeup() {
-    m_deadline.setSingleShot(true);
-    m_deadline.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&m_deadline, &QTimer::timeout, &m_deadline, [this] { resume(false); });
-}
+Wakeup::Wakeup() = default;
 
 Wakeup::~Wakeup() {
     // A coroutine still waiting here is never resumed. (One that destroys this while it is
     // being resumed took its handle out before.)
-    m_deadline.stop();
+    stopDeadline();
     m_state->waiting = {};
 }
 
@@ -25,11 +21,18 @@ void Wakeup::Awaiter::await_suspend(std::coroutine_handle<> waiting) {
     w.m_state->waiting = waiting;
     w.m_state->woken = false;
     w.m_state->resuming = false;
-    if (m_timeout_ms >= 0) w.m_deadline.start(m_timeout_ms);
+    if (m_timeout_ms < 0) return;
+    if (!w.m_deadline) {
+        w.m_deadline = std::make_unique<QTimer>();
+        w.m_deadline->setSingleShot(true);
+        w.m_deadline->setTimerType(Qt::PreciseTimer);
+        QObject::connect(w.m_deadline.get(), &QTimer::timeout, w.m_deadline.get(), [&w] { w.resume(false); });
+    }
+    w.m_deadline->start(m_timeout_ms);
 }
 
 void Wakeup::abandon() {
-    m_deadline.stop();
+    stopDeadline();
     // A resumption on its way finds nothing to resume.
     m_state->waiting = {};
     m_state->resuming = false;
@@ -39,7 +42,7 @@ void Wakeup::abandon() {
 void Wakeup::wakeNow() {
     const std::shared_ptr<State> state = m_state;
     if (!state->waiting || state->resuming) return;
-    m_deadline.stop();
+    stopDeadline();
     state->woken = true;
     std::exchange(state->waiting, {}).resume();
 }
@@ -47,7 +50,7 @@ void Wakeup::wakeNow() {
 void Wakeup::resume(bool woken) {
     State& state = *m_state;
     if (!state.waiting || state.resuming) return;
-    m_deadline.stop();
+    stopDeadline();
     state.woken = woken;
     state.resuming = true;
     QMetaObject::invokeMethod(

@@ -58,8 +58,14 @@ private:
     };
     void resume(bool woken);
 
+    void stopDeadline() {
+        if (m_deadline) m_deadline->stop();
+    }
+
     std::shared_ptr<State> m_state = std::make_shared<State>();
-    QTimer m_deadline;
+    // Made by the first wait with a limit: most waits (a reply's) have none, and a link makes
+    // one of these for every exchange.
+    std::unique_ptr<QTimer> m_deadline;
 };
 
 }  // namespace qal

@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+#include <string>
 #include <vector>
 
 namespace qal {
@@ -265,6 +266,8 @@ QCoro::Task<OperationOutcome> RecorderOperations::copyExchanges(RecorderRequest 
         if (m_storeError.isEmpty()) return readError(state::kDone);
         return OperationOutcome{false, state::kFileError, m_storeError, EndKind::FileError, m_storeError};
     };
+    const std::string separator = decimalSeparator.toStdString();
+    std::string shownCaption;
     ExchangeRule rule;
     rule.waitValue = kReady;
     ExchangeResult answer = co_await m_link.exchange(request, rule);
@@ -292,8 +295,18 @@ QCoro::Task<OperationOutcome> RecorderOperations::copyExchanges(RecorderRequest 
         // The next request goes out first; what arrived is stored while the device answers.
         auto pending = m_link.exchange(request, rule);
         const bool stored = storeArrived(title);
-        if (const auto rate = compressionRate(BytesWritten, UnitsReceived))
-            reportCaption(QString::fromStdString(compressionRateCaption(*rate, decimalSeparator.toStdString())));
+        if (const auto rate = compressionRate(BytesWritten, UnitsReceived)) {
+            // Told when its text changes, not with every block.
+            std::string caption = compressionRateCaption(*rate, separator);
+            if (caption != shownCaption) {
+                shownCaption = std::move(caption);
+                reportCaption(QString::fromStdString(shownCaption));
+            }
+        }
+        // The FLAC encoder works behind the wire; when it falls half its queue behind, the
+        // next request waits until it has caught up.
+        const bool wait = stored && m_targets->writer->wantsRoom();
+        if (wait) co_await m_targets->writer->room();
         answer = co_await pending;
         if (!stored) co_return storeFailed();
     }
@@ -302,6 +315,7 @@ QCoro::Task<OperationOutcome> RecorderOperations::copyExchanges(RecorderRequest 
     if (!storeArrived(title)) co_return storeFailed();
     // No file header: nothing to complete.
     if (!m_started) co_return readError(state::kDone);
+    co_await m_targets->writer->drained();
     if (!finishTargets()) co_return storeFailed();
     co_return OperationOutcome{true, state::kDone, QStringLiteral("File loaded successfully!"), EndKind::Done, {}};
 }

@@ -13,8 +13,9 @@
 // headers and data blocks to the decoders a job attaches while it runs; those fill the
 // recorder state and keep each data block that arrived, and tell the exchange what came
 // (`Decoded`). The job stores a block into its file once the next request is on its way
-// (recording_writer.h: as received, decoded into a WAV file, or encoded as FLAC), so the file
-// grows at the wire's pace and a copy of any length takes the same memory. The file is a
+// (recording_writer.h: as received, decoded into a WAV file, or encoded as FLAC on a worker
+// thread behind the wire, which the job awaits only when it falls half a queue behind), so the
+// file grows at the wire's pace and a copy of any length takes the same memory. The file is a
 // QSaveFile from the first request on: a failed or cancelled copy never leaves a file (nor a
 // temporary one) behind and never touches an existing one.
 //

@@ -3,6 +3,7 @@
 
 #include "recorder/delta_codec.h"
 #include "recorder/flac_encoder.h"
+#include "recorder/flac_worker.h"
 #include "recorder/wav_header.h"
 
 #include <QDir>
@@ -56,7 +57,7 @@ bool RecordingWriter::begin(std::uint8_t format, std::uint64_t length_units, con
             offset = static_cast<std::uint64_t>(m_file.pos());
             return true;
         };
-        m_flac = std::make_unique<FlacEncoder>(std::move(sink));
+        m_flac = std::make_unique<FlacWorker>(std::move(sink));
         const FlacStatus status = m_flac->begin(format, title.toStdString());
         if (status == FlacStatus::Ok) return true;
         if (status == FlacStatus::SinkFailed) return fail(m_file.errorString());
@@ -76,11 +77,21 @@ bool RecordingWriter::add(std::span<const std::uint8_t> bytes) {
     if (m_failed) return false;
     m_bytes += bytes.size();
     if (m_form != Form::Flac) return writeAll(bytes);
-    const FlacStatus status = m_flac ? m_flac->addPcm(bytes) : FlacStatus::NotStarted;
+    const FlacStatus status = m_flac ? m_flac->add(bytes) : FlacStatus::NotStarted;
     if (status == FlacStatus::Ok) return true;
     if (status == FlacStatus::SinkFailed) return fail(m_file.errorString());
     return fail(QStringLiteral("The FLAC encoder failed: %1")
                     .arg(m_flac ? QString::fromStdString(m_flac->error()) : QStringLiteral("not started")));
+}
+
+bool RecordingWriter::wantsRoom() const { return m_flac && m_flac->wantsRoom(); }
+
+QCoro::Task<> RecordingWriter::room() {
+    if (m_flac) co_await m_flac->room();
+}
+
+QCoro::Task<> RecordingWriter::drained() {
+    if (m_flac) co_await m_flac->drained();
 }
 
 bool RecordingWriter::finish() {

@@ -2,8 +2,13 @@
 #pragma once
 // A recording written into its file while it arrives, one data block at a time: the blocks as
 // received (.HEX), their decoded samples as a WAV file, or the samples encoded as FLAC while
-// they come. Nothing is held beyond the block in hand (and the FLAC library's one frame), so a
-// copy of any length takes the same memory.
+// they come. Nothing is held beyond the block in hand (and, for FLAC, the encoder's bounded
+// queue and the library's one frame), so a copy of any length takes the same memory.
+//
+// FLAC is encoded on a worker thread (flac_worker.h): `add` queues the samples and returns,
+// so the caller's next request is not held up by the encoder. A caller that runs on the event
+// loop awaits `room()` when `wantsRoom()` says the queue is half full, and `drained()` before
+// `finish`; the file is the one a single-threaded encoder would write, byte for byte.
 //
 // The writer writes into a file opened for writing at position 0 that it does not own: the
 // copy's QSaveFile (committed by its owner after `finish`, discarded on every other way out),
@@ -15,13 +20,15 @@
 #include <QFileDevice>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <cstdint>
 #include <memory>
 #include <span>
 
 namespace qal {
 
-class FlacEncoder;
+class FlacWorker;
 
 class RecordingWriter {
 public:
@@ -41,6 +48,12 @@ public:
     bool begin(std::uint8_t format, std::uint64_t length_units, const QString& title);
     // The next bytes: a data block as received (Raw) or its decoded samples (Wav, Flac).
     bool add(std::span<const std::uint8_t> bytes);
+    // Whether the FLAC encoder's queue is half full: await `room()` before adding more.
+    bool wantsRoom() const;
+    // Resumes once the FLAC encoder's queue has room again (at once for the other forms).
+    QCoro::Task<> room();
+    // Resumes once the FLAC encoder has taken everything added (at once for the other forms).
+    QCoro::Task<> drained();
     // Completes the file (the WAV header's sizes, the FLAC stream's header); the file stays
     // open for its owner to commit or close.
     bool finish();
@@ -60,7 +73,7 @@ private:
 
     QFileDevice& m_file;
     Form m_form;
-    std::unique_ptr<FlacEncoder> m_flac;
+    std::unique_ptr<FlacWorker> m_flac;
     std::uint8_t m_format = 0;
     std::uint64_t m_lengthUnits = 0;
     bool m_plainHeader = true;  // the 44-byte header, else the reserved 80 bytes

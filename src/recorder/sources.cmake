@@ -8,6 +8,7 @@ list(APPEND QAL_CORE_SOURCES
 )
 list(APPEND QAL_LINK_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/flac_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flac_worker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recorder_operations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recording_writer.cpp
 )

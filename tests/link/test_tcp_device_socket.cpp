@@ -191,6 +191,28 @@ TEST_F(LoopbackLink, TheSocketReportsReadableBytesAndTheDevicesClosing) {
     EXPECT_FALSE(socket.isConnected());
 }
 
+// A request goes straight into the system's socket; what the system does not take at once
+// (the peer reads nothing meanwhile) and every request after it wait in order behind it.
+TEST_F(LoopbackLink, WritesTheSystemDoesNotTakeAtOnceArriveInOrder) {
+    TcpDeviceSocket socket({QStringLiteral("127.0.0.1"), m_peer->localPort()});
+    ASSERT_TRUE(QCoro::waitFor(socket.open()));
+    QTcpSocket* peer = nextPeer();
+    ASSERT_NE(peer, nullptr);
+    QByteArray sent;
+    for (const int size : {8 << 20, 5, 3 << 20, 1}) {
+        QByteArray bytes(size, '\0');
+        for (int i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + size) >> 2);
+        EXPECT_EQ(socket.send(reinterpret_cast<const std::uint8_t*>(bytes.constData()), size), size);
+        sent += bytes;
+    }
+    QByteArray received;
+    EXPECT_TRUE(test::waitUntil(5000, [&] {
+        received += peer->readAll();
+        return received.size() >= sent.size();
+    }));
+    EXPECT_TRUE(received == sent);
+}
+
 TEST(TcpDeviceSocket, OpeningANonListeningPortFailsWithItsReason) {
     QTcpServer probeServer;
     ASSERT_TRUE(probeServer.listen(QHostAddress::LocalHost, 0));

@@ -271,6 +271,62 @@ TEST_F(RecorderFixture, WorkCopyHoldsWhatTheCopyWrote) {
     if (tmpBefore.isEmpty()) qunsetenv("TMPDIR");
 }
 
+// A FLAC copy that ends otherwise than well while its encoder works behind the wire
+// (cancelled, the device's end reply, a block out of sequence) leaves neither its file nor a
+// temporary one, nor a work copy, and an existing file as it was.
+TEST_F(RecorderFixture, FlacCopyEndedHalfWayLeavesNothing) {
+    recorder->flac = [] { return true; };
+    recorder->keepWorkCopy = true;
+    QTemporaryDir temp;
+    const QByteArray tmpBefore = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toLocal8Bit());
+    constexpr int kBlocks = 64;
+    QList<QByteArray> frames{frame(header(0x07, 16 * kBlocks))};
+    for (int b = 0; b < kBlocks / 2; ++b) frames << frame(block(static_cast<std::uint16_t>(16 * b), filled(0, b + 1)));
+    struct Case {
+        const char* name;
+        QList<QByteArray> last;  // after half the blocks
+        bool cancel;
+        EndKind kind;
+    };
+    const Case cases[] = {
+        {"cancelled", {}, true, EndKind::Cancelled},
+        {"the device's end reply", {frame(kEnd)}, false, EndKind::Refused},
+        {"a block out of sequence", {frame(block(0, filled(0, 3)))}, false, EndKind::Refused},
+    };
+    const QString existing = QDir(folder()).filePath(QStringLiteral("File0.FLAC"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool keepOne : {false, true}) {
+            QFile::remove(existing);
+            if (keepOne) {
+                QFile file(existing);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("earlier copy");
+            }
+            socket->replies.clear();
+            socket->commands.clear();
+            answer(frames + c.last);
+            socket->onSend = [this, &c](int count) {
+                if (c.cancel && count == kBlocks / 2 + 1)
+                    QTimer::singleShot(0, recorder.get(), [this] { recorder->cancel(); });
+            };
+            const OperationOutcome outcome = copy(0, folder());
+            EXPECT_FALSE(outcome.ok);
+            EXPECT_EQ(outcome.kind, c.kind);
+            EXPECT_EQ(recorder->workCopy(), nullptr);
+            EXPECT_TRUE(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+            EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden).size(), keepOne ? 1 : 0);
+            if (keepOne) {
+                EXPECT_EQ(readFile(existing), QByteArray("earlier copy"));
+            }
+        }
+    }
+    socket->onSend = nullptr;
+    qputenv("TMPDIR", tmpBefore);
+    if (tmpBefore.isEmpty()) qunsetenv("TMPDIR");
+}
+
 TEST_F(RecorderFixture, RateCaptionUsesTheDecimalSeparator) {
     recorder->decimalSeparator = QStringLiteral(",");
     answer({frame(header(0x04, 32)), frame(block(0, filled(0))), frame(block(16, filled(0)))});

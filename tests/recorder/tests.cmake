@@ -5,6 +5,7 @@ qal_add_tests(qal_recorder_tests
   recorder/test_wav_header.cpp
   recorder/test_wav_reader.cpp
   recorder/test_flac_encoder.cpp
+  recorder/test_flac_worker.cpp
   recorder/test_waveform.cpp
   recorder/test_recording_file.cpp
   recorder/test_recording_view.cpp
