@@ -5,6 +5,7 @@
 #include "app/app_icon.h"
 #include "app/device_endpoint.h"
 #include "app/info_dialog.h"
+#include "app/language_menu.h"
 #include "app/widget_place.h"
 #include "firmware/mode_sync.h"
 #include "link/device_link.h"
@@ -185,6 +186,7 @@ void TFMain::buildMenu() {
     MI_ServicePages->setChecked(false);
     MI_ServicePages->setToolTip(QStringLiteral("Shows the memory-slot page and the receiver page"));
     connect(MI_ServicePages, &QAction::toggled, this, &TFMain::setServicePagesShown);
+    addLanguageMenu(*M_Ansicht, m_dialogs);
 
     M_Hilfe = MM_QAL38->addMenu(QStringLiteral("&Help"));
     M_Hilfe->setObjectName(QStringLiteral("M_Hilfe"));
