@@ -338,6 +338,10 @@ Beispiel:
         <source>qal-pocket %1 failed (exit code %2).</source>
         <translation>qal-pocket %1 ist fehlgeschlagen (Exit-Code %2).</translation>
     </message>
+    <message>
+        <source>(see qal-pocket --help)</source>
+        <translation>(siehe qal-pocket --help)</translation>
+    </message>
 </context>
 <context>
     <name>DeviceAddressText</name>
@@ -907,6 +911,10 @@ Beispiel:
     <message>
         <source>Slot %1  %2: %3 | %4</source>
         <translation>Speicherplatz %1  %2: %3 | %4</translation>
+    </message>
+    <message>
+        <source>Nothing cleared.</source>
+        <translation>Nichts gelöscht.</translation>
     </message>
 </context>
 <context>

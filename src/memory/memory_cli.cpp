@@ -340,7 +340,7 @@ QCoro::Task<int> runClear(CliContext& context) {
     JobResult& json = *context.result;
     if (!context.arguments.isEmpty()) co_return context.usage(MemoryCli::tr("takes no arguments"));
     if (!context.parser.isSet(kYes) && !context.askYesNo(toQString(kSlotClearQuestion))) {
-        context.err << "Nothing cleared." << Qt::endl;
+        context.err << MemoryCli::tr("Nothing cleared.") << Qt::endl;
         co_return wantsJson(context.parser) ? json.finish(kExitFailed) : kExitFailed;
     }
     QByteArray image;
