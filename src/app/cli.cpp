@@ -616,7 +616,8 @@ int runCommandLine(const QStringList& arguments) {
         err() << (first.isEmpty()
                       ? (parser.errorText().isEmpty() ? CommandLine::tr("No command given.") : parser.errorText())
                       : CommandLine::tr("Unknown command: %1").arg(first))
-              << '\n' << CommandLine::tr("(see qal-pocket --help)") << Qt::endl;
+              << '\n'
+              << CommandLine::tr("(see qal-pocket --help)") << Qt::endl;
         return kExitUsage;
     }
 
