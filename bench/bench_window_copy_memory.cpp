@@ -8,6 +8,11 @@
 
 #include "app/dialogs.h"
 #include "app/main_window.h"
+#include "display/display_page.h"
+#include "firmware/download_page.h"
+#include "memory/memory_page.h"
+#include "receiver/receiver_page.h"
+#include "recorder/recorder_page.h"
 #include "link/device_link.h"
 #include "link/tcp_device_socket.h"
 #include "recorder/recording_view.h"
@@ -106,17 +111,17 @@ int main(int argc, char** argv) {
     waitUntil([&] { return window.startUpDone(); }, 10000);
     QTemporaryDir folder(QDir(qEnvironmentVariable("QAL_BENCH_DIR", QDir::tempPath())).filePath("bench-XXXXXX"));
     window.showVisiblePage(qal::TFMain::kPageRecorder);
-    window.setRecorderFolder(folder.path());
-    window.CB_Deco->setChecked(true);
-    window.CB_Flac->setChecked(flac);
+    window.TS_Recorder->setRecorderFolder(folder.path());
+    window.TS_Recorder->CB_Deco->setChecked(true);
+    window.TS_Recorder->CB_Flac->setChecked(flac);
     const double before = residentMb();
     QElapsedTimer clock;
     clock.start();
-    QTest::mouseClick(window.B_Files, Qt::LeftButton);
+    QTest::mouseClick(window.TS_Recorder->B_Files, Qt::LeftButton);
     waitUntil([&] { return !window.jobRunning(); }, 3600000);
     const double copySeconds = clock.elapsed() / 1000.0;
     const double afterCopy = peakMb();
-    waitUntil([&] { return window.RV_Recording->overviewComplete(); }, 3600000);
+    waitUntil([&] { return window.TS_Recorder->RV_Recording->overviewComplete(); }, 3600000);
     const double overviewSeconds = clock.elapsed() / 1000.0 - copySeconds;
     const QString file =
         QDir(folder.path()).filePath(flac ? QStringLiteral("File0.FLAC") : QStringLiteral("File0.WAV"));

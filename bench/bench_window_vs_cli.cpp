@@ -28,6 +28,11 @@
 
 #include "app/dialogs.h"
 #include "app/main_window.h"
+#include "display/display_page.h"
+#include "firmware/download_page.h"
+#include "memory/memory_page.h"
+#include "receiver/receiver_page.h"
+#include "recorder/recorder_page.h"
 #include "display/scan_core.h"
 #include "display/scan_operation.h"
 #include "firmware/firmware_transfer.h"
@@ -350,11 +355,12 @@ void displayScan(benchmark::State& state) {
         [] {
             qal::TFMain& w = g_window->window;
             w.showVisiblePage(qal::TFMain::kPageDisplay);
-            QTest::mouseClick(w.RB_GWVGA, Qt::LeftButton);  // Full WVGA: 800 x 480 from the top left
-            return w.SE_X->value() == 0 && w.SE_Y->value() == 0 && w.SE_B->value() == 800 && w.SE_H->value() == 480;
+            QTest::mouseClick(w.TS_Dispcpy->RB_GWVGA, Qt::LeftButton);  // Full WVGA: 800 x 480 from the top left
+            return w.TS_Dispcpy->SE_X->value() == 0 && w.TS_Dispcpy->SE_Y->value() == 0 &&
+                   w.TS_Dispcpy->SE_B->value() == 800 && w.TS_Dispcpy->SE_H->value() == 480;
         },
-        [] { return g_window->window.B_Dispcpy; },
-        [] { g_window->window.PB_Scan->setValue(0); },
+        [] { return g_window->window.TS_Dispcpy->B_Dispcpy; },
+        [] { g_window->window.TS_Dispcpy->PB_Scan->setValue(0); },
         [] {
             qal::ScanOperation scan(
                 g_cli->link,
@@ -367,7 +373,7 @@ void displayScan(benchmark::State& state) {
         // The last column ends a scan's last exchange as a reply the exchange does not wait
         // for, with the state 0; the progress bar is full only when every column came.
         [] {
-            const QProgressBar& bar = *g_window->window.PB_Scan;
+            const QProgressBar& bar = *g_window->window.TS_Dispcpy->PB_Scan;
             return g_window->exchanges.lastState == qal::state::kDone && bar.value() == bar.maximum();
         },
     };
@@ -387,10 +393,11 @@ void firmwareUpdate(benchmark::State& state) {
             w.showVisiblePage(qal::TFMain::kPageDownload);
             g_window->dialogs.firmwarePath = path;
             w.MI_Oeffnen->trigger();  // File > Open: the dialog answers with the file
-            QTest::mouseClick(w.RB_Pocket, Qt::LeftButton);
-            return w.FirmwarePath == path && w.RB_Pocket->isChecked() && w.B_Start->isEnabled();
+            QTest::mouseClick(w.TS_Download->RB_Pocket, Qt::LeftButton);
+            return w.TS_Download->FirmwarePath == path && w.TS_Download->RB_Pocket->isChecked() &&
+                   w.TS_Download->B_Start->isEnabled();
         },
-        [] { return g_window->window.B_Start; },
+        [] { return g_window->window.TS_Download->B_Start; },
         [] {},
         [] {
             // As `qal-pocket firmware update FILE --target pocket --yes` after its queries.
@@ -420,13 +427,13 @@ void recordingCopy(benchmark::State& state) {
         [] {
             qal::TFMain& w = g_window->window;
             w.showVisiblePage(qal::TFMain::kPageRecorder);
-            w.setRecorderFolder(windowFolder.path());
+            w.TS_Recorder->setRecorderFolder(windowFolder.path());
             // As a person does: load the list, then choose the first recording.
-            if (!g_window->clickAndWait(w.B_List) || !g_window->exchanges.endedDone()) return false;
-            w.SG_Files->setCurrentCell(0, 0);
+            if (!g_window->clickAndWait(w.TS_Recorder->B_List) || !g_window->exchanges.endedDone()) return false;
+            w.TS_Recorder->SG_Files->setCurrentCell(0, 0);
             return w.isRecorderPageShown();
         },
-        [] { return g_window->window.B_Files; },
+        [] { return g_window->window.TS_Recorder->B_Files; },
         [] {
             for (const QTemporaryDir* folder : {&windowFolder, &cliFolder})
                 for (const QString& name : QDir(folder->path()).entryList(QDir::Files))

@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/main_window.h"
-#include "recorder/recording_view.h"
 
 #include "app/app_icon.h"
 #include "app/device_endpoint.h"
 #include "app/info_dialog.h"
 #include "app/language_menu.h"
 #include "app/widget_place.h"
+#include "display/display_page.h"
+#include "firmware/download_page.h"
 #include "firmware/mode_sync.h"
 #include "link/device_link.h"
 #include "link/operation.h"
+#include "memory/memory_page.h"
+#include "receiver/receiver_page.h"
+#include "recorder/recorder_page.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,6 +37,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 // The style sheet is compiled into this static library; its resources need an explicit start.
 static void initResources() { Q_INIT_RESOURCE(resources); }
@@ -64,16 +70,12 @@ QString settingKey(const char* key) { return QString::fromLatin1(key); }
 }  // namespace
 
 TFMain::TFMain(DeviceLink& link, Dialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), m_link(link), m_dialogs(dialogs), m_picture(810, 490, QImage::Format_RGB32) {
+    : QMainWindow(parent), m_link(link), m_dialogs(dialogs), m_host(link, dialogs) {
     setObjectName(QStringLiteral("FMain"));
     setWindowTitle(QStringLiteral("USB / WLAN Interface to QAL Pocket"));
     setWindowIcon(appIcon());
-    m_picture.fill(Qt::black);
     m_ownEndpoint = std::make_unique<StoredEndpoint>(defaultDeviceAddress());
     m_endpoint = m_ownEndpoint.get();
-
-    OD_App = {QStringLiteral("*.QSW"), QStringLiteral("Pocket Software *.QSW|*.QSW|LAN Driver *.BIN|*.BIN")};
-    SD_Datei = {QStringLiteral("*.BMP"), QStringLiteral("Bitmap *.BMP|*.BMP|Speicherplatz-Datei *.Mem|*.Mem")};
 
     // The pages scroll as a whole when the screen is smaller than what they need (a large
     // font or scale on a small screen): every control and the status bar stay reachable.
@@ -109,8 +111,18 @@ TFMain::TFMain(DeviceLink& link, Dialogs& dialogs, QWidget* parent)
         updateStatus();
     });
     connect(&m_link, &DeviceLink::versionTextChanged, this, &TFMain::updateStatus);
-    connect(CB_Boot, &QCheckBox::toggled, this, &TFMain::updateStatus);
-    connect(CB_Konfiguration, &QCheckBox::toggled, this, &TFMain::updateStatus);
+    connect(TS_Download, &DownloadPage::imageChanged, this, &TFMain::updateStatus);
+    // The status bar's job slot.
+    connect(&m_host, &PageHost::jobTextChanged, this, &TFMain::setJobText);
+    // A job that got through after a lost connection (the link opened it again) shows the
+    // connection as it is.
+    connect(&m_host, &PageHost::jobFinished, this, [this](const OperationOutcome& outcome) {
+        if (!outcome.ok || !m_connectionLost || !m_link.CB_WLAN()) return;
+        m_connectionLost = false;
+        CB_WLAN->setChecked(true);
+        EWLANDevice->setText(m_link.EWLANDevice());
+        updateStatus();
+    });
     CB_WLAN->setChecked(m_link.CB_WLAN());
     EWLANDevice->setText(m_link.EWLANDevice());
     m_link.setRecorderRouting([this] { return isRecorderPageShown(); });
@@ -121,7 +133,6 @@ TFMain::TFMain(DeviceLink& link, Dialogs& dialogs, QWidget* parent)
     // Resizable down to what the layouts need (they keep the minimum as texts change); the
     // first size shows the picture whole when the screen has room for it.
     restoreSettings();
-    bindSettings();
     updateStatus();
 }
 
@@ -129,6 +140,8 @@ TFMain::~TFMain() {
     // The link may outlive the window: it must not call back into the pages.
     m_link.setRecorderRouting({});
     m_link.setNoticeHandler({});
+    // The pages go before what they borrow (the host, the work stream).
+    delete takeCentralWidget();
 }
 
 // A size and place restored from another screen (or a larger font) are brought within the
@@ -232,24 +245,25 @@ void TFMain::buildPages(QWidget* client) {
     frame->setContentsMargins(11, 0, 11, 8);
     frame->addWidget(PC_main);
     static_cast<QVBoxLayout*>(client->layout())->addLayout(frame, 1);
-    struct Page {
-        QWidget** page;
-        const char* name;
-        const char* caption;
-        bool visible;
+    m_host.setPages(PC_main);
+    TS_Download = new DownloadPage(m_host);
+    TS_Dispcpy = new DisplayPage(m_host);
+    TS_QAL71 = new ReceiverPage(m_host);
+    TS_Speicher = new MemoryPage(m_host, m_work);
+    TS_Recorder = new RecorderPage(m_host, m_work);
+    // Playback goes to the output chosen on the receiver page.
+    TS_Recorder->audioOutput = [this] { return TS_QAL71->chosenAudioOutput(); };
+    const std::tuple<QWidget*, const char*, const char*, bool> pages[] = {
+        {TS_Download, "TS_Download", "Update Pocket", true},
+        {TS_Dispcpy, "TS_Dispcpy", "Display Copy", true},
+        {TS_QAL71, "TS_QAL71", "QAL38E", false},
+        {TS_Speicher, "TS_Speicher", "Speicherplätze", false},
+        {TS_Recorder, "TS_Recorder", "Recorder", true},
     };
-    const Page pages[] = {
-        {&TS_Download, "TS_Download", "Update Pocket", true},
-        {&TS_Dispcpy, "TS_Dispcpy", "Display Copy", true},
-        {&TS_QAL71, "TS_QAL71", "QAL38E", false},
-        {&TS_Speicher, "TS_Speicher", "Speicherplätze", false},
-        {&TS_Recorder, "TS_Recorder", "Recorder", true},
-    };
-    for (const auto& p : pages) {
-        *p.page = new QWidget;
-        (*p.page)->setObjectName(QString::fromLatin1(p.name));
-        PC_main->addTab(*p.page, QString::fromUtf8(p.caption));
-        setPageShown(*p.page, p.visible);
+    for (const auto& [page, name, caption, visible] : pages) {
+        page->setObjectName(QString::fromLatin1(name));
+        PC_main->addTab(page, QString::fromUtf8(caption));
+        setPageShown(page, visible);
     }
     PC_main->setCurrentWidget(TS_Download);
     connect(PC_main, &QTabWidget::currentChanged, this, &TFMain::PC_mainChange);
@@ -257,11 +271,6 @@ void TFMain::buildPages(QWidget* client) {
     for (const auto& [keys, step] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
                                      std::pair{QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}})
         connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, step] { stepPage(step); });
-    buildDownloadPage();
-    buildDisplayPage();
-    buildReceiverPage();
-    buildMemoryPage();
-    buildRecorderPage();
 }
 
 void TFMain::buildStatusBar() {
@@ -300,65 +309,13 @@ void TFMain::updateStatus() {
         L_StatusConnection->setText(QStringLiteral("connection to %1 lost").arg(m_endpoint->address().toString()));
     else
         L_StatusConnection->setText(m_link.CB_WLAN() ? QStringLiteral("connected") : QStringLiteral("not connected"));
-    QString image = QStringLiteral("image unknown");
-    if (CB_Boot->isChecked()) image = CB_Boot->text();
-    if (CB_Konfiguration->isChecked()) image = CB_Konfiguration->text();
-    L_StatusImage->setText(image);
+    const QString image = TS_Download->runningImage();
+    L_StatusImage->setText(image.isEmpty() ? QStringLiteral("image unknown") : image);
     const QString version = m_connectionLost ? QString() : m_link.EWLANDevice();
     L_StatusVersion->setText(version.isEmpty() ? QStringLiteral("no version text") : version);
 }
 
 void TFMain::setJobText(const QString& text) { L_StatusJob->setText(text); }
-
-void TFMain::bindJob(Operation& job, std::function<QString()> name, bool captions) {
-    auto shown = [this] {
-        QString text = m_runningJob;
-        if (!text.isEmpty()) text[0] = text[0].toUpper();
-        return text;
-    };
-    if (!m_jobTextPace) {
-        m_jobTextPace = new QTimer(this);
-        m_jobTextPace->setSingleShot(true);
-        m_jobTextPace->setInterval(kScreenPace_ms);
-        connect(m_jobTextPace, &QTimer::timeout, this, [this] {
-            if (!m_runningJob.isEmpty()) setJobText(m_pendingJobText);
-        });
-    }
-    connect(&job, &Operation::busyChanged, this, [this, name, shown](bool busy) {
-        m_runningJob = busy ? name() : QString();
-        m_jobTextPace->stop();
-        setJobText(shown());
-    });
-    // A job that got through after a lost connection (the link opened it again) shows the
-    // connection as it is.
-    connect(&job, &Operation::finished, this, [this](const OperationOutcome& outcome) {
-        if (!outcome.ok || !m_connectionLost || !m_link.CB_WLAN()) return;
-        m_connectionLost = false;
-        CB_WLAN->setChecked(true);
-        EWLANDevice->setText(m_link.EWLANDevice());
-        updateStatus();
-    });
-    if (!captions) return;
-    connect(&job, &Operation::captionChanged, this, [this, shown](const QString& caption) {
-        if (m_runningJob.isEmpty()) return;
-        const QString text = caption.trimmed();
-        m_pendingJobText = text.isEmpty() ? shown() : QStringLiteral("%1: %2").arg(shown(), text);
-        // Each new text relayouts the status bar: at most one a frame.
-        if (!m_jobTextPace->isActive()) m_jobTextPace->start();
-    });
-}
-
-void TFMain::showJobResult(const QString& text) {
-    if (m_closing) return;  // not after a close that ended the job
-    m_dialogs.information(text);
-}
-
-void TFMain::showJobResult(const OperationOutcome& outcome) {
-    // Not twice: the link has shown its own message for a connection that went away; and a
-    // job the user cancelled needs none.
-    if (connectionGone(outcome.kind) || outcome.kind == EndKind::Cancelled) return;
-    showJobResult(outcome.text);
-}
 
 void TFMain::setDeviceEndpoint(DeviceEndpoint* endpoint) {
     m_endpoint = endpoint ? endpoint : m_ownEndpoint.get();
@@ -366,7 +323,7 @@ void TFMain::setDeviceEndpoint(DeviceEndpoint* endpoint) {
 }
 
 void TFMain::informFromLink(LinkNotice notice, const QString& text, const QString& linkDetail) {
-    if (m_closing) return;  // the job that met the failure was ended by the close
+    if (m_host.closing()) return;  // the job that met the failure was ended by the close
     // The connection failures name the address tried.
     QString detail = QStringLiteral("Device address: %1").arg(m_endpoint->address().toString());
     if (notice == LinkNotice::ConnectionLost) {
@@ -386,7 +343,7 @@ void TFMain::MI_AddressClick() {
 }
 
 void TFMain::useDeviceAddress(const DeviceAddress& address) {
-    if (m_jobRunning) return;  // a job is talking to the device: it keeps its connection
+    if (m_host.jobRunning()) return;  // a job is talking to the device: it keeps its connection
     QSettings().setValue(settingKey("device/address"), address.toString());
     // Start-up anew at the new address: close, probe, open, mode and version query. The mode
     // query is answered on the pages with 8-bit reply codes.
@@ -395,18 +352,16 @@ void TFMain::useDeviceAddress(const DeviceAddress& address) {
 }
 
 QCoro::Task<> TFMain::reconnect(DeviceAddress address) {
-    const JobScope job(*this);
+    const JobScope job(m_host);
     if (!job) co_return;
     co_await m_link.DrainAndClose();
     m_connectionLost = false;
     m_endpoint->setAddress(address);
-    CB_Boot->setChecked(false);
-    CB_Konfiguration->setChecked(false);
-    setDownloadGroup(false);
+    TS_Download->forgetImage();
     updateStatus();
     if (!co_await m_link.OpenConnection()) co_return;
-    co_await syncMode();
-    if (CB_Boot->isChecked() || CB_Konfiguration->isChecked()) co_await sendVersionQuery(m_link);
+    co_await TS_Download->syncMode();
+    if (TS_Download->imageKnown()) co_await sendVersionQuery(m_link);
 }
 
 int TFMain::visiblePageIndex() const {
@@ -446,7 +401,7 @@ void TFMain::setServicePagesShown(bool shown) {
         MI_ServicePages->setChecked(shown);  // comes back here through its toggled signal
         return;
     }
-    for (QWidget* page : {TS_QAL71, TS_Speicher}) {
+    for (QWidget* page : std::initializer_list<QWidget*>{TS_QAL71, TS_Speicher}) {
         if (!shown && PC_main->currentWidget() == page) PC_main->setCurrentWidget(TS_Download);
         setPageShown(page, shown);
     }
@@ -475,17 +430,19 @@ void TFMain::setPageShown(QWidget* page, bool shown) {
 void TFMain::PC_mainChange() {
     // Whoever depends on the shown page asks when it runs. A hidden page is never shown.
     if (!PC_main->isTabVisible(PC_main->currentIndex())) PC_main->setCurrentWidget(TS_Download);
+    // Live scans only while its page is shown.
+    if (PC_main->currentWidget() != TS_Dispcpy) TS_Dispcpy->pageLeft();
     // What the last job said belongs to its page.
-    if (!m_jobRunning) setJobText(QString());
+    if (!m_host.jobRunning()) setJobText(QString());
 }
 
 void TFMain::FormCreate() {
-    fillPictureFrame();
+    TS_Dispcpy->fillPictureFrame();
     m_startUp = startUp();
 }
 
 QCoro::Task<> TFMain::startUp() {
-    const JobScope job(*this);
+    const JobScope job(m_host);
     // The page shown last time comes back once start-up has talked to the device (the
     // Recorder page would route the replies of start-up to the recorder).
     struct RestorePage {
@@ -493,39 +450,8 @@ QCoro::Task<> TFMain::startUp() {
         ~RestorePage() { window.restoreShownPage(); }
     } restorePage{*this};
     if (!co_await m_link.OpenConnection()) co_return;
-    co_await syncMode();
-    if (CB_Boot->isChecked() || CB_Konfiguration->isChecked()) co_await sendVersionQuery(m_link);
-}
-
-TFMain::JobScope::JobScope(TFMain& window) : m_window(window), m_owner(!window.m_jobRunning) {
-    if (!m_owner) return;
-    m_window.m_jobRunning = true;
-    m_starter = QApplication::focusWidget();
-    if (!m_starter || m_starter->window() != &m_window) return;
-    m_watch = connect(qApp, &QApplication::focusChanged, &m_window, [this](QWidget* from, QWidget* to) {
-        if (!m_starter) return;
-        // Handed on by a control the job disabled.
-        if (from && !from->isEnabled() && (from == m_starter || from == m_handedTo)) {
-            m_handedTo = to;
-            return;
-        }
-        // A dialog of the job, and the way back from it, are not the user's choice.
-        if (!to || to->window() != &m_window || to == m_starter || to == m_handedTo) return;
-        m_starter.clear();  // the user chose another control
-    });
-}
-
-TFMain::JobScope::~JobScope() {
-    if (!m_owner) return;
-    m_window.m_jobRunning = false;
-    QObject::disconnect(m_watch);
-    if (!m_starter) return;
-    QWidget* now = QApplication::focusWidget();
-    if (now != m_handedTo && now != nullptr) return;
-    // The starter may be enabled again only after the job's end: it gets the focus then.
-    QTimer::singleShot(0, m_starter, [starter = m_starter] {
-        if (starter && starter->isEnabled() && starter->isVisible()) starter->setFocus(Qt::OtherFocusReason);
-    });
+    co_await TS_Download->syncMode();
+    if (TS_Download->imageKnown()) co_await sendVersionQuery(m_link);
 }
 
 bool TFMain::startUpDone() const { return m_startUp.isReady(); }
@@ -534,51 +460,34 @@ bool TFMain::startUpDone() const { return m_startUp.isReady(); }
 // indexes 0, 1 and 2; the memory page, when shown, opens and saves memory files as well.
 void TFMain::MI_OeffnenClick() {
     QWidget* page = PC_main->currentWidget();
-    if (page == TS_Download) {
-        const auto path = chooseFile(FileUse::Firmware, OD_App, false);
-        if (!path) return;
-        LB_Applikation->clear();
-        LB_Applikation->addItem(QFileInfo(*path).fileName());
-        FirmwarePath = *path;
-    } else if (page == TS_Recorder || page == TS_Speicher) {
-        openMemoryFile();
-    }
+    if (page == TS_Download)
+        TS_Download->openFirmwareFile();
+    else if (page == TS_Recorder || page == TS_Speicher)
+        TS_Speicher->openMemoryFile();
     // the Display Copy page and the receiver page open nothing
 }
 
 void TFMain::MI_SpeichernClick() {
     QWidget* page = PC_main->currentWidget();
     if (page == TS_Dispcpy)
-        saveBitmapFile();
+        TS_Dispcpy->saveBitmapFile();
     else if (page == TS_Recorder || page == TS_Speicher)
-        saveMemoryFile();
+        TS_Speicher->saveMemoryFile();
     // the Update Pocket page and the receiver page save nothing
-}
-
-std::optional<QString> TFMain::chooseFile(FileUse use, const FileDialogSettings& settings, bool save) {
-    static const char* const keys[] = {"folders/firmware", "folders/memoryOpen", "folders/bitmap",
-                                       "folders/memorySave"};
-    const QString key = settingKey(keys[static_cast<int>(use)]);
-    QSettings stored;
-    FileDialogSettings shown = settings;
-    shown.folder = stored.value(key).toString();
-    auto path = save ? m_dialogs.saveFile(shown) : m_dialogs.openFile(shown);
-    if (path) stored.setValue(key, QFileInfo(*path).absolutePath());
-    return path;
 }
 
 void TFMain::MI_BeendenClick() {
     // During a job the close itself asks, naming the job: one question, not two.
-    if (!m_runningJob.isEmpty() || m_dialogs.askYesNo(QStringLiteral("Close application?"))) close();
+    if (!m_host.runningJob().isEmpty() || m_dialogs.askYesNo(QStringLiteral("Close application?"))) close();
 }
 
 void TFMain::MI_WLANClick() {
-    if (m_jobRunning) return;  // a job is talking to the device: it keeps its connection
+    if (m_host.jobRunning()) return;  // a job is talking to the device: it keeps its connection
     searchDevice();
 }
 
 QCoro::Task<> TFMain::searchDevice() {
-    const JobScope job(*this);
+    const JobScope job(m_host);
     co_await m_link.MI_WLANClick();
 }
 
@@ -589,16 +498,16 @@ void TFMain::closeEvent(QCloseEvent* event) {
         event->accept();  // drained: the window closes now
         return;
     }
-    if (m_closing) {
+    if (m_host.closing()) {
         event->ignore();  // the drain is on its way; it closes the window at its end
         return;
     }
-    if (!m_runningJob.isEmpty() &&
-        !m_dialogs.askYesNo(QStringLiteral("A %1 is running. Stop it and close?").arg(m_runningJob))) {
+    if (!m_host.runningJob().isEmpty() &&
+        !m_dialogs.askYesNo(QStringLiteral("A %1 is running. Stop it and close?").arg(m_host.runningJob()))) {
         event->ignore();  // No: the job and the window go on
         return;
     }
-    m_closing = true;
+    m_host.setClosing();
     QSettings settings;
     settings.setValue(settingKey("window/geometry"), saveGeometry());
     settings.setValue(settingKey("window/page"), PC_main->currentWidget()->objectName());
@@ -627,38 +536,6 @@ void TFMain::restoreSettings() {
         m_ownEndpoint->setAddress(*address);
     setServicePagesShown(settings.value(settingKey("view/servicePages"), false).toBool());
 
-    const QColor frame(settings.value(settingKey("display/frameColour")).toString());
-    if (frame.isValid()) {
-        CD_Rahmen = frame;
-        setFrameShapeColour(frame);
-    }
-    const QString preset = settings.value(settingKey("display/preset")).toString();
-    for (QRadioButton* button : {RB_GVGA, RB_GWVGA, RB_DVGA, RB_DWVGA})
-        if (button->objectName() == preset) button->setChecked(true);
-    const QVariantList area = settings.value(settingKey("display/area")).toList();
-    if (area.size() == 4) {
-        // Width and height first to 1, so the position is not pulled back by the old size.
-        SE_B->setValue(1);
-        SE_H->setValue(1);
-        SE_X->setValue(area[0].toInt());
-        SE_Y->setValue(area[1].toInt());
-        SE_B->setValue(area[2].toInt());
-        SE_H->setValue(area[3].toInt());
-    }
-
-    const QString target = settings.value(settingKey("update/target")).toString();
-    if (target == RB_Pocket->objectName()) RB_Pocket->setChecked(true);
-    if (target == RB_LAN->objectName()) RB_LAN->setChecked(true);
-    if (settings.contains(settingKey("recorder/decompress")))
-        CB_Deco->setChecked(settings.value(settingKey("recorder/decompress")).toBool());
-    CB_Flac->setChecked(settings.value(settingKey("recorder/flac"), false).toBool());
-    CB_Flac->setEnabled(CB_Deco->isChecked());
-    if (settings.contains(settingKey("recorder/hexFormat")))
-        RV_Recording->setHexFormat(
-            static_cast<std::uint8_t>(settings.value(settingKey("recorder/hexFormat")).toUInt()));
-    const QString folder = settings.value(settingKey("folders/recorder")).toString();
-    if (!folder.isEmpty() && QFileInfo(folder).isDir()) setRecorderFolder(folder);
-
     if (!restoreGeometry(settings.value(settingKey("window/geometry")).toByteArray())) resize(sizeHint());
     fitIntoScreen();
 }
@@ -668,30 +545,6 @@ void TFMain::restoreShownPage() {
     for (int i = 0; i < PC_main->count(); ++i)
         if (PC_main->widget(i)->objectName() == name && PC_main->isTabVisible(i)) PC_main->setCurrentIndex(i);
 }
-
-void TFMain::bindSettings() {
-    auto store = [](const char* key, const QVariant& value) { QSettings().setValue(settingKey(key), value); };
-    for (QRadioButton* button : {RB_GVGA, RB_GWVGA, RB_DVGA, RB_DWVGA})
-        connect(button, &QRadioButton::toggled, this, [button, store](bool on) {
-            if (on) store("display/preset", button->objectName());
-        });
-    for (QSpinBox* spin : {SE_X, SE_Y, SE_B, SE_H})
-        connect(spin, &QSpinBox::valueChanged, this, [this, store] {
-            store("display/area", QVariantList{SE_X->value(), SE_Y->value(), SE_B->value(), SE_H->value()});
-        });
-    for (QRadioButton* button : {RB_Pocket, RB_LAN})
-        connect(button, &QRadioButton::toggled, this, [button, store](bool on) {
-            if (on) store("update/target", button->objectName());
-        });
-    connect(CB_Deco, &QCheckBox::toggled, this, [store](bool on) { store("recorder/decompress", on); });
-    connect(CB_Flac, &QCheckBox::toggled, this, [store](bool on) { store("recorder/flac", on); });
-    connect(RV_Recording, &RecordingView::hexFormatChosen, this,
-            [store](std::uint8_t format) { store("recorder/hexFormat", format); });
-}
-
-void TFMain::rememberFrameColour() { QSettings().setValue(settingKey("display/frameColour"), CD_Rahmen.name()); }
-
-void TFMain::rememberRecorderFolder() { QSettings().setValue(settingKey("folders/recorder"), m_recorderFolder); }
 
 bool applyStyle(QString* error) {
     initResources();

@@ -4,7 +4,8 @@
 
 #include "display/display_page.h"
 
-#include "app/main_window.h"
+#include "app/dialogs.h"
+#include "app/page_host.h"
 #include "app/widget_place.h"
 #include "display/picture_file.h"
 #include "display/scan_area.h"
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSettings>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -149,8 +151,14 @@ QSpinBox* spinEdit(QWidget* parent, const char* name, AreaField field, int value
 
 }  // namespace
 
-void TFMain::buildDisplayPage() {
-    QWidget* page = TS_Dispcpy;
+DisplayPage::DisplayPage(PageHost& host, QWidget* parent)
+    : QWidget(parent),
+      m_host(host),
+      m_link(host.link()),
+      m_dialogs(host.dialogs()),
+      m_picture(kPictureWidth, kPictureHeight, QImage::Format_RGB32) {
+    m_picture.fill(Qt::black);
+    QWidget* page = this;
     SC_Scan = new PictureFrame(page);
     SC_Scan->setObjectName(QStringLiteral("SC_Scan"));
     I_Scan = new ImageControl(m_picture, nullptr);
@@ -174,19 +182,15 @@ void TFMain::buildDisplayPage() {
     B_Abort->setToolTip(QStringLiteral("Stops the running scan; the columns read so far stay in the picture"));
     B_Clip = named<QPushButton>(page, "B_Clip", QStringLiteral("To &Clipboard"));
     B_Clip->setToolTip(QStringLiteral("Puts the whole picture on the clipboard"));
-    connect(B_Dispcpy, &QPushButton::clicked, this, &TFMain::B_DispcpyClick);
-    connect(B_Abort, &QPushButton::clicked, this, &TFMain::B_AbortClick);
-    connect(B_Clip, &QPushButton::clicked, this, &TFMain::B_ClipClick);
+    connect(B_Dispcpy, &QPushButton::clicked, this, &DisplayPage::B_DispcpyClick);
+    connect(B_Abort, &QPushButton::clicked, this, &DisplayPage::B_AbortClick);
+    connect(B_Clip, &QPushButton::clicked, this, &DisplayPage::B_ClipClick);
     B_Live = named<QPushButton>(page, "B_Live", QStringLiteral("&Live"));
     B_Live->setCheckable(true);
     B_Live->setToolTip(
         QStringLiteral("Scans the area again and again while it is down; the clipboard and Save take "
                        "the last complete frame"));
-    connect(B_Live, &QPushButton::toggled, this, &TFMain::B_LiveToggled);
-    // Replies reach the scan only while the page is shown: leaving it ends Live.
-    connect(PC_main, &QTabWidget::currentChanged, this, [this] {
-        if (m_liveRunning && PC_main->currentWidget() != TS_Dispcpy) B_Live->setChecked(false);
-    });
+    connect(B_Live, &QPushButton::toggled, this, &DisplayPage::B_LiveToggled);
 
     PB_Scan = named<QProgressBar>(page, "PB_Scan");
     PB_Scan->setRange(0, ScanOperation::kProgressMaximum);
@@ -194,7 +198,7 @@ void TFMain::buildDisplayPage() {
     PB_Scan->setTextVisible(true);
     PB_Scan->setFormat(QStringLiteral("%p%"));
     PB_Scan->setAccessibleName(QStringLiteral("Scan progress"));
-    new DisplayScanState(L_Spalte, PB_Scan, I_Scan, kScreenPace_ms, this);
+    m_scan = new DisplayScanState(L_Spalte, PB_Scan, I_Scan, PageHost::kScreenPace_ms, this);
 
     GroupBox1 = named<QGroupBox>(page, "GroupBox1", QStringLiteral("Area"));
     Label5 = named<QLabel>(GroupBox1, "Label5", QStringLiteral("X:"));
@@ -210,10 +214,10 @@ void TFMain::buildDisplayPage() {
     Label6->setBuddy(SE_Y);
     Label7->setBuddy(SE_B);
     Label8->setBuddy(SE_H);
-    connect(SE_X, &QSpinBox::valueChanged, this, &TFMain::SE_XChange);
-    connect(SE_Y, &QSpinBox::valueChanged, this, &TFMain::SE_YChange);
-    connect(SE_B, &QSpinBox::valueChanged, this, &TFMain::SE_BChange);
-    connect(SE_H, &QSpinBox::valueChanged, this, &TFMain::SE_HChange);
+    connect(SE_X, &QSpinBox::valueChanged, this, &DisplayPage::SE_XChange);
+    connect(SE_Y, &QSpinBox::valueChanged, this, &DisplayPage::SE_YChange);
+    connect(SE_B, &QSpinBox::valueChanged, this, &DisplayPage::SE_BChange);
+    connect(SE_H, &QSpinBox::valueChanged, this, &DisplayPage::SE_HChange);
 
     RB_GVGA = named<QRadioButton>(GroupBox1, "RB_GVGA", QStringLiteral("Full VGA"));
     RB_GWVGA = named<QRadioButton>(GroupBox1, "RB_GWVGA", QStringLiteral("Full WVGA"));
@@ -224,11 +228,11 @@ void TFMain::buildDisplayPage() {
     RB_DVGA->setToolTip(QStringLiteral("The diagram of a 640 × 480 screen"));
     RB_DWVGA->setToolTip(QStringLiteral("The diagram of an 800 × 480 screen"));
     RB_GWVGA->setChecked(true);
-    const std::pair<QRadioButton*, void (TFMain::*)()> presets[] = {
-        {RB_GVGA, &TFMain::RB_GVGAClick},
-        {RB_GWVGA, &TFMain::RB_GWVGAClick},
-        {RB_DVGA, &TFMain::RB_DVGAClick},
-        {RB_DWVGA, &TFMain::RB_DWVGAClick},
+    const std::pair<QRadioButton*, void (DisplayPage::*)()> presets[] = {
+        {RB_GVGA, &DisplayPage::RB_GVGAClick},
+        {RB_GWVGA, &DisplayPage::RB_GWVGAClick},
+        {RB_DVGA, &DisplayPage::RB_DVGAClick},
+        {RB_DWVGA, &DisplayPage::RB_DWVGAClick},
     };
     for (const auto& [button, handler] : presets) {
         connect(button, &QRadioButton::toggled, this, [this, handler = handler](bool on) {
@@ -295,6 +299,49 @@ void TFMain::buildDisplayPage() {
     layout->addLayout(side);
     tabOrder(
         {SE_X, SE_Y, SE_B, SE_H, RB_GVGA, RB_GWVGA, RB_DVGA, RB_DWVGA, S_Rahmen, B_Dispcpy, B_Live, B_Abort, B_Clip});
+    restoreSettings();
+    bindSettings();
+}
+
+// Replies reach the scan only while the page is shown: leaving it ends Live.
+void DisplayPage::pageLeft() {
+    if (m_liveRunning) B_Live->setChecked(false);
+}
+
+// ---- settings: the frame colour, the preset and the area ------------------------------------
+
+void DisplayPage::restoreSettings() {
+    QSettings settings;
+    const QColor frame(settings.value(QStringLiteral("display/frameColour")).toString());
+    if (frame.isValid()) {
+        CD_Rahmen = frame;
+        setFrameShapeColour(frame);
+    }
+    const QString preset = settings.value(QStringLiteral("display/preset")).toString();
+    for (QRadioButton* button : {RB_GVGA, RB_GWVGA, RB_DVGA, RB_DWVGA})
+        if (button->objectName() == preset) button->setChecked(true);
+    const QVariantList area = settings.value(QStringLiteral("display/area")).toList();
+    if (area.size() == 4) {
+        // Width and height first to 1, so the position is not pulled back by the old size.
+        SE_B->setValue(1);
+        SE_H->setValue(1);
+        SE_X->setValue(area[0].toInt());
+        SE_Y->setValue(area[1].toInt());
+        SE_B->setValue(area[2].toInt());
+        SE_H->setValue(area[3].toInt());
+    }
+}
+
+void DisplayPage::bindSettings() {
+    for (QRadioButton* button : {RB_GVGA, RB_GWVGA, RB_DVGA, RB_DWVGA})
+        connect(button, &QRadioButton::toggled, this, [button](bool on) {
+            if (on) QSettings().setValue(QStringLiteral("display/preset"), button->objectName());
+        });
+    for (QSpinBox* spin : {SE_X, SE_Y, SE_B, SE_H})
+        connect(spin, &QSpinBox::valueChanged, this, [this] {
+            QSettings().setValue(QStringLiteral("display/area"),
+                                 QVariantList{SE_X->value(), SE_Y->value(), SE_B->value(), SE_H->value()});
+        });
 }
 
 // ---- the area -------------------------------------------------------------------------
@@ -302,33 +349,33 @@ void TFMain::buildDisplayPage() {
 namespace {
 
 // L: the screen width of the selected preset.
-int screenWidth(const TFMain& w) {
+int screenWidth(const DisplayPage& w) {
     return (w.RB_GVGA->isChecked() || w.RB_DVGA->isChecked()) ? kVgaScreenWidth : kWvgaScreenWidth;
 }
 
-ScanArea currentArea(const TFMain& w) {
+ScanArea currentArea(const DisplayPage& w) {
     return ScanArea{w.SE_X->value(), w.SE_Y->value(), w.SE_B->value(), w.SE_H->value()};
 }
 
 }  // namespace
 
-void TFMain::SE_XChange() {
+void DisplayPage::SE_XChange() {
     const int limit = screenWidth(*this) - SE_B->value();
     if (SE_X->value() > limit) SE_X->setValue(limit);
 }
 
-void TFMain::SE_YChange() {
+void DisplayPage::SE_YChange() {
     const int limit = kScreenHeight - SE_H->value();
     if (SE_Y->value() > limit) SE_Y->setValue(limit);
 }
 
-void TFMain::SE_BChange() {
+void DisplayPage::SE_BChange() {
     const int limit = screenWidth(*this) - SE_X->value();
     if (SE_B->value() > limit) SE_B->setValue(limit);
     I_Scan->resize(SE_B->value() + 2 * kPictureMargin, I_Scan->height());
 }
 
-void TFMain::SE_HChange() {
+void DisplayPage::SE_HChange() {
     const int limit = kScreenHeight - SE_Y->value();
     if (SE_H->value() > limit) SE_H->setValue(limit);
     I_Scan->resize(I_Scan->width(), SE_H->value() + 2 * kPictureMargin);
@@ -337,11 +384,11 @@ void TFMain::SE_HChange() {
 namespace {
 
 struct PresetStep {
-    QSpinBox* TFMain::*spin;
+    QSpinBox* DisplayPage::*spin;
     int value;
 };
 
-void applyPreset(TFMain& w, std::initializer_list<PresetStep> steps) {
+void applyPreset(DisplayPage& w, std::initializer_list<PresetStep> steps) {
     for (const PresetStep& step : steps) (w.*step.spin)->setValue(step.value);
     const PictureSize size = imageControlSize(currentArea(w));
     w.I_Scan->resize(size.m_width, size.m_height);
@@ -349,62 +396,66 @@ void applyPreset(TFMain& w, std::initializer_list<PresetStep> steps) {
 
 }  // namespace
 
-void TFMain::RB_GVGAClick() {
-    applyPreset(*this, {{&TFMain::SE_X, 0}, {&TFMain::SE_Y, 0}, {&TFMain::SE_B, 640}, {&TFMain::SE_H, 480}});
+void DisplayPage::RB_GVGAClick() {
+    applyPreset(
+        *this,
+        {{&DisplayPage::SE_X, 0}, {&DisplayPage::SE_Y, 0}, {&DisplayPage::SE_B, 640}, {&DisplayPage::SE_H, 480}});
 }
 
-void TFMain::RB_GWVGAClick() {
-    applyPreset(*this, {{&TFMain::SE_X, 0}, {&TFMain::SE_Y, 0}, {&TFMain::SE_B, 800}, {&TFMain::SE_H, 480}});
+void DisplayPage::RB_GWVGAClick() {
+    applyPreset(
+        *this,
+        {{&DisplayPage::SE_X, 0}, {&DisplayPage::SE_Y, 0}, {&DisplayPage::SE_B, 800}, {&DisplayPage::SE_H, 480}});
 }
 
-void TFMain::RB_DVGAClick() {
-    applyPreset(*this, {{&TFMain::SE_B, 1},
-                        {&TFMain::SE_H, 1},
-                        {&TFMain::SE_X, 0},
-                        {&TFMain::SE_Y, 93},
-                        {&TFMain::SE_B, 520},
-                        {&TFMain::SE_H, 387}});
+void DisplayPage::RB_DVGAClick() {
+    applyPreset(*this, {{&DisplayPage::SE_B, 1},
+                        {&DisplayPage::SE_H, 1},
+                        {&DisplayPage::SE_X, 0},
+                        {&DisplayPage::SE_Y, 93},
+                        {&DisplayPage::SE_B, 520},
+                        {&DisplayPage::SE_H, 387}});
 }
 
-void TFMain::RB_DWVGAClick() {
-    applyPreset(*this, {{&TFMain::SE_B, 1},
-                        {&TFMain::SE_H, 1},
-                        {&TFMain::SE_X, 0},
-                        {&TFMain::SE_Y, 93},
-                        {&TFMain::SE_B, 648},
-                        {&TFMain::SE_H, 387}});
+void DisplayPage::RB_DWVGAClick() {
+    applyPreset(*this, {{&DisplayPage::SE_B, 1},
+                        {&DisplayPage::SE_H, 1},
+                        {&DisplayPage::SE_X, 0},
+                        {&DisplayPage::SE_Y, 93},
+                        {&DisplayPage::SE_B, 648},
+                        {&DisplayPage::SE_H, 387}});
 }
 
 // ---- the frame colour and the picture -------------------------------------------------------
 
-void TFMain::fillPictureFrame() {
+void DisplayPage::fillPictureFrame() {
     // The rectangle from (0, 0) to the control's size, right and bottom edges exclusive.
     const QSize visible = I_Scan ? I_Scan->size() : m_picture.size();
     qal::fillPictureFrame(pictureView(m_picture), PictureSize{visible.width(), visible.height()}, CD_Rahmen.rgb());
     if (I_Scan) I_Scan->update();
 }
 
-void TFMain::S_RahmenMouseUp() {
+void DisplayPage::S_RahmenMouseUp() {
     const auto colour = m_dialogs.chooseColour(CD_Rahmen);
     if (!colour) return;
     CD_Rahmen = *colour;
     setFrameShapeColour(CD_Rahmen);
     fillPictureFrame();
-    rememberFrameColour();
+    QSettings().setValue(QStringLiteral("display/frameColour"), CD_Rahmen.name());
 }
 
-void TFMain::setFrameShapeColour(const QColor& colour) { static_cast<FrameShape*>(S_Rahmen)->setFill(colour); }
+void DisplayPage::setFrameShapeColour(const QColor& colour) { static_cast<FrameShape*>(S_Rahmen)->setFill(colour); }
 
-void TFMain::B_ClipClick() {
+void DisplayPage::B_ClipClick() {
     // While Live runs the picture is half drawn: the last complete frame goes instead.
     QGuiApplication::clipboard()->setImage(m_liveRunning ? m_lastFrame : m_picture);
 }
 
-void TFMain::saveBitmapFile() {
+void DisplayPage::saveBitmapFile() {
     // The frame as it is now: Live may draw on while the dialog is open.
     const QImage frame = m_liveRunning ? m_lastFrame : m_picture;
-    SD_Datei = {QStringLiteral("*.BMP"), QStringLiteral("Bilddatei *.BMP|*.BMP")};
-    const auto chosen = chooseFile(FileUse::Bitmap, SD_Datei, true);
+    m_host.SD_Datei = {QStringLiteral("*.BMP"), QStringLiteral("Bilddatei *.BMP|*.BMP")};
+    const auto chosen = m_host.chooseFile(FileUse::Bitmap, m_host.SD_Datei, true);
     if (!chosen) return;
     QString path = *chosen;
     // A name typed without an extension gets the default one.
@@ -485,31 +536,23 @@ void DisplayScanState::cancelRunning(DeviceLink& link) {
     cancelScan(link);
 }
 
-namespace {
-
-DisplayScanState& scanState(const QObject& window) {
-    return *window.findChild<DisplayScanState*>(QString(), Qt::FindDirectChildrenOnly);
-}
-
-}  // namespace
-
 // ---- the scan -----------------------------------------------------------------------------
 
-void TFMain::B_DispcpyClick() {
+void DisplayPage::B_DispcpyClick() {
     // The scan runs on the event loop; the click returns at once.
-    [](TFMain& w) -> QCoro::Task<> {
-        const JobScope job(w);
+    [](DisplayPage& w) -> QCoro::Task<> {
+        const JobScope job(w.m_host);
         if (!job) co_return;
-        DisplayScanState& state = scanState(w);
+        DisplayScanState& state = *w.m_scan;
         // The whole bitmap, not only the shown part, gets the frame colour: the clipboard and
         // the bitmap file carry nothing of an earlier, larger scan.
         w.m_picture.fill(w.CD_Rahmen);
         w.I_Scan->update();
         ScanOperation scan(
             w.m_link, [&w] { return currentArea(w); }, [&w] { return pictureView(w.m_picture); });
-        w.bindJob(scan, [] { return QStringLiteral("display scan"); });
+        w.m_host.bindJob(scan, [] { return QStringLiteral("display scan"); });
         // The status bar shows the column at the screen's pace, with the label.
-        QObject::disconnect(&scan, &Operation::captionChanged, &w, nullptr);
+        QObject::disconnect(&scan, &Operation::captionChanged, &w.m_host, nullptr);
         QObject::connect(&scan, &Operation::busyChanged, &w, [&w](bool busy) {
             // The buttons switch for the scan and back before the result is shown; the picture
             // stays in sight and fills column by column.
@@ -518,32 +561,32 @@ void TFMain::B_DispcpyClick() {
         });
         const int columns = w.SE_B->value();
         state.view.follow(scan, [&w, columns](const QString& column) {
-            if (w.m_runningJob.isEmpty()) return;  // the job has ended: the slot is cleared
-            w.setJobText(QStringLiteral("Display scan: column %1 of %2").arg(column).arg(columns));
+            if (w.m_host.runningJob().isEmpty()) return;  // the job has ended: the slot is cleared
+            w.m_host.setJobText(QStringLiteral("Display scan: column %1 of %2").arg(column).arg(columns));
         });
         state.running = &scan;
         const OperationOutcome result = co_await scan.run();
         state.running = nullptr;
         // A connection that went away has had its message from the link.
-        if (!connectionGone(result.kind)) w.showJobResult(result.text);
+        if (!connectionGone(result.kind)) w.m_host.showJobResult(result.text);
     }(*this);
 }
 
-void TFMain::B_AbortClick() {
+void DisplayPage::B_AbortClick() {
     if (m_liveRunning) {
         B_Live->setChecked(false);  // ends Live, cancelling the scan under way
         return;
     }
-    scanState(*this).cancelRunning(m_link);
+    (*m_scan).cancelRunning(m_link);
 }
 
 // ---- Live ---------------------------------------------------------------------------------
 
-void TFMain::B_LiveToggled(bool on) {
+void DisplayPage::B_LiveToggled(bool on) {
     if (!on) {
         if (!m_liveRunning) return;
         m_liveStop = true;
-        scanState(*this).cancelRunning(m_link);
+        (*m_scan).cancelRunning(m_link);
         return;
     }
     if (!m_liveRunning) runLive();
@@ -578,10 +621,10 @@ private:
 
 }  // namespace
 
-void TFMain::runLive() {
+void DisplayPage::runLive() {
     // Live runs on the event loop; the toggle returns at once.
-    [](TFMain& w) -> QCoro::Task<> {
-        const JobScope job(w);
+    [](DisplayPage& w) -> QCoro::Task<> {
+        const JobScope job(w.m_host);
         auto release = [&w] {
             const QSignalBlocker quiet(w.B_Live);
             w.B_Live->setChecked(false);
@@ -592,15 +635,15 @@ void TFMain::runLive() {
         }
         if (!w.m_link.CB_WLAN()) {
             release();
-            w.showJobResult(QStringLiteral("No connection available!"));
+            w.m_host.showJobResult(QStringLiteral("No connection available!"));
             co_return;
         }
-        DisplayScanState& state = scanState(w);
+        DisplayScanState& state = *w.m_scan;
         w.m_liveRunning = true;
         w.m_liveStop = false;
         w.m_liveFrames = 0;
         w.m_lastFrame = w.m_picture.copy();
-        w.m_runningJob = QStringLiteral("live display scan");
+        w.m_host.setRunningJob(QStringLiteral("live display scan"));
         w.B_Dispcpy->setEnabled(false);
         w.B_Abort->setEnabled(true);
         // The whole bitmap once in the frame colour; then each frame draws over the one before,
@@ -611,14 +654,14 @@ void TFMain::runLive() {
         FrameClock clock;
         QTimer status;
         status.setInterval(250);
-        QObject::connect(&status, &QTimer::timeout, &w, [&w, &clock] { w.setJobText(clock.text()); });
+        QObject::connect(&status, &QTimer::timeout, &w, [&w, &clock] { w.m_host.setJobText(clock.text()); });
         status.start();
-        w.setJobText(clock.text());
+        w.m_host.setJobText(clock.text());
 
         OperationOutcome failure;
         failure.ok = true;
         ScanArea drawn = currentArea(w);
-        while (!w.m_liveStop && !w.m_closing) {
+        while (!w.m_liveStop && !w.m_host.closing()) {
             // A frame keeps the area it started with; a changed area gets a fresh frame around it.
             const ScanArea area = currentArea(w);
             if (area.m_x != drawn.m_x || area.m_y != drawn.m_y || area.m_width != drawn.m_width ||
@@ -633,7 +676,7 @@ void TFMain::runLive() {
             state.running = &scan;
             const OperationOutcome result = co_await scan.run();
             state.running = nullptr;
-            if (w.m_liveStop || w.m_closing) break;
+            if (w.m_liveStop || w.m_host.closing()) break;
             if (!result.ok) {
                 failure = result;
                 break;
@@ -641,12 +684,12 @@ void TFMain::runLive() {
             w.m_lastFrame = w.m_picture.copy();
             ++w.m_liveFrames;
             clock.frameDone();
-            w.setJobText(clock.text());
+            w.m_host.setJobText(clock.text());
         }
         status.stop();
 
         w.m_liveRunning = false;
-        w.m_runningJob.clear();
+        w.m_host.setRunningJob(QString());
         // The picture shows the last complete frame again, as the clipboard and Save take it.
         w.m_picture = w.m_lastFrame;
         w.I_Scan->update();
@@ -655,11 +698,11 @@ void TFMain::runLive() {
         release();
         // Said on the Display Copy page only: Live that ended because another page was chosen
         // leaves nothing in that page's status bar.
-        const bool here = w.PC_main->currentWidget() == w.TS_Dispcpy;
-        w.setJobText(here && w.m_liveFrames > 0 ? QStringLiteral("Live ended after %1 frames").arg(w.m_liveFrames)
-                                                : QString());
+        const bool here = w.m_host.isShown(&w);
+        w.m_host.setJobText(
+            here && w.m_liveFrames > 0 ? QStringLiteral("Live ended after %1 frames").arg(w.m_liveFrames) : QString());
         // A connection that went away has had its message from the link.
-        if (!failure.ok && !connectionGone(failure.kind)) w.showJobResult(failure.text);
+        if (!failure.ok && !connectionGone(failure.kind)) w.m_host.showJobResult(failure.text);
     }(*this);
 }
 

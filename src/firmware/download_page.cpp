@@ -2,7 +2,10 @@
 // The Update Pocket page of the main window: its controls, the mode synchronisation, the
 // firmware file choice and Start (the checks, then the transfer).
 
-#include "app/main_window.h"
+#include "firmware/download_page.h"
+
+#include "app/dialogs.h"
+#include "app/page_host.h"
 #include "link/text_view.h"
 #include "app/widget_place.h"
 #include "firmware/firmware_transfer.h"
@@ -20,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -35,8 +39,9 @@ const QColor kGroupBlack(0, 0, 0);
 const QColor kGroupGreyDrawn(0x5c, 0x66, 0x70);
 }  // namespace
 
-void TFMain::buildDownloadPage() {
-    QWidget* page = TS_Download;
+DownloadPage::DownloadPage(PageHost& host, QWidget* parent)
+    : QWidget(parent), m_host(host), m_link(host.link()), m_dialogs(host.dialogs()) {
+    QWidget* page = this;
     Label2 = named<QLabel>(page, "Label2", QStringLiteral("File"));
     LB_Applikation = named<QListWidget>(page, "LB_Applikation");
     LB_Applikation->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -48,7 +53,7 @@ void TFMain::buildDownloadPage() {
     Label2->setBuddy(LB_Applikation);
     B_Sync = named<QPushButton>(page, "B_Sync", QStringLiteral("S&ynchronize"));
     B_Sync->setToolTip(QStringLiteral("Asks the device which firmware image it runs"));
-    connect(B_Sync, &QPushButton::clicked, this, &TFMain::B_SyncClick);
+    connect(B_Sync, &QPushButton::clicked, this, &DownloadPage::B_SyncClick);
 
     GB_Download = named<QGroupBox>(page, "GB_Download", QStringLiteral("Update Firmware"));
     L_Send = named<QLabel>(GB_Download, "L_Send", QStringLiteral("Bytes sent:"));
@@ -60,7 +65,7 @@ void TFMain::buildDownloadPage() {
     L_Bytes->setAccessibleName(QStringLiteral("Bytes sent"));
     B_Start = named<QPushButton>(GB_Download, "B_Start", QStringLiteral("&Start"));
     B_Start->setToolTip(QStringLiteral("Checks the chosen file against the device's versions and sends it"));
-    connect(B_Start, &QPushButton::clicked, this, &TFMain::B_StartClick);
+    connect(B_Start, &QPushButton::clicked, this, &DownloadPage::B_StartClick);
     RB_Pocket = named<QRadioButton>(GB_Download, "RB_Pocket", QStringLiteral("Pocket Software"));
     RB_LAN = named<QRadioButton>(GB_Download, "RB_LAN", QStringLiteral("LAN Driver"));
     RB_Pocket->setToolTip(QStringLiteral("Update target: the device's Pocket software (*.QSW)"));
@@ -132,12 +137,45 @@ void TFMain::buildDownloadPage() {
     column->addLayout(row);
     column->addStretch(1);
     tabOrder({LB_Applikation, RB_Pocket, RB_LAN, B_Start, B_Sync});
+    for (QCheckBox* image : {CB_Boot, CB_Konfiguration})
+        connect(image, &QCheckBox::toggled, this, &DownloadPage::imageChanged);
+
+    // The update target chosen last time.
+    const QString target = QSettings().value(QStringLiteral("update/target")).toString();
+    for (QRadioButton* button : {RB_Pocket, RB_LAN}) {
+        if (target == button->objectName()) button->setChecked(true);
+        connect(button, &QRadioButton::toggled, this, [button](bool on) {
+            if (on) QSettings().setValue(QStringLiteral("update/target"), button->objectName());
+        });
+    }
+}
+
+void DownloadPage::openFirmwareFile() {
+    const auto path = m_host.chooseFile(FileUse::Firmware, m_host.OD_App, false);
+    if (!path) return;
+    LB_Applikation->clear();
+    LB_Applikation->addItem(QFileInfo(*path).fileName());
+    FirmwarePath = *path;
+}
+
+bool DownloadPage::imageKnown() const { return CB_Boot->isChecked() || CB_Konfiguration->isChecked(); }
+
+QString DownloadPage::runningImage() const {
+    if (CB_Konfiguration->isChecked()) return CB_Konfiguration->text();
+    if (CB_Boot->isChecked()) return CB_Boot->text();
+    return {};
+}
+
+void DownloadPage::forgetImage() {
+    CB_Boot->setChecked(false);
+    CB_Konfiguration->setChecked(false);
+    setDownloadGroup(false);
 }
 
 // The update group's two looks: disabled in grey, enabled in black. The grey is drawn a
 // shade darker than the font colour it stands for, so its text stays readable (4.5 : 1
 // against the page).
-void TFMain::setDownloadGroup(bool enabled) {
+void DownloadPage::setDownloadGroup(bool enabled) {
     m_downloadColour = enabled ? kGroupBlack : kGroupGrey;
     GB_Download->setEnabled(enabled);
     const QColor drawn = enabled ? kGroupBlack : kGroupGreyDrawn;
@@ -146,22 +184,22 @@ void TFMain::setDownloadGroup(bool enabled) {
                                    .arg(drawn.name()));
 }
 
-void TFMain::B_SyncClick() { syncJob(); }
+void DownloadPage::B_SyncClick() { syncJob(); }
 
-QCoro::Task<> TFMain::syncJob() {
-    const JobScope job(*this);
+QCoro::Task<> DownloadPage::syncJob() {
+    const JobScope job(m_host);
     if (!job) co_return;
     co_await syncMode();
 }
 
-QCoro::Task<> TFMain::syncMode() {
+QCoro::Task<> DownloadPage::syncMode() {
     CB_Boot->setChecked(false);
     CB_Konfiguration->setChecked(false);
     setDownloadGroup(false);
     if (!m_link.CB_WLAN()) co_return;
     B_Sync->setEnabled(false);
     ModeSyncOperation sync(m_link);
-    bindJob(sync, [] { return QStringLiteral("mode check"); });
+    m_host.bindJob(sync, [] { return QStringLiteral("mode check"); });
     co_await sync.run();
     const DeviceMode mode = sync.mode();
     if (mode == DeviceMode::FactoryImage) CB_Boot->setChecked(true);
@@ -170,14 +208,18 @@ QCoro::Task<> TFMain::syncMode() {
     B_Sync->setEnabled(true);
 }
 
-void TFMain::RB_PocketClick() { OD_App = {QStringLiteral("*.Qsw"), QStringLiteral("Pocket Software *.Qsw|*.Qsw")}; }
+void DownloadPage::RB_PocketClick() {
+    m_host.OD_App = {QStringLiteral("*.Qsw"), QStringLiteral("Pocket Software *.Qsw|*.Qsw")};
+}
 
-void TFMain::RB_LANClick() { OD_App = {QStringLiteral("*.Bin"), QStringLiteral("LAN Driver *.Bin|*.Bin")}; }
+void DownloadPage::RB_LANClick() {
+    m_host.OD_App = {QStringLiteral("*.Bin"), QStringLiteral("LAN Driver *.Bin|*.Bin")};
+}
 
-void TFMain::B_StartClick() { firmwareJob(); }
+void DownloadPage::B_StartClick() { firmwareJob(); }
 
-QCoro::Task<> TFMain::firmwareJob() {
-    const JobScope job(*this);
+QCoro::Task<> DownloadPage::firmwareJob() {
+    const JobScope job(m_host);
     if (!job) co_return;
     const bool fileChosen = LB_Applikation->count() > 0 && QFileInfo(FirmwarePath).isFile();
     if (!fileChosen || !m_link.CB_WLAN()) {
@@ -218,7 +260,7 @@ QCoro::Task<> TFMain::firmwareJob() {
     auto enableControls = [this](bool enabled) {
         B_Start->setEnabled(enabled);
         B_Sync->setEnabled(enabled);
-        PC_main->setEnabled(enabled);
+        m_host.lockPages(!enabled);
     };
     struct EnableAtEnd {
         std::function<void(bool)> enable;
@@ -261,10 +303,10 @@ QCoro::Task<> TFMain::firmwareJob() {
             if (L_Bytes->text() != bytes) L_Bytes->setText(bytes);
             const QString caption = L_Send->text().trimmed();
             // While the device clears its memory the count is its ticks, not bytes of the file.
-            if (!m_runningJob.isEmpty())
-                setJobText(shown->clearing
-                               ? QStringLiteral("Firmware update: the device clears its memory…")
-                               : QStringLiteral("Firmware update: %1 %2 of %3").arg(caption, bytes).arg(fileSize));
+            if (!m_host.runningJob().isEmpty())
+                m_host.setJobText(
+                    shown->clearing ? QStringLiteral("Firmware update: the device clears its memory…")
+                                    : QStringLiteral("Firmware update: %1 %2 of %3").arg(caption, bytes).arg(fileSize));
         }
         // The bar is busy while the device clears its memory, then counts the blocks.
         const int maximum = shown->clearing ? 0 : kProgressMaximum;
@@ -273,11 +315,11 @@ QCoro::Task<> TFMain::firmwareJob() {
             PB_Sent->setValue(shown->progress);
     };
     QTimer screenPace;
-    screenPace.setInterval(kScreenPace_ms);
+    screenPace.setInterval(PageHost::kScreenPace_ms);
     connect(&screenPace, &QTimer::timeout, this, show);
     auto changed = [shown, show] {
         shown->changed = true;
-        if (!shown->since.isValid() || shown->since.elapsed() >= kScreenPace_ms) show();
+        if (!shown->since.isValid() || shown->since.elapsed() >= PageHost::kScreenPace_ms) show();
     };
     connect(&transfer, &Operation::captionChanged, this, [shown, changed](const QString& caption) {
         shown->caption = caption;
@@ -297,7 +339,7 @@ QCoro::Task<> TFMain::firmwareJob() {
     connect(&transfer, &Operation::busyChanged, this, [show](bool busy) {
         if (!busy) show();
     });
-    bindJob(
+    m_host.bindJob(
         transfer, [] { return QStringLiteral("firmware update"); }, false);
     screenPace.start();
     const OperationOutcome result = co_await transfer.run(outcome.m_target, file->contents, file->bareName);
@@ -311,7 +353,7 @@ QCoro::Task<> TFMain::firmwareJob() {
         PB_Sent->setToolTip(result.text);
     }
     file.reset();  // the file's contents are released before the result is shown
-    showJobResult(result);
+    m_host.showJobResult(result);
 }
 
 }  // namespace qal

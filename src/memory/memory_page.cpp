@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The hidden memory slot page "Speicherplätze" of the main window, and the memory files.
 //
-// The memory image lives in the window's `WorkStream`: 63 records of 256 bytes, slot n at
+// The memory image lives in the work stream: 63 records of 256 bytes, slot n at
 // (n - 1) x 256. The grid shows one slot per row; the name (column 1) and the digit
 // (column 11) can be edited, and an edit goes straight into the image. The slot jobs move
 // the image to and from the device; File > Open and File > Save (on the third visible
@@ -9,13 +9,16 @@
 
 #include "memory/memory_page.h"
 
-#include "app/main_window.h"
+#include "app/dialogs.h"
+#include "app/page_host.h"
 #include "app/widget_place.h"
 #include "link/device_link.h"
 #include "link/text_view.h"
 #include "memory/memory_diff.h"
 #include "memory/slot_grid.h"
 #include "memory/slot_operations.h"
+#include "memory/slot_transfer.h"
+#include "memory/work_stream.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,9 +148,9 @@ MemoryPageView* memoryPageView(const QWidget* page) {
 
 // ---- the page -----------------------------------------------------------------------------------
 
-void TFMain::buildMemoryPage() {
-    QWidget* page = TS_Speicher;
-    TS_Speicher->setToolTip(QString());
+MemoryPage::MemoryPage(PageHost& host, WorkStore& work, QWidget* parent)
+    : QWidget(parent), m_host(host), m_link(host.link()), m_dialogs(host.dialogs()), m_work(work) {
+    QWidget* page = this;
 
     SG_SpeicherCells = new SlotGridModel(this);
     SG_SpeicherCells->setObjectName(QStringLiteral("SG_SpeicherCells"));
@@ -191,7 +194,7 @@ void TFMain::buildMemoryPage() {
             [this](const QModelIndex& current, const QModelIndex&) {
                 if (current.isValid()) SG_SpeicherSelectCell(current.column(), current.row());
             });
-    connect(SG_Speicher, &SlotGrid::exited, this, &TFMain::SG_SpeicherExit);
+    connect(SG_Speicher, &SlotGrid::exited, this, &MemoryPage::SG_SpeicherExit);
 
     Label11 = named<QLabel>(page, "Label11", QStringLiteral("Datei:"));
     LB_Speicher = named<QListWidget>(page, "LB_Speicher");
@@ -217,14 +220,14 @@ void TFMain::buildMemoryPage() {
     B_Speichern->setEnabled(false);
     B_Loeschen = named<QPushButton>(page, "B_Loeschen", QStringLiteral("&Alles Löschen"));
     B_Loeschen->setToolTip(QStringLiteral("Clears all memory slots of the device (asks first)"));
-    connect(B_Laden, &QPushButton::clicked, this, &TFMain::B_LadenClick);
-    connect(B_Speichern, &QPushButton::clicked, this, &TFMain::B_SpeichernClick);
-    connect(B_Loeschen, &QPushButton::clicked, this, &TFMain::B_LoeschenClick);
+    connect(B_Laden, &QPushButton::clicked, this, &MemoryPage::B_LadenClick);
+    connect(B_Speichern, &QPushButton::clicked, this, &MemoryPage::B_SpeichernClick);
+    connect(B_Loeschen, &QPushButton::clicked, this, &MemoryPage::B_LoeschenClick);
     B_Compare = named<QPushButton>(page, "B_Compare", QStringLiteral("&Compare with file…"));
     B_Compare->setToolTip(
         QStringLiteral("Marks the cells that differ from a memory file; the next read or open clears "
                        "the marks"));
-    connect(B_Compare, &QPushButton::clicked, this, &TFMain::B_CompareClick);
+    connect(B_Compare, &QPushButton::clicked, this, &MemoryPage::B_CompareClick);
     L_Compare = named<QLabel>(page, "L_Compare");
     L_Compare->setWordWrap(true);
     L_Compare->setTextFormat(Qt::RichText);  // the summary and the marks' legend
@@ -263,31 +266,31 @@ void TFMain::buildMemoryPage() {
     // The job's byte count and messages go through the page's view (memory/memory_page.h);
     // each record read goes into its row as it comes (every row changes once per read).
     auto* view = new MemoryPageView(
-        L_SBytes, [this](const QString& text) { showJobResult(text); }, page);
-    m_slotTransfer = std::make_shared<SlotTransfer>(m_link, WorkStream);
+        L_SBytes, [this](const QString& text) { m_host.showJobResult(text); }, page);
+    m_slotTransfer = std::make_shared<SlotTransfer>(m_link, m_work.WorkStream);
     connect(m_slotTransfer.get(), &SlotTransfer::slotStored, this,
             [this](int slot, const QByteArray& record) { ShowMemorySlot(record, slot); });
     connect(m_slotTransfer.get(), &Operation::captionChanged, view, &MemoryPageView::postBytes);
     connect(m_slotTransfer.get(), &Operation::notice, view, &MemoryPageView::postNotice);
-    bindJob(*m_slotTransfer, [] { return QStringLiteral("slot transfer"); });
+    m_host.bindJob(*m_slotTransfer, [] { return QStringLiteral("slot transfer"); });
 }
 
 // ---- grid -----------------------------------------------------------------------------------
 
-void TFMain::ShowMemorySlot(const QByteArray& record, int n) {
+void MemoryPage::ShowMemorySlot(const QByteArray& record, int n) {
     SG_SpeicherCells->showRow(n, qal::ShowMemorySlot(imageBytes(record), numberSeparators(QLocale())));
 }
 
-void TFMain::SG_SpeicherSelectCell(int column, int row) {
+void MemoryPage::SG_SpeicherSelectCell(int column, int row) {
     CommitSlotEdit();  // the cell selected before
     SG_Speicher->setEditingAllowed(isSlotColumnEditable(column));
     LastSelectedColumn = column;
     LastSelectedRow = row;
 }
 
-void TFMain::SG_SpeicherExit() { CommitSlotEdit(); }
+void MemoryPage::SG_SpeicherExit() { CommitSlotEdit(); }
 
-void TFMain::CommitSlotEdit() {
+void MemoryPage::CommitSlotEdit() {
     const int column = LastSelectedColumn;
     const int row = LastSelectedRow;
     if (!isSlotColumnEditable(column) || row < 1 || row > int(kSlotCount)) return;
@@ -297,7 +300,7 @@ void TFMain::CommitSlotEdit() {
     const SlotEdit edit = qal::CommitSlotEdit(row, column, text.toStdString());
     if (edit.m_outcome == SlotEditOutcome::NotConvertible) {
         // The record keeps its name; the cell shows it again instead of a text it does not hold.
-        const auto record = memoryFileRecord(imageBytes(WorkStream), row);
+        const auto record = memoryFileRecord(imageBytes(m_work.WorkStream), row);
         const auto texts = record ? qal::ShowMemorySlot(*record, numberSeparators(QLocale())) : SlotRowTexts{};
         const auto& name = texts[slotCellIndex(SlotColumn::Name)];
         SG_SpeicherCells->setCell(column, row, name ? QString::fromStdString(*name) : QString());
@@ -307,8 +310,8 @@ void TFMain::CommitSlotEdit() {
     }
     if (edit.m_outcome != SlotEditOutcome::Written) return;
     const qsizetype end = qsizetype(edit.m_offset + edit.m_bytes.size());
-    if (WorkStream.size() < end) WorkStream.resize(end, '\0');
-    std::memcpy(WorkStream.data() + edit.m_offset, edit.m_bytes.data(), edit.m_bytes.size());
+    if (m_work.WorkStream.size() < end) m_work.WorkStream.resize(end, '\0');
+    std::memcpy(m_work.WorkStream.data() + edit.m_offset, edit.m_bytes.data(), edit.m_bytes.size());
     SG_SpeicherCells->setCell(column, row, QString::fromStdString(edit.m_cellText));
 }
 
@@ -319,12 +322,14 @@ void TFMain::CommitSlotEdit() {
 // the window's one-job scope until the job ends; the job object is the window's own, so a
 // window closed meanwhile drops the exchange that waits and the coroutine is not resumed.
 
-void TFMain::B_LadenClick() {
-    [](TFMain& w) -> QCoro::Task<> {
-        const JobScope job(w);
+MemoryPage::~MemoryPage() = default;
+
+void MemoryPage::B_LadenClick() {
+    [](MemoryPage& w) -> QCoro::Task<> {
+        const JobScope job(w.m_host);
         if (!job) co_return;
         if (!w.m_link.CB_WLAN()) co_return;
-        MemoryPageView& view = *memoryPageView(w.TS_Speicher);
+        MemoryPageView& view = *memoryPageView(&w);
         w.B_Laden->setEnabled(false);
         w.B_Speichern->setEnabled(false);
         w.clearComparison();
@@ -355,22 +360,22 @@ void TFMain::B_LadenClick() {
     }(*this);
 }
 
-void TFMain::B_SpeichernClick() { sendSlots(false); }
+void MemoryPage::B_SpeichernClick() { sendSlots(false); }
 
-void TFMain::B_LoeschenClick() { sendSlots(true); }
+void MemoryPage::B_LoeschenClick() { sendSlots(true); }
 
-QCoro::Task<> TFMain::sendSlots(bool clear) {
-    const JobScope job(*this);
+QCoro::Task<> MemoryPage::sendSlots(bool clear) {
+    const JobScope job(m_host);
     if (!job) co_return;
     if (clear && !m_dialogs.askYesNo(toQString(kSlotClearQuestion))) co_return;
     if (!m_link.CB_WLAN()) co_return;
     // A memory image that does not reach every slot would clear the slots it does not reach:
     // nothing of it is sent.
-    if (!clear && WorkStream.size() < qsizetype(kMemoryImageSize)) {
-        m_dialogs.information(shortImageText(WorkStream.size()));
+    if (!clear && m_work.WorkStream.size() < qsizetype(kMemoryImageSize)) {
+        m_dialogs.information(shortImageText(m_work.WorkStream.size()));
         co_return;
     }
-    MemoryPageView& view = *memoryPageView(TS_Speicher);
+    MemoryPageView& view = *memoryPageView(this);
     B_Laden->setEnabled(false);
     B_Speichern->setEnabled(false);
     view.showBytes(QStringLiteral("0"));
@@ -389,9 +394,9 @@ QCoro::Task<> TFMain::sendSlots(bool clear) {
 
 // ---- memory files ---------------------------------------------------------------------------
 
-void TFMain::openMemoryFile() {
-    OD_App = {QStringLiteral("*.Mem"), QStringLiteral("Memory file *.Mem|*.Mem")};
-    const auto path = chooseFile(FileUse::MemoryOpen, OD_App, false);
+void MemoryPage::openMemoryFile() {
+    m_host.OD_App = {QStringLiteral("*.Mem"), QStringLiteral("Memory file *.Mem|*.Mem")};
+    const auto path = m_host.chooseFile(FileUse::MemoryOpen, m_host.OD_App, false);
     if (!path) return;
 
     // The image and the grid change only once the whole file is in memory.
@@ -405,24 +410,24 @@ void TFMain::openMemoryFile() {
     }
     showSource(LB_Speicher, QFileInfo(*path).fileName());
     clearComparison();
-    WorkStream = content;
-    WorkRecording.reset();
-    const auto rows = memoryFileRows(imageBytes(WorkStream), numberSeparators(QLocale()));
+    m_work.WorkStream = content;
+    m_work.WorkRecording.reset();
+    const auto rows = memoryFileRows(imageBytes(m_work.WorkStream), numberSeparators(QLocale()));
     for (std::size_t n = 1; n <= kSlotCount; ++n) SG_SpeicherCells->showRow(int(n), rows[n - 1]);
     B_Speichern->setEnabled(true);
 }
 
 // ---- comparison -----------------------------------------------------------------------------
 
-void TFMain::clearComparison() {
+void MemoryPage::clearComparison() {
     SG_SpeicherCells->clearMarks();
     L_Compare->clear();
     L_Compare->setToolTip(QString());
 }
 
-void TFMain::B_CompareClick() {
-    OD_App = {QStringLiteral("*.Mem"), QStringLiteral("Memory file *.Mem|*.Mem")};
-    const auto path = chooseFile(FileUse::MemoryOpen, OD_App, false);
+void MemoryPage::B_CompareClick() {
+    m_host.OD_App = {QStringLiteral("*.Mem"), QStringLiteral("Memory file *.Mem|*.Mem")};
+    const auto path = m_host.chooseFile(FileUse::MemoryOpen, m_host.OD_App, false);
     if (!path) return;
     QFile file(*path);
     QByteArray other;
@@ -434,7 +439,8 @@ void TFMain::B_CompareClick() {
     }
     clearComparison();
     const QString name = QFileInfo(*path).fileName();
-    const auto differences = diffMemoryImages(imageBytes(WorkStream), imageBytes(other), numberSeparators(QLocale()));
+    const auto differences =
+        diffMemoryImages(imageBytes(m_work.WorkStream), imageBytes(other), numberSeparators(QLocale()));
     std::set<int> differing;
     for (const SlotFieldDifference& d : differences) {
         differing.insert(d.m_slot);
@@ -465,27 +471,27 @@ void TFMain::B_CompareClick() {
                                                         QColor::fromRgb(SlotGridModel::kMarkText).name());
     L_Compare->setText(summary.toHtmlEscaped() + legend);
     L_Compare->setToolTip(summary);
-    setJobText(summary);
+    m_host.setJobText(summary);
 }
 
-void TFMain::saveMemoryFile() {
-    SD_Datei = {QStringLiteral("*.Mem"), QStringLiteral("Speicherplatz-Datei *.Mem|*.Mem")};
-    const auto path = chooseFile(FileUse::MemorySave, SD_Datei, true);
+void MemoryPage::saveMemoryFile() {
+    m_host.SD_Datei = {QStringLiteral("*.Mem"), QStringLiteral("Speicherplatz-Datei *.Mem|*.Mem")};
+    const auto path = m_host.chooseFile(FileUse::MemorySave, m_host.SD_Datei, true);
     if (!path) return;
 
     // Written next to the file and renamed over it: a failed save leaves the old file as it was.
     QSaveFile file(*path);
     bool saved = file.open(QIODevice::WriteOnly);
-    if (WorkStream.isEmpty() && WorkRecording) {
+    if (m_work.WorkStream.isEmpty() && m_work.WorkRecording) {
         // The recording a copy left in the stream, from its temporary file a piece at a time.
-        QFile recording(WorkRecording->fileName());
+        QFile recording(m_work.WorkRecording->fileName());
         saved = saved && recording.open(QIODevice::ReadOnly);
         while (saved && !recording.atEnd()) {
             const QByteArray piece = recording.read(qint64{1} << 20);
             saved = !piece.isEmpty() && file.write(piece) == piece.size();
         }
     } else {
-        saved = saved && file.write(WorkStream) == WorkStream.size();
+        saved = saved && file.write(m_work.WorkStream) == m_work.WorkStream.size();
     }
     saved = saved && file.commit();
     if (!saved) {

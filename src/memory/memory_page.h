@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// What the memory slot page shows of a running slot job (memory/memory_page.cpp builds the
-// page and runs the jobs).
+// The hidden memory slot page "Speicherplätze": the grid of the 63 slots, read from the
+// device, written to it and cleared; memory files opened, saved and compared. The memory
+// image is the window's work stream (memory/work_stream.h), lent to the page.
 //
+// What the page shows of a running slot job (`MemoryPageView`):
 // A slot job reports its byte count for every slot and, when a slot goes wrong, a message.
 // The page shows them at the wire's pace, not at the job's: the byte count (`L_SBytes`)
 // changes at most about 30 times a second and only when its text changed, and a message box
@@ -15,16 +17,28 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
-class QWidget;
+class QListWidget;
+class QPushButton;
 
 namespace qal {
 
+class DeviceLink;
+class Dialogs;
 class Operation;
+class PageHost;
+class SlotGrid;
+class SlotGridModel;
+class SlotTransfer;
+struct WorkStore;
 
 class MemoryPageView final : public QObject {
     Q_OBJECT
@@ -70,5 +84,55 @@ private:
 
 // The view of the memory slot page `page` (`TS_Speicher`); null before the page is built.
 MemoryPageView* memoryPageView(const QWidget* page);
+
+class MemoryPage final : public QWidget {
+    Q_OBJECT
+public:
+    MemoryPage(PageHost& host, WorkStore& work, QWidget* parent = nullptr);
+    ~MemoryPage() override;
+
+    SlotGrid* SG_Speicher = nullptr;
+    SlotGridModel* SG_SpeicherCells = nullptr;
+    QLabel* Label11 = nullptr;
+    QListWidget* LB_Speicher = nullptr;
+    QLabel* Label10 = nullptr;
+    QPushButton* B_Laden = nullptr;
+    QLabel* Label12 = nullptr;
+    QLabel* L_SBytes = nullptr;
+    QPushButton* B_Speichern = nullptr;
+    QPushButton* B_Loeschen = nullptr;
+    qint32 LastSelectedColumn = 0;
+    qint32 LastSelectedRow = 0;
+    void B_LadenClick();
+    void B_SpeichernClick();
+    void B_LoeschenClick();
+    void SG_SpeicherSelectCell(int column, int row);
+    void SG_SpeicherExit();
+    void CommitSlotEdit();
+    // Renders a 256-byte record into row `n` (1..63) of the grid.
+    void ShowMemorySlot(const QByteArray& record, int n);
+    // "Compare with file…": marks the cells whose fields differ from a chosen memory file
+    // ("N slots differ" beside the buttons); the next read or open clears the marks.
+    QPushButton* B_Compare = nullptr;
+    QLabel* L_Compare = nullptr;
+    void B_CompareClick();
+    void clearComparison();
+
+    // File > Open and File > Save of memory files (on this page and on the Recorder page).
+    void openMemoryFile();
+    void saveMemoryFile();
+    // The slot jobs (read, write, clear) with what they brought.
+    SlotTransfer& slotTransfer() const { return *m_slotTransfer; }
+
+private:
+    // The write (Speichern) or clear (Alles Löschen, after its question).
+    QCoro::Task<> sendSlots(bool clear);
+
+    PageHost& m_host;
+    DeviceLink& m_link;
+    Dialogs& m_dialogs;
+    WorkStore& m_work;
+    std::shared_ptr<SlotTransfer> m_slotTransfer;  // read, write, clear; the slot reply hook
+};
 
 }  // namespace qal

@@ -3,9 +3,11 @@
 // step buttons, a scroll bar, the PC's audio output devices, and a grip shape that the
 // device's code-2 replies move while the Recorder page is shown.
 
-#include "app/main_window.h"
-#include "app/widget_place.h"
 #include "receiver/receiver_page.h"
+
+#include "app/dialogs.h"
+#include "app/page_host.h"
+#include "app/widget_place.h"
 
 #include "link/byte_order.h"
 #include "link/device_link.h"
@@ -45,8 +47,8 @@ QStringList platformAudioOutputs() {
 
 }  // namespace
 
-void TFMain::buildReceiverPage() {
-    QWidget* page = TS_QAL71;
+ReceiverPage::ReceiverPage(PageHost& host, QWidget* parent) : QWidget(parent), m_dialogs(host.dialogs()) {
+    QWidget* page = this;
     I_Display = named<QLabel>(page, "I_Display");
     I_Display->setScaledContents(true);
     I_Display->setMinimumSize(200, 120);
@@ -72,13 +74,13 @@ void TFMain::buildReceiverPage() {
     E_Ebene->setFixedWidth(std::max(25, sampleWidth(E_Ebene, QStringLiteral("16"), 14)));
     E_Ebene->setAlignment(Qt::AlignCenter);
     E_Ebene->setAccessibleName(QStringLiteral("Level"));
-    connect(E_Ebene, &QLineEdit::textChanged, this, &TFMain::E_EbeneChange);
+    connect(E_Ebene, &QLineEdit::textChanged, this, &ReceiverPage::E_EbeneChange);
     B_Minus = named<QPushButton>(page, "B_Minus", QStringLiteral("-"));
     B_Minus->setAccessibleName(QStringLiteral("Level down"));
-    connect(B_Minus, &QPushButton::clicked, this, &TFMain::B_MinusClick);
+    connect(B_Minus, &QPushButton::clicked, this, &ReceiverPage::B_MinusClick);
     B_PLus = named<QPushButton>(page, "B_PLus", QStringLiteral("+"));
     B_PLus->setAccessibleName(QStringLiteral("Level up"));
-    connect(B_PLus, &QPushButton::clicked, this, &TFMain::B_PLusClick);
+    connect(B_PLus, &QPushButton::clicked, this, &ReceiverPage::B_PLusClick);
     for (QPushButton* step : {B_Minus, B_PLus}) step->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     B_Capture = named<QPushButton>(page, "B_Capture", QStringLiteral("&Capture"));
     B_End = named<QPushButton>(page, "B_End", QStringLiteral("&Ende"));
@@ -89,12 +91,12 @@ void TFMain::buildReceiverPage() {
     SB_Display->setSingleStep(10);
     SB_Display->setPageStep(100);
     SB_Display->setAccessibleName(QStringLiteral("Display position"));
-    connect(SB_Display, &QScrollBar::valueChanged, this, &TFMain::SB_DisplayChange);
+    connect(SB_Display, &QScrollBar::valueChanged, this, &ReceiverPage::SB_DisplayChange);
 
     CB_Mess = named<QCheckBox>(page, "CB_Mess", QStringLiteral("Spektrum mit Messgenauigkeit"));
     B_Audio = named<QPushButton>(page, "B_Audio", QStringLiteral("&Audio"));
     B_Audio->setToolTip(QStringLiteral("Lists the PC's audio output devices"));
-    connect(B_Audio, &QPushButton::clicked, this, &TFMain::B_AudioClick);
+    connect(B_Audio, &QPushButton::clicked, this, &ReceiverPage::B_AudioClick);
     CB_Audio = named<QComboBox>(page, "CB_Audio");
     CB_Audio->addItem(QStringLiteral("keine Audio-Device"));
     CB_Audio->setCurrentIndex(0);
@@ -151,15 +153,14 @@ void TFMain::buildReceiverPage() {
         S_Grip->move(S_Grip->x() + static_cast<int>(codeWord >> 16), S_Grip->y());
         return Decoded::none();
     };
-    auto* linkState = new ReceiverLinkState(this);  // a child: the decoder goes with the window
-    linkState->gripDecoder = m_link.attach(std::move(decoders));
+    m_gripDecoder = host.link().attach(std::move(decoders));
 }
 
-void TFMain::E_EbeneChange() {
+void ReceiverPage::E_EbeneChange() {
     // The level field's changes need no action.
 }
 
-void TFMain::SB_DisplayChange(int position) { DisplayPosition = position; }
+void ReceiverPage::SB_DisplayChange(int position) { DisplayPosition = position; }
 
 namespace {
 
@@ -176,17 +177,21 @@ std::optional<int> levelOf(const QString& text, Dialogs& dialogs) {
 
 }  // namespace
 
-void TFMain::B_MinusClick() {
+void ReceiverPage::B_MinusClick() {
     if (E_Ebene->text() == QLatin1String("1")) return;
     if (const auto level = levelOf(E_Ebene->text(), m_dialogs)) E_Ebene->setText(QString::number(*level - 1));
 }
 
-void TFMain::B_PLusClick() {
+void ReceiverPage::B_PLusClick() {
     if (E_Ebene->text() == QLatin1String("16")) return;
     if (const auto level = levelOf(E_Ebene->text(), m_dialogs)) E_Ebene->setText(QString::number(*level + 1));
 }
 
-void TFMain::B_AudioClick() {
+QString ReceiverPage::chosenAudioOutput() const {
+    return CB_Audio->currentIndex() > 0 ? CB_Audio->currentText() : QString();
+}
+
+void ReceiverPage::B_AudioClick() {
     CB_Audio->clear();
     CB_Audio->addItem(QStringLiteral("kein Audio-Device"));
     const QStringList names = audioOutputNames ? audioOutputNames() : QStringList();

@@ -4,12 +4,14 @@
 
 #include "recorder/recorder_page.h"
 
-#include "app/main_window.h"
+#include "app/dialogs.h"
+#include "app/page_host.h"
 #include "app/widget_place.h"
 #include "link/device_link.h"
 #include "recorder/recorder_operations.h"
 #include "recorder/recorder_items.h"
 #include "recorder/recording_view.h"
+#include "memory/work_stream.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +27,7 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTableWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -116,11 +119,12 @@ RecorderPageView* recorderPageView(const QWidget* page) {
 
 // ---- the page -----------------------------------------------------------------------------------
 
-void TFMain::buildRecorderPage() {
-    QWidget* page = TS_Recorder;
+RecorderPage::RecorderPage(PageHost& host, WorkStore& work, QWidget* parent)
+    : QWidget(parent), m_host(host), m_link(host.link()), m_dialogs(host.dialogs()), m_work(work) {
+    QWidget* page = this;
     B_List = named<QPushButton>(page, "B_List", QStringLiteral("&Load List"));
     B_List->setToolTip(QStringLiteral("Lists the recordings stored in the device"));
-    connect(B_List, &QPushButton::clicked, this, &TFMain::B_ListClick);
+    connect(B_List, &QPushButton::clicked, this, &RecorderPage::B_ListClick);
 
     SG_Files = named<QTableWidget>(page, "SG_Files");
     SG_Files->setColumnCount(1);
@@ -141,7 +145,7 @@ void TFMain::buildRecorderPage() {
 
     B_Files = named<QPushButton>(page, "B_Files", QStringLiteral("&Copy File"));
     B_Files->setToolTip(QStringLiteral("Copies the chosen recording into the folder on the right"));
-    connect(B_Files, &QPushButton::clicked, this, &TFMain::B_FilesClick);
+    connect(B_Files, &QPushButton::clicked, this, &RecorderPage::B_FilesClick);
     PB_Files = named<QProgressBar>(page, "PB_Files");
     PB_Files->setRange(0, 100);
     PB_Files->setValue(0);
@@ -195,12 +199,9 @@ void TFMain::buildRecorderPage() {
 
     B_OpenRec = named<QPushButton>(page, "B_OpenRec", QStringLiteral("&Open recording…"));
     B_OpenRec->setToolTip(QStringLiteral("Shows a .WAV or .FLAC file or a raw .HEX copy below, to see and play"));
-    connect(B_OpenRec, &QPushButton::clicked, this, &TFMain::B_OpenRecClick);
+    connect(B_OpenRec, &QPushButton::clicked, this, &RecorderPage::B_OpenRecClick);
     RV_Recording = named<RecordingView>(page, "RV_Recording");
-    RV_Recording->audioOutput = [this] {
-        // The receiver page's choice; its first entry stands for no device: the default.
-        return CB_Audio && CB_Audio->currentIndex() > 0 ? CB_Audio->currentText() : QString();
-    };
+    RV_Recording->audioOutput = [this] { return audioOutput ? audioOutput() : QString(); };
     connect(RV_Recording, &RecordingView::problem, this, [this](const QString& text) { m_dialogs.information(text); });
 
     // The list on the left; the copy in the middle; where the copies go on the right.
@@ -258,10 +259,10 @@ void TFMain::buildRecorderPage() {
                 E_Target->setText(QDir::toNativeSeparators(path));
                 E_Target->setCursorPosition(0);
                 refreshRecorderFiles();
-                rememberRecorderFolder();
+                QSettings().setValue(QStringLiteral("folders/recorder"), m_recorderFolder);
             });
 
-    m_recorder = new RecorderOperations(m_link, WorkStream, this);
+    m_recorder = new RecorderOperations(m_link, m_work.WorkStream, this);
     m_recorder->decompress = [this] { return CB_Deco->isChecked(); };
     m_recorder->flac = [this] { return CB_Flac->isChecked(); };
     m_recorder->keepWorkCopy = true;
@@ -271,7 +272,7 @@ void TFMain::buildRecorderPage() {
         RV_Recording->copyBlock(block, pcm, m_recorder->RecordingFormat, m_recorder->UnitsReceived,
                                 m_recorder->RecordingLength);
     };
-    bindJob(*m_recorder, [this] { return m_recorderJob; });
+    m_host.bindJob(*m_recorder, [this] { return m_recorderJob; });
     connect(m_recorder, &RecorderOperations::listCleared, this, [this] {
         SG_Files->clearContents();
         SG_Files->setRowCount(1);
@@ -310,16 +311,36 @@ void TFMain::buildRecorderPage() {
         B_Files->setEnabled(!busy);
         B_OpenRec->setEnabled(!busy);
         // The other pages cannot be shown meanwhile: leaving the page would end the job.
-        for (int i = 0; i < PC_main->count(); ++i)
-            if (PC_main->widget(i) != TS_Recorder) PC_main->setTabEnabled(i, !busy);
+        m_host.keepPage(this, busy);
     });
 
     setRecorderFolder(QDir::currentPath());
+    restoreSettings();
+    bindSettings();
 }
 
-QString TFMain::recorderFolder() const { return m_recorderFolder; }
+void RecorderPage::restoreSettings() {
+    QSettings settings;
+    if (settings.contains(QStringLiteral("recorder/decompress")))
+        CB_Deco->setChecked(settings.value(QStringLiteral("recorder/decompress")).toBool());
+    CB_Flac->setChecked(settings.value(QStringLiteral("recorder/flac"), false).toBool());
+    CB_Flac->setEnabled(CB_Deco->isChecked());
+    if (settings.contains(QStringLiteral("recorder/hexFormat")))
+        RV_Recording->setHexFormat(
+            static_cast<std::uint8_t>(settings.value(QStringLiteral("recorder/hexFormat")).toUInt()));
+    const QString folder = settings.value(QStringLiteral("folders/recorder")).toString();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) setRecorderFolder(folder);
+}
 
-void TFMain::setRecorderFolder(const QString& path) {
+void RecorderPage::bindSettings() {
+    auto store = [](const char* key, const QVariant& value) { QSettings().setValue(QLatin1String(key), value); };
+    connect(CB_Deco, &QCheckBox::toggled, this, [store](bool on) { store("recorder/decompress", on); });
+    connect(CB_Flac, &QCheckBox::toggled, this, [store](bool on) { store("recorder/flac", on); });
+    connect(RV_Recording, &RecordingView::hexFormatChosen, this,
+            [store](std::uint8_t format) { store("recorder/hexFormat", format); });
+}
+
+void RecorderPage::setRecorderFolder(const QString& path) {
     const QString folder = QDir(path).absolutePath();
     m_recorderFolder = folder;
     E_Target->setText(QDir::toNativeSeparators(folder));
@@ -340,7 +361,7 @@ void TFMain::setRecorderFolder(const QString& path) {
     refreshRecorderFiles();
 }
 
-void TFMain::refreshRecorderFiles() {
+void RecorderPage::refreshRecorderFiles() {
     // A fresh model reads the folder anew (a saved copy shows at once).
     QAbstractItemModel* old = FLB_Files->model();
     auto* files = new QFileSystemModel(FLB_Files);
@@ -368,25 +389,25 @@ bool showsOutcome(const OperationOutcome& outcome) {
 
 }  // namespace
 
-void TFMain::B_ListClick() {
-    [](TFMain& w) -> QCoro::Task<> {
-        const JobScope job(w);
+void RecorderPage::B_ListClick() {
+    [](RecorderPage& w) -> QCoro::Task<> {
+        const JobScope job(w.m_host);
         if (!job) co_return;
-        RecorderPageView& view = *recorderPageView(w.TS_Recorder);
+        RecorderPageView& view = *recorderPageView(&w);
         w.m_recorderJob = QStringLiteral("recording list");
         view.begin(*w.m_recorder, false);
         const OperationOutcome outcome = co_await w.m_recorder->listRecordings();
         view.end();
-        if (showsOutcome(outcome)) w.showJobResult(outcome.text);
+        if (showsOutcome(outcome)) w.m_host.showJobResult(outcome.text);
         emit view.jobEnded();
     }(*this);
 }
 
-void TFMain::B_FilesClick() {
-    [](TFMain& w) -> QCoro::Task<> {
-        const JobScope job(w);
+void RecorderPage::B_FilesClick() {
+    [](RecorderPage& w) -> QCoro::Task<> {
+        const JobScope job(w.m_host);
         if (!job) co_return;
-        RecorderPageView& view = *recorderPageView(w.TS_Recorder);
+        RecorderPageView& view = *recorderPageView(&w);
         // The grid's current row (the top of its selection); row 0 when nothing was chosen.
         int row = w.SG_Files->currentRow();
         const auto ranges = w.SG_Files->selectedRanges();
@@ -396,28 +417,28 @@ void TFMain::B_FilesClick() {
         w.RV_Recording->beginCopy(QStringLiteral("File%1").arg(row));
         view.begin(*w.m_recorder, true);
         // The copy replaces the work stream's recording as well (with nothing when it fails).
-        w.WorkRecording.reset();
+        w.m_work.WorkRecording.reset();
         const OperationOutcome outcome =
             co_await w.m_recorder->copyRecording(static_cast<std::uint32_t>(row), w.m_recorderFolder);
         view.end();
-        w.WorkRecording = w.m_recorder->workCopy();
+        w.m_work.WorkRecording = w.m_recorder->workCopy();
         if (outcome.ok) {
             w.refreshRecorderFiles();
             const QString path = w.m_recorder->copyPath();
             const bool flac = w.m_recorder->copyRoute().flac;
             w.m_lastRawCopy = w.m_recorder->copyRoute().decompress ? QString() : path;
-            w.RV_Recording->showCopied(w.WorkRecording, w.m_lastRawCopy.isEmpty(), w.m_recorder->RecordingFormat,
+            w.RV_Recording->showCopied(w.m_work.WorkRecording, w.m_lastRawCopy.isEmpty(), w.m_recorder->RecordingFormat,
                                        QFileInfo(path).fileName(),
                                        flac || !w.m_lastRawCopy.isEmpty() ? QString() : path);
         } else {
             w.RV_Recording->clear();
         }
-        if (showsOutcome(outcome)) w.showJobResult(outcome.text);
+        if (showsOutcome(outcome)) w.m_host.showJobResult(outcome.text);
         emit view.jobEnded();
     }(*this);
 }
 
-void TFMain::B_OpenRecClick() {
+void RecorderPage::B_OpenRecClick() {
     FileDialogSettings settings{
         QStringLiteral("*.WAV"),
         QStringLiteral(

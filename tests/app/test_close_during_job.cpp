@@ -5,6 +5,11 @@
 // job does not end it either.
 
 #include "app/main_window.h"
+#include "display/display_page.h"
+#include "firmware/download_page.h"
+#include "memory/memory_page.h"
+#include "receiver/receiver_page.h"
+#include "recorder/recorder_page.h"
 #include "link/device_link.h"
 #include "link/tcp_device_socket.h"
 #include "support/processes.h"
@@ -36,7 +41,7 @@ struct CloseRig {
         link->setTimeout_ms(kTimeout_ms);
         link->setInformer([this](const QString& text) { dialogs.information(text); });
         window = std::make_unique<TFMain>(*link, dialogs);
-        window->setRecorderFolder(dir.path());
+        window->TS_Recorder->setRecorderFolder(dir.path());
     }
     ~CloseRig() { window.reset(); }
     static constexpr int kTimeout_ms = 300;
@@ -117,27 +122,27 @@ TEST(CloseDuringJob, YesEndsTheJobAndTheEventLoop) {
              test::waitUntil(5000, [&] { return rig.window->startUpDone(); });
              rig.dialogs.fileAnswers.push_back(rig.write(QStringLiteral("POCKET_119.QSW"), firmwareFile(200000)));
              rig.window->MI_OeffnenClick();
-             rig.window->RB_Pocket->setChecked(true);
+             rig.window->TS_Download->RB_Pocket->setChecked(true);
          },
-         [](TFMain& w) { w.B_StartClick(); }},
+         [](TFMain& w) { w.TS_Download->B_StartClick(); }},
         {"display scan",
          {QStringLiteral("--scan-delay"), QStringLiteral("20")},
          [](CloseRig& rig) {
              QCoro::waitFor(rig.link->OpenConnection());
              rig.window->showVisiblePage(TFMain::kPageDisplay);
          },
-         [](TFMain& w) { w.B_DispcpyClick(); }},
+         [](TFMain& w) { w.TS_Dispcpy->B_DispcpyClick(); }},
         {"recording copy",
          {},
          [](CloseRig& rig) {
              QCoro::waitFor(rig.link->OpenConnection());
              rig.window->showVisiblePage(TFMain::kPageRecorder);
          },
-         [](TFMain& w) { w.B_FilesClick(); }},
+         [](TFMain& w) { w.TS_Recorder->B_FilesClick(); }},
         {"slot transfer",
          {},
          [](CloseRig& rig) { QCoro::waitFor(rig.link->OpenConnection()); },
-         [](TFMain& w) { w.B_LadenClick(); }},
+         [](TFMain& w) { w.TS_Speicher->B_LadenClick(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.job);
@@ -169,11 +174,11 @@ TEST(CloseDuringJob, NoKeepsTheJobRunningToItsEndThoughTheQuestionStaysOpen) {
         {"display scan",
          [](CloseRig& rig) {
              rig.window->showVisiblePage(TFMain::kPageDisplay);
-             rig.window->SE_B->setValue(200);
+             rig.window->TS_Dispcpy->SE_B->setValue(200);
          },
-         [](TFMain& w) { w.B_DispcpyClick(); }, QStringLiteral("information: All data received!")},
+         [](TFMain& w) { w.TS_Dispcpy->B_DispcpyClick(); }, QStringLiteral("information: All data received!")},
         {"recording copy", [](CloseRig& rig) { rig.window->showVisiblePage(TFMain::kPageRecorder); },
-         [](TFMain& w) { w.B_FilesClick(); }, QStringLiteral("information: File loaded successfully!")},
+         [](TFMain& w) { w.TS_Recorder->B_FilesClick(); }, QStringLiteral("information: File loaded successfully!")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.job);
@@ -197,12 +202,12 @@ TEST(CloseDuringJob, HelpInfoHeldOpenDuringAScanDoesNotEndIt) {
     TFMain& w = *rig.window;
     w.showVisiblePage(TFMain::kPageDisplay);
     rig.dialogs.heldOpen_ms = 3 * CloseRig::kTimeout_ms;
-    w.B_DispcpyClick();
+    w.TS_Dispcpy->B_DispcpyClick();
     QTimer::singleShot(20, &w, [&] { w.MI_Info->trigger(); });
     EXPECT_TRUE(test::waitUntil(30000, [&] { return !w.jobRunning(); }));
     EXPECT_EQ(rig.dialogs.log,
               (QStringList{QStringLiteral("modal: DLG_Info"), QStringLiteral("information: All data received!")}));
-    EXPECT_EQ(w.PB_Scan->value(), w.PB_Scan->maximum());
+    EXPECT_EQ(w.TS_Dispcpy->PB_Scan->value(), w.TS_Dispcpy->PB_Scan->maximum());
 }
 
 }  // namespace

@@ -4,6 +4,11 @@
 #include "app/device_endpoint.h"
 #include "app/info_dialog.h"
 #include "app/main_window.h"
+#include "display/display_page.h"
+#include "firmware/download_page.h"
+#include "memory/memory_page.h"
+#include "receiver/receiver_page.h"
+#include "recorder/recorder_page.h"
 #include "link/device_link.h"
 #include "link/tcp_device_socket.h"
 #include "support/processes.h"
@@ -85,17 +90,17 @@ TEST(MainWindow, LayoutCaptionsAndPages) {
         EXPECT_EQ(caption, p.caption);
     }
     EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("L_Send"))->text(), QStringLiteral("Bytes sent:"));
-    EXPECT_EQ(w.L_Bytes->text(), QStringLiteral("0"));
-    EXPECT_EQ(w.PB_Sent->maximum(), 100);
+    EXPECT_EQ(w.TS_Download->L_Bytes->text(), QStringLiteral("0"));
+    EXPECT_EQ(w.TS_Download->PB_Sent->maximum(), 100);
 
     EXPECT_FALSE(w.GroupBox2->isEnabled());
     EXPECT_FALSE(w.EWLANDevice->isEnabled());
     EXPECT_TRUE(w.EWLANDevice->isReadOnly());
-    EXPECT_FALSE(w.GroupBox3->isEnabled());
-    EXPECT_FALSE(w.GB_Download->isEnabled());
-    EXPECT_EQ(w.downloadGroupColour(), kGrey);
-    EXPECT_FALSE(w.RB_Pocket->isChecked());
-    EXPECT_FALSE(w.RB_LAN->isChecked());
+    EXPECT_FALSE(w.TS_Download->GroupBox3->isEnabled());
+    EXPECT_FALSE(w.TS_Download->GB_Download->isEnabled());
+    EXPECT_EQ(w.TS_Download->downloadGroupColour(), kGrey);
+    EXPECT_FALSE(w.TS_Download->RB_Pocket->isChecked());
+    EXPECT_FALSE(w.TS_Download->RB_LAN->isChecked());
 
     const QStringList captions{QStringLiteral("Update Pocket"), QStringLiteral("Display Copy"),
                                QStringLiteral("QAL38E"), QStringLiteral("Speicherplätze"), QStringLiteral("Recorder")};
@@ -107,8 +112,11 @@ TEST(MainWindow, LayoutCaptionsAndPages) {
     }
     EXPECT_EQ(w.PC_main->currentWidget(), w.TS_Download);
     // A hidden page is never shown: asked for, the first page comes instead.
-    const QList<QPair<QWidget*, int>> indexes{
-        {w.TS_Download, 0}, {w.TS_Dispcpy, 1}, {w.TS_Recorder, 2}, {w.TS_QAL71, 0}, {w.TS_Speicher, 0}};
+    const QList<QPair<QWidget*, int>> indexes{{w.TS_Download, 0},
+                                              {w.TS_Dispcpy, 1},
+                                              {w.TS_Recorder, 2},
+                                              {static_cast<QWidget*>(w.TS_QAL71), 0},
+                                              {static_cast<QWidget*>(w.TS_Speicher), 0}};
     for (const auto& [page, index] : indexes) {
         w.PC_main->setCurrentWidget(page);
         EXPECT_EQ(w.visiblePageIndex(), index) << page->objectName().toStdString();
@@ -124,9 +132,9 @@ TEST(MainWindow, LayoutCaptionsAndPages) {
     EXPECT_EQ(menus, (QStringList{QStringLiteral("&File: &Open, &Save, -, &Close"),
                                   QStringLiteral("&Interface: Find &WLAN Connection, Device &Address…"),
                                   QStringLiteral("&View: &Service Pages, &Language"), QStringLiteral("&Help: &Info")}));
-    EXPECT_EQ(w.OD_App.defaultExtension, QStringLiteral("*.QSW"));
-    EXPECT_EQ(w.OD_App.filter, QStringLiteral("Pocket Software *.QSW|*.QSW|LAN Driver *.BIN|*.BIN"));
-    EXPECT_EQ(w.SD_Datei.filter, QStringLiteral("Bitmap *.BMP|*.BMP|Speicherplatz-Datei *.Mem|*.Mem"));
+    EXPECT_EQ(w.host().OD_App.defaultExtension, QStringLiteral("*.QSW"));
+    EXPECT_EQ(w.host().OD_App.filter, QStringLiteral("Pocket Software *.QSW|*.QSW|LAN Driver *.BIN|*.BIN"));
+    EXPECT_EQ(w.host().SD_Datei.filter, QStringLiteral("Bitmap *.BMP|*.BMP|Speicherplatz-Datei *.Mem|*.Mem"));
     EXPECT_EQ(w.DLG_Info->windowTitle(), QStringLiteral("Info"));
     EXPECT_GE(w.DLG_Info->sizeHint().width(), 273);
     EXPECT_GE(w.DLG_Info->sizeHint().height(), 248);
@@ -142,23 +150,23 @@ TEST(MainWindow, StartUpWithoutDevice) {
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: Access Point QAL Pocket not found!")});
     EXPECT_FALSE(rig.window->CB_WLAN->isChecked());
     EXPECT_TRUE(rig.window->EWLANDevice->text().isEmpty());
-    EXPECT_FALSE(rig.window->GB_Download->isEnabled());
-    EXPECT_EQ(rig.window->downloadGroupColour(), kGrey);
-    EXPECT_EQ(rig.window->picture().pixelColor(0, 0), QColor(Qt::black));
+    EXPECT_FALSE(rig.window->TS_Download->GB_Download->isEnabled());
+    EXPECT_EQ(rig.window->TS_Download->downloadGroupColour(), kGrey);
+    EXPECT_EQ(rig.window->TS_Dispcpy->picture().pixelColor(0, 0), QColor(Qt::black));
 
     // "Synchronize" without a connection: both boxes clear, nothing sent, the button stays usable.
-    rig.window->CB_Boot->setChecked(true);
-    rig.click([&] { rig.window->B_Sync->click(); });
-    EXPECT_FALSE(rig.window->CB_Boot->isChecked());
-    EXPECT_TRUE(rig.window->B_Sync->isEnabled());
+    rig.window->TS_Download->CB_Boot->setChecked(true);
+    rig.click([&] { rig.window->TS_Download->B_Sync->click(); });
+    EXPECT_FALSE(rig.window->TS_Download->CB_Boot->isChecked());
+    EXPECT_TRUE(rig.window->TS_Download->B_Sync->isEnabled());
     EXPECT_EQ(rig.dialogs.log.size(), 1);
 
     // File > Open on the Update Pocket page still works.
     QTemporaryDir dir;
     rig.dialogs.fileAnswers.push_back(dir.filePath(QStringLiteral("QAL38_V119.QSW")));
     rig.window->MI_Oeffnen->trigger();
-    ASSERT_EQ(rig.window->LB_Applikation->count(), 1);
-    EXPECT_EQ(rig.window->LB_Applikation->item(0)->text(), QStringLiteral("QAL38_V119.QSW"));
+    ASSERT_EQ(rig.window->TS_Download->LB_Applikation->count(), 1);
+    EXPECT_EQ(rig.window->TS_Download->LB_Applikation->item(0)->text(), QStringLiteral("QAL38_V119.QSW"));
 }
 
 TEST(MainWindow, StartUpFindsTheRunningImage) {
@@ -175,12 +183,12 @@ TEST(MainWindow, StartUpFindsTheRunningImage) {
         TFMain& w = *rig.window;
         EXPECT_TRUE(rig.dialogs.log.isEmpty()) << rig.dialogs.log.join('\n').toStdString();
         EXPECT_TRUE(w.CB_WLAN->isChecked());
-        EXPECT_EQ(w.CB_Boot->isChecked(), c.factory);
-        EXPECT_EQ(w.CB_Konfiguration->isChecked(), !c.factory);
-        EXPECT_TRUE(w.GB_Download->isEnabled());
-        EXPECT_EQ(w.downloadGroupColour(), kBlack);
+        EXPECT_EQ(w.TS_Download->CB_Boot->isChecked(), c.factory);
+        EXPECT_EQ(w.TS_Download->CB_Konfiguration->isChecked(), !c.factory);
+        EXPECT_TRUE(w.TS_Download->GB_Download->isEnabled());
+        EXPECT_EQ(w.TS_Download->downloadGroupColour(), kBlack);
         EXPECT_EQ(w.EWLANDevice->text(), QStringLiteral("LAN V03; QAL0012 V119"));
-        EXPECT_TRUE(w.B_Sync->isEnabled());
+        EXPECT_TRUE(w.TS_Download->B_Sync->isEnabled());
     }
 }
 
@@ -192,10 +200,10 @@ TEST(MainWindow, UnrecognisedOrSilentDeviceLeavesTheGroupGrey) {
         TcpRig rig(sim.port());
         rig.startUp();
         EXPECT_TRUE(rig.window->CB_WLAN->isChecked());
-        EXPECT_FALSE(rig.window->CB_Boot->isChecked());
-        EXPECT_FALSE(rig.window->CB_Konfiguration->isChecked());
-        EXPECT_FALSE(rig.window->GB_Download->isEnabled());
-        EXPECT_EQ(rig.window->downloadGroupColour(), kGrey);
+        EXPECT_FALSE(rig.window->TS_Download->CB_Boot->isChecked());
+        EXPECT_FALSE(rig.window->TS_Download->CB_Konfiguration->isChecked());
+        EXPECT_FALSE(rig.window->TS_Download->GB_Download->isEnabled());
+        EXPECT_EQ(rig.window->TS_Download->downloadGroupColour(), kGrey);
         EXPECT_TRUE(rig.window->EWLANDevice->text().isEmpty());
         EXPECT_TRUE(rig.dialogs.log.isEmpty()) << rig.dialogs.log.join('\n').toStdString();
     }
@@ -205,9 +213,9 @@ TEST(MainWindow, FrameWithBothModesKeepsTheLastOne) {
     ScriptedRig rig;
     ASSERT_TRUE(rig.connect());
     rig.socket->replyToNextSend({test::frame(test::word(90) + test::word(85))});
-    rig.click([&] { rig.window->B_SyncClick(); });
-    EXPECT_FALSE(rig.window->CB_Boot->isChecked());
-    EXPECT_TRUE(rig.window->CB_Konfiguration->isChecked());
+    rig.click([&] { rig.window->TS_Download->B_SyncClick(); });
+    EXPECT_FALSE(rig.window->TS_Download->CB_Boot->isChecked());
+    EXPECT_TRUE(rig.window->TS_Download->CB_Konfiguration->isChecked());
     EXPECT_EQ(rig.socket->sent, QByteArray(1, 85));
     EXPECT_FALSE(rig.link->OperationActive());
 }
@@ -218,12 +226,12 @@ TEST(MainWindow, SocketErrorDuringTheWaitEndsIt) {
     rig.socket->failLater(100);
     QElapsedTimer clock;
     clock.start();
-    rig.click([&] { rig.window->B_SyncClick(); });
+    rig.click([&] { rig.window->TS_Download->B_SyncClick(); });
     EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: QAL doesn't respond to WLAN!")});
     EXPECT_FALSE(rig.window->CB_WLAN->isChecked());
-    EXPECT_FALSE(rig.window->GB_Download->isEnabled());
-    EXPECT_TRUE(rig.window->B_Sync->isEnabled());
+    EXPECT_FALSE(rig.window->TS_Download->GB_Download->isEnabled());
+    EXPECT_TRUE(rig.window->TS_Download->B_Sync->isEnabled());
 }
 
 TEST(MainWindow, FindWlanWhileConnectedRebuildsTheVersionText) {
@@ -266,19 +274,19 @@ TEST(MainWindow, FirmwareFileChoice) {
     TFMain& w = *rig.window;
     rig.dialogs.fileAnswers.push_back(QStringLiteral("/tmp/firmware/QAL38_V11A.QSW"));
     w.MI_OeffnenClick();
-    EXPECT_EQ(w.FirmwarePath, QStringLiteral("/tmp/firmware/QAL38_V11A.QSW"));
+    EXPECT_EQ(w.TS_Download->FirmwarePath, QStringLiteral("/tmp/firmware/QAL38_V11A.QSW"));
     // A cancelled dialog keeps the choice.
     w.MI_OeffnenClick();
-    EXPECT_EQ(w.FirmwarePath, QStringLiteral("/tmp/firmware/QAL38_V11A.QSW"));
-    EXPECT_EQ(w.LB_Applikation->count(), 1);
+    EXPECT_EQ(w.TS_Download->FirmwarePath, QStringLiteral("/tmp/firmware/QAL38_V11A.QSW"));
+    EXPECT_EQ(w.TS_Download->LB_Applikation->count(), 1);
 
-    w.GB_Download->setEnabled(true);
-    w.RB_LAN->setChecked(true);
-    EXPECT_EQ(w.OD_App.filter, QStringLiteral("LAN Driver *.Bin|*.Bin"));
-    EXPECT_EQ(w.OD_App.defaultExtension, QStringLiteral("*.Bin"));
-    w.RB_Pocket->setChecked(true);
-    EXPECT_EQ(w.OD_App.filter, QStringLiteral("Pocket Software *.Qsw|*.Qsw"));
-    EXPECT_EQ(w.OD_App.defaultExtension, QStringLiteral("*.Qsw"));
+    w.TS_Download->GB_Download->setEnabled(true);
+    w.TS_Download->RB_LAN->setChecked(true);
+    EXPECT_EQ(w.host().OD_App.filter, QStringLiteral("LAN Driver *.Bin|*.Bin"));
+    EXPECT_EQ(w.host().OD_App.defaultExtension, QStringLiteral("*.Bin"));
+    w.TS_Download->RB_Pocket->setChecked(true);
+    EXPECT_EQ(w.host().OD_App.filter, QStringLiteral("Pocket Software *.Qsw|*.Qsw"));
+    EXPECT_EQ(w.host().OD_App.defaultExtension, QStringLiteral("*.Qsw"));
 }
 
 TEST(MainWindow, CloseAsksFirstAndDrains) {

@@ -6,6 +6,11 @@
 #include "app/device_endpoint.h"
 #include "app/info_dialog.h"
 #include "app/main_window.h"
+#include "display/display_page.h"
+#include "firmware/download_page.h"
+#include "memory/memory_page.h"
+#include "receiver/receiver_page.h"
+#include "recorder/recorder_page.h"
 #include "link/device_link.h"
 #include "link/tcp_device_socket.h"
 #include "memory/slot_grid.h"
@@ -157,7 +162,8 @@ TEST_P(WindowText, EveryPageShowsItsTextsWholeAtTheSmallestWindow) {
     QApplication::processEvents();
     w.resize(w.minimumSize());
     QApplication::processEvents();
-    for (QWidget* page : {w.TS_Download, w.TS_Dispcpy, w.TS_QAL71, w.TS_Speicher, w.TS_Recorder}) {
+    for (QWidget* page :
+         std::initializer_list<QWidget*>{w.TS_Download, w.TS_Dispcpy, w.TS_QAL71, w.TS_Speicher, w.TS_Recorder}) {
         w.PC_main->setCurrentWidget(page);
         QApplication::processEvents();
         EXPECT_EQ(textProblems(page), QStringList()) << page->objectName().toStdString();
@@ -165,14 +171,14 @@ TEST_P(WindowText, EveryPageShowsItsTextsWholeAtTheSmallestWindow) {
     // The top bar, and the captions that change while a job runs.
     EXPECT_EQ(textProblems(w.centralWidget()->findChild<QWidget*>(QStringLiteral("GroupBox2"))), QStringList());
     w.PC_main->setCurrentWidget(w.TS_Download);
-    w.L_Send->setText(QStringLiteral("Clearing memory:"));
-    w.L_Bytes->setText(QStringLiteral("4194304"));
-    w.L_Deco->setText(QStringLiteral("Compression Rate: 3.97"));
+    w.TS_Download->L_Send->setText(QStringLiteral("Clearing memory:"));
+    w.TS_Download->L_Bytes->setText(QStringLiteral("4194304"));
+    w.TS_Recorder->L_Deco->setText(QStringLiteral("Compression Rate: 3.97"));
     QApplication::processEvents();
     w.resize(w.minimumSize());
     QApplication::processEvents();
     EXPECT_EQ(textProblems(w.TS_Download), QStringList());
-    EXPECT_FALSE(w.L_Send->geometry().intersects(w.L_Bytes->geometry()));
+    EXPECT_FALSE(w.TS_Download->L_Send->geometry().intersects(w.TS_Download->L_Bytes->geometry()));
 
     w.DLG_Info->show();
     QApplication::processEvents();
@@ -196,14 +202,14 @@ TEST(WindowLook, PictureShownWholeOrScrolledAndWindowResizable) {
     w.resize(1600, 1000);
     QApplication::processEvents();
     // Room enough: the whole 810 x 490 bitmap is in view.
-    EXPECT_EQ(w.I_Scan->size(), QSize(810, 490));
-    EXPECT_GE(w.SC_Scan->viewport()->width(), 810);
-    EXPECT_GE(w.SC_Scan->viewport()->height(), 490);
+    EXPECT_EQ(w.TS_Dispcpy->I_Scan->size(), QSize(810, 490));
+    EXPECT_GE(w.TS_Dispcpy->SC_Scan->viewport()->width(), 810);
+    EXPECT_GE(w.TS_Dispcpy->SC_Scan->viewport()->height(), 490);
     // Smaller than the picture: the picture keeps its size and scrolls.
     w.resize(w.minimumSize());
     QApplication::processEvents();
-    EXPECT_EQ(w.I_Scan->size(), QSize(810, 490));
-    EXPECT_LT(w.SC_Scan->viewport()->width(), 810);
+    EXPECT_EQ(w.TS_Dispcpy->I_Scan->size(), QSize(810, 490));
+    EXPECT_LT(w.TS_Dispcpy->SC_Scan->viewport()->width(), 810);
 }
 
 // On a screen smaller than the pages need (a 16 pt font on the offscreen platform's screen)
@@ -226,7 +232,8 @@ TEST(WindowLook, FitsASmallScreenAndEveryControlCanBeReached) {
         EXPECT_TRUE(w.rect().contains(w.statusBar()->geometry()));
         auto* scroller = w.findChild<QScrollArea*>(QStringLiteral("ClientScroller"));
         ASSERT_NE(scroller, nullptr);
-        for (QWidget* page : {w.TS_Download, w.TS_Dispcpy, w.TS_QAL71, w.TS_Speicher, w.TS_Recorder}) {
+        for (QWidget* page :
+             std::initializer_list<QWidget*>{w.TS_Download, w.TS_Dispcpy, w.TS_QAL71, w.TS_Speicher, w.TS_Recorder}) {
             w.PC_main->setCurrentWidget(page);
             QApplication::processEvents();
             for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
@@ -254,7 +261,8 @@ TEST(WindowLook, EveryPageButtonHasAMnemonicOfItsOwn) {
     TFMain& w = *rig.window;
     QSet<QKeySequence> menus;
     for (QAction* menu : w.menuBar()->actions()) menus << QKeySequence::mnemonic(menu->text());
-    for (QWidget* page : {w.TS_Download, w.TS_Dispcpy, w.TS_QAL71, w.TS_Speicher, w.TS_Recorder}) {
+    for (QWidget* page :
+         std::initializer_list<QWidget*>{w.TS_Download, w.TS_Dispcpy, w.TS_QAL71, w.TS_Speicher, w.TS_Recorder}) {
         QSet<QKeySequence> used = menus;
         for (QPushButton* button : page->findChildren<QPushButton*>()) {
             SCOPED_TRACE(page->objectName().toStdString() + " " + button->objectName().toStdString());
@@ -284,26 +292,27 @@ TEST(WindowLook, ControlsAreNamedAndReachableByKeyboard) {
         if (qobject_cast<QLineEdit*>(input) && input->parentWidget()->inherits("QComboBox")) continue;
         EXPECT_TRUE(buddies.contains(input) || !input->accessibleName().isEmpty()) << input->objectName().toStdString();
     }
-    for (QLabel* label : {w.Label5, w.Label6, w.Label7, w.Label8, w.Label9, w.Label2})
+    for (QLabel* label : {w.TS_Dispcpy->Label5, w.TS_Dispcpy->Label6, w.TS_Dispcpy->Label7, w.TS_Dispcpy->Label8,
+                          w.TS_Dispcpy->Label9, w.TS_Download->Label2})
         EXPECT_NE(label->buddy(), nullptr) << label->objectName().toStdString();
 
     // The frame colour swatch takes the focus, and Space chooses the colour.
-    EXPECT_NE(w.S_Rahmen->focusPolicy() & Qt::TabFocus, 0);
+    EXPECT_NE(w.TS_Dispcpy->S_Rahmen->focusPolicy() & Qt::TabFocus, 0);
     rig.dialogs.colourAnswers.push_back(QColor(Qt::red));
     w.show();
     w.PC_main->setCurrentWidget(w.TS_Dispcpy);
-    w.S_Rahmen->setFocus();
+    w.TS_Dispcpy->S_Rahmen->setFocus();
     QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-    QApplication::sendEvent(w.S_Rahmen, &space);
+    QApplication::sendEvent(w.TS_Dispcpy->S_Rahmen, &space);
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("colour")});
-    EXPECT_EQ(w.CD_Rahmen, QColor(Qt::red));
+    EXPECT_EQ(w.TS_Dispcpy->CD_Rahmen, QColor(Qt::red));
 
     // Tab goes through the Display Copy page in reading order.
     const QStringList expected{QStringLiteral("SE_X"),     QStringLiteral("SE_Y"),      QStringLiteral("SE_B"),
                                QStringLiteral("SE_H"),     QStringLiteral("RB_GVGA"),   QStringLiteral("RB_DWVGA"),
                                QStringLiteral("S_Rahmen"), QStringLiteral("B_Dispcpy"), QStringLiteral("B_Clip")};
     QStringList chain;
-    QWidget* at = w.SE_X;
+    QWidget* at = w.TS_Dispcpy->SE_X;
     for (int i = 0; i < 200 && chain.size() < expected.size(); ++i, at = at->nextInFocusChain())
         if (expected.contains(at->objectName()) && !chain.contains(at->objectName())) chain << at->objectName();
     EXPECT_EQ(chain, expected);
@@ -324,7 +333,7 @@ TEST(WindowStatus, ShowsAddressConnectionImageVersionAndJob) {
 
     QCoro::waitFor(rig.link->OpenConnection());  // the scripted probe answers
     EXPECT_EQ(w.L_StatusConnection->text(), QStringLiteral("connected"));
-    w.CB_Konfiguration->setChecked(true);
+    w.TS_Download->CB_Konfiguration->setChecked(true);
     EXPECT_EQ(w.L_StatusImage->text(), QStringLiteral("Pocket Software active"));
     w.setJobText(QStringLiteral("Scanning column 12 of 800"));
     EXPECT_EQ(w.L_StatusJob->text(), QStringLiteral("Scanning column 12 of 800"));
@@ -448,8 +457,8 @@ TEST(DeviceAddressInput, NewAddressIsUsedAtOnceAgainstPocketSim) {
         ASSERT_EQ(dialogs.addressesShown.size(), 1);
         EXPECT_EQ(dialogs.addressesShown[0].toString(), nowhere.toString());
         EXPECT_TRUE(w.CB_WLAN->isChecked());
-        EXPECT_TRUE(w.CB_Konfiguration->isChecked());
-        EXPECT_TRUE(w.GB_Download->isEnabled());
+        EXPECT_TRUE(w.TS_Download->CB_Konfiguration->isChecked());
+        EXPECT_TRUE(w.TS_Download->GB_Download->isEnabled());
         waitUntil([&] { return !w.EWLANDevice->text().isEmpty(); });
         EXPECT_FALSE(w.EWLANDevice->text().isEmpty());
         EXPECT_EQ(w.L_StatusAddress->text(), QStringLiteral("Device: ") + there.toString());
@@ -580,16 +589,16 @@ TEST(WindowSettings, EverythingComesBackOnTheNextStart) {
         rig.dialogs.addressAnswers.push_back(DeviceAddress{QStringLiteral("127.0.0.1"), test::unusedPort()});
         w.MI_Address->trigger();
         rig.dialogs.log.clear();
-        w.RB_LAN->setChecked(true);  // the update group is disabled without a device
-        w.RB_DVGA->click();
-        w.SE_X->setValue(20);
+        w.TS_Download->RB_LAN->setChecked(true);  // the update group is disabled without a device
+        w.TS_Dispcpy->RB_DVGA->click();
+        w.TS_Dispcpy->SE_X->setValue(20);
         rig.dialogs.colourAnswers.push_back(QColor(0x12, 0x34, 0x56));
-        w.S_RahmenMouseUp();
-        w.CB_Deco->setChecked(false);
+        w.TS_Dispcpy->S_RahmenMouseUp();
+        w.TS_Recorder->CB_Deco->setChecked(false);
         // The Recorder's folder, picked in the folder tree.
-        auto* folderModel = qobject_cast<QFileSystemModel*>(w.DLB_RFile->model());
-        w.DLB_RFile->setCurrentIndex(folderModel->index(recorderDir));
-        ASSERT_EQ(w.recorderFolder(), recorderDir);
+        auto* folderModel = qobject_cast<QFileSystemModel*>(w.TS_Recorder->DLB_RFile->model());
+        w.TS_Recorder->DLB_RFile->setCurrentIndex(folderModel->index(recorderDir));
+        ASSERT_EQ(w.TS_Recorder->recorderFolder(), recorderDir);
         w.showVisiblePage(TFMain::kPageDownload);
         rig.dialogs.fileAnswers.push_back(firmwareDir + QStringLiteral("/x.Bin"));
         w.MI_Oeffnen->trigger();
@@ -605,17 +614,17 @@ TEST(WindowSettings, EverythingComesBackOnTheNextStart) {
     EXPECT_TRUE(w.MI_ServicePages->isChecked());
     EXPECT_EQ(w.deviceEndpoint().address().host, QStringLiteral("127.0.0.1"));
     EXPECT_NE(w.deviceEndpoint().address().port, kDevicePort);
-    EXPECT_TRUE(w.RB_LAN->isChecked());
-    EXPECT_EQ(w.OD_App.filter, QStringLiteral("LAN Driver *.Bin|*.Bin"));
-    EXPECT_TRUE(w.RB_DVGA->isChecked());
-    EXPECT_EQ(w.SE_X->value(), 20);
-    EXPECT_EQ(w.SE_Y->value(), 93);
-    EXPECT_EQ(w.SE_B->value(), 520);
-    EXPECT_EQ(w.SE_H->value(), 387);
-    EXPECT_EQ(w.I_Scan->size(), QSize(530, 397));
-    EXPECT_EQ(w.CD_Rahmen, QColor(0x12, 0x34, 0x56));
-    EXPECT_FALSE(w.CB_Deco->isChecked());
-    EXPECT_EQ(w.recorderFolder(), recorderDir);
+    EXPECT_TRUE(w.TS_Download->RB_LAN->isChecked());
+    EXPECT_EQ(w.host().OD_App.filter, QStringLiteral("LAN Driver *.Bin|*.Bin"));
+    EXPECT_TRUE(w.TS_Dispcpy->RB_DVGA->isChecked());
+    EXPECT_EQ(w.TS_Dispcpy->SE_X->value(), 20);
+    EXPECT_EQ(w.TS_Dispcpy->SE_Y->value(), 93);
+    EXPECT_EQ(w.TS_Dispcpy->SE_B->value(), 520);
+    EXPECT_EQ(w.TS_Dispcpy->SE_H->value(), 387);
+    EXPECT_EQ(w.TS_Dispcpy->I_Scan->size(), QSize(530, 397));
+    EXPECT_EQ(w.TS_Dispcpy->CD_Rahmen, QColor(0x12, 0x34, 0x56));
+    EXPECT_FALSE(w.TS_Recorder->CB_Deco->isChecked());
+    EXPECT_EQ(w.TS_Recorder->recorderFolder(), recorderDir);
     // Each file dialog starts in its own last folder.
     w.showVisiblePage(TFMain::kPageDownload);
     w.MI_Oeffnen->trigger();

@@ -3,6 +3,10 @@
 // colour, the clipboard, File > Save, and scans run from the page over a scripted device.
 
 #include "app/main_window.h"
+#include "firmware/download_page.h"
+#include "memory/memory_page.h"
+#include "receiver/receiver_page.h"
+#include "recorder/recorder_page.h"
 #include "display/display_page.h"
 #include "display/pixel_codec.h"
 #include "display/scan_core.h"
@@ -80,31 +84,32 @@ struct PageRig {
     void connect() { ASSERT_TRUE(QCoro::waitFor(link->OpenConnection())); }
     // Scan: the click starts the scan, which runs on the event loop to its end.
     void scan() {
-        window->B_DispcpyClick();
+        window->TS_Dispcpy->B_DispcpyClick();
         ASSERT_TRUE(waitUntil([this] { return !window->jobRunning(); }));
     }
     // Live, from the button to its end.
     void live() {
-        window->B_Live->click();
-        ASSERT_TRUE(waitUntil([this] { return !window->liveRunning(); }, 10000));
+        window->TS_Dispcpy->B_Live->click();
+        ASSERT_TRUE(waitUntil([this] { return !window->TS_Dispcpy->liveRunning(); }, 10000));
     }
     ScanProgressView& progressView() const {
-        return window->findChild<DisplayScanState*>(QString(), Qt::FindDirectChildrenOnly)->view;
+        return window->TS_Dispcpy->findChild<DisplayScanState*>(QString(), Qt::FindDirectChildrenOnly)->view;
     }
     ScanArea area() const {
-        return {window->SE_X->value(), window->SE_Y->value(), window->SE_B->value(), window->SE_H->value()};
+        return {window->TS_Dispcpy->SE_X->value(), window->TS_Dispcpy->SE_Y->value(), window->TS_Dispcpy->SE_B->value(),
+                window->TS_Dispcpy->SE_H->value()};
     }
     QByteArray column(int index) const {
         return test::frame(bytes(buildScanColumnPayload(screen(), kTestScreenWidth, kTestScreenHeight, area(),
                                                         static_cast<std::uint16_t>(index))));
     }
     void setArea(int x, int y, int w, int h) {
-        window->SE_B->setValue(1);
-        window->SE_H->setValue(1);
-        window->SE_X->setValue(x);
-        window->SE_Y->setValue(y);
-        window->SE_B->setValue(w);
-        window->SE_H->setValue(h);
+        window->TS_Dispcpy->SE_B->setValue(1);
+        window->TS_Dispcpy->SE_H->setValue(1);
+        window->TS_Dispcpy->SE_X->setValue(x);
+        window->TS_Dispcpy->SE_Y->setValue(y);
+        window->TS_Dispcpy->SE_B->setValue(w);
+        window->TS_Dispcpy->SE_H->setValue(h);
     }
 
     test::ScriptedDialogs dialogs;
@@ -124,28 +129,32 @@ TEST(DisplayPage, ControlsPlacesAndCaptions) {
         QString caption;
     };
     const Case cases[] = {
-        {w.I_Scan, "I_Scan", w.TS_Dispcpy, {8, 8, 810, 490}, {}},
-        {w.L_Spaltet, "L_Spaltet", w.TS_Dispcpy, {856, 332, 0, 0}, QStringLiteral("Column:")},
-        {w.L_Spalte, "L_Spalte", w.TS_Dispcpy, {915, 332, 0, 0}, QStringLiteral("0")},
-        {w.B_Dispcpy, "B_Dispcpy", w.TS_Dispcpy, {856, 392, 89, 25}, QStringLiteral("Scan")},
-        {w.B_Abort, "B_Abort", w.TS_Dispcpy, {856, 424, 89, 25}, QStringLiteral("Cancel")},
-        {w.B_Clip, "B_Clip", w.TS_Dispcpy, {856, 464, 89, 25}, QStringLiteral("To Clipboard")},
-        {w.PB_Scan, "PB_Scan", w.TS_Dispcpy, {824, 360, 150, 17}, {}},
-        {w.GroupBox1, "GroupBox1", w.TS_Dispcpy, {832, 8, 129, 305}, QStringLiteral("Area")},
-        {w.Label5, "Label5", w.GroupBox1, {16, 28, 0, 0}, QStringLiteral("X:")},
-        {w.Label6, "Label6", w.GroupBox1, {16, 60, 0, 0}, QStringLiteral("Y:")},
-        {w.Label7, "Label7", w.GroupBox1, {16, 92, 0, 0}, QStringLiteral("W:")},
-        {w.Label8, "Label8", w.GroupBox1, {16, 124, 0, 0}, QStringLiteral("H:")},
-        {w.SE_X, "SE_X", w.GroupBox1, {40, 16, 65, 30}, {}},
-        {w.SE_Y, "SE_Y", w.GroupBox1, {40, 50, 65, 30}, {}},
-        {w.SE_B, "SE_B", w.GroupBox1, {40, 84, 65, 30}, {}},
-        {w.SE_H, "SE_H", w.GroupBox1, {41, 118, 65, 30}, {}},
-        {w.RB_GVGA, "RB_GVGA", w.GroupBox1, {16, 160, 105, 17}, QStringLiteral("Full VGA")},
-        {w.RB_GWVGA, "RB_GWVGA", w.GroupBox1, {16, 184, 105, 17}, QStringLiteral("Full WVGA")},
-        {w.RB_DVGA, "RB_DVGA", w.GroupBox1, {16, 208, 105, 17}, QStringLiteral("Diagram VGA")},
-        {w.RB_DWVGA, "RB_DWVGA", w.GroupBox1, {16, 232, 105, 17}, QStringLiteral("Diagram WVGA")},
-        {w.Label9, "Label9", w.GroupBox1, {24, 264, 0, 0}, QStringLiteral("Frame:")},
-        {w.S_Rahmen, "S_Rahmen", w.GroupBox1, {80, 256, 25, 25}, {}},
+        {w.TS_Dispcpy->I_Scan, "I_Scan", w.TS_Dispcpy, {8, 8, 810, 490}, {}},
+        {w.TS_Dispcpy->L_Spaltet, "L_Spaltet", w.TS_Dispcpy, {856, 332, 0, 0}, QStringLiteral("Column:")},
+        {w.TS_Dispcpy->L_Spalte, "L_Spalte", w.TS_Dispcpy, {915, 332, 0, 0}, QStringLiteral("0")},
+        {w.TS_Dispcpy->B_Dispcpy, "B_Dispcpy", w.TS_Dispcpy, {856, 392, 89, 25}, QStringLiteral("Scan")},
+        {w.TS_Dispcpy->B_Abort, "B_Abort", w.TS_Dispcpy, {856, 424, 89, 25}, QStringLiteral("Cancel")},
+        {w.TS_Dispcpy->B_Clip, "B_Clip", w.TS_Dispcpy, {856, 464, 89, 25}, QStringLiteral("To Clipboard")},
+        {w.TS_Dispcpy->PB_Scan, "PB_Scan", w.TS_Dispcpy, {824, 360, 150, 17}, {}},
+        {w.TS_Dispcpy->GroupBox1, "GroupBox1", w.TS_Dispcpy, {832, 8, 129, 305}, QStringLiteral("Area")},
+        {w.TS_Dispcpy->Label5, "Label5", w.TS_Dispcpy->GroupBox1, {16, 28, 0, 0}, QStringLiteral("X:")},
+        {w.TS_Dispcpy->Label6, "Label6", w.TS_Dispcpy->GroupBox1, {16, 60, 0, 0}, QStringLiteral("Y:")},
+        {w.TS_Dispcpy->Label7, "Label7", w.TS_Dispcpy->GroupBox1, {16, 92, 0, 0}, QStringLiteral("W:")},
+        {w.TS_Dispcpy->Label8, "Label8", w.TS_Dispcpy->GroupBox1, {16, 124, 0, 0}, QStringLiteral("H:")},
+        {w.TS_Dispcpy->SE_X, "SE_X", w.TS_Dispcpy->GroupBox1, {40, 16, 65, 30}, {}},
+        {w.TS_Dispcpy->SE_Y, "SE_Y", w.TS_Dispcpy->GroupBox1, {40, 50, 65, 30}, {}},
+        {w.TS_Dispcpy->SE_B, "SE_B", w.TS_Dispcpy->GroupBox1, {40, 84, 65, 30}, {}},
+        {w.TS_Dispcpy->SE_H, "SE_H", w.TS_Dispcpy->GroupBox1, {41, 118, 65, 30}, {}},
+        {w.TS_Dispcpy->RB_GVGA, "RB_GVGA", w.TS_Dispcpy->GroupBox1, {16, 160, 105, 17}, QStringLiteral("Full VGA")},
+        {w.TS_Dispcpy->RB_GWVGA, "RB_GWVGA", w.TS_Dispcpy->GroupBox1, {16, 184, 105, 17}, QStringLiteral("Full WVGA")},
+        {w.TS_Dispcpy->RB_DVGA, "RB_DVGA", w.TS_Dispcpy->GroupBox1, {16, 208, 105, 17}, QStringLiteral("Diagram VGA")},
+        {w.TS_Dispcpy->RB_DWVGA,
+         "RB_DWVGA",
+         w.TS_Dispcpy->GroupBox1,
+         {16, 232, 105, 17},
+         QStringLiteral("Diagram WVGA")},
+        {w.TS_Dispcpy->Label9, "Label9", w.TS_Dispcpy->GroupBox1, {24, 264, 0, 0}, QStringLiteral("Frame:")},
+        {w.TS_Dispcpy->S_Rahmen, "S_Rahmen", w.TS_Dispcpy->GroupBox1, {80, 256, 25, 25}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,91 +172,94 @@ TEST(DisplayPage, ControlsPlacesAndCaptions) {
             EXPECT_EQ(group->title(), c.caption);
         }
     }
-    EXPECT_EQ(w.I_Scan->size(), QSize(810, 490));
+    EXPECT_EQ(w.TS_Dispcpy->I_Scan->size(), QSize(810, 490));
     const struct {
         QSpinBox* spin;
         int maximum;
         int value;
-    } spins[] = {{w.SE_X, 790, 0}, {w.SE_Y, 470, 0}, {w.SE_B, 800, 800}, {w.SE_H, 480, 480}};
+    } spins[] = {{w.TS_Dispcpy->SE_X, 790, 0},
+                 {w.TS_Dispcpy->SE_Y, 470, 0},
+                 {w.TS_Dispcpy->SE_B, 800, 800},
+                 {w.TS_Dispcpy->SE_H, 480, 480}};
     for (const auto& s : spins) {
         EXPECT_EQ(s.spin->minimum(), 0);
         EXPECT_EQ(s.spin->maximum(), s.maximum);
         EXPECT_EQ(s.spin->value(), s.value);
     }
-    EXPECT_TRUE(w.RB_GWVGA->isChecked());
-    EXPECT_FALSE(w.B_Abort->isHidden());
-    EXPECT_FALSE(w.B_Abort->isEnabled());
-    EXPECT_TRUE(w.B_Clip->isEnabled());
-    EXPECT_EQ(w.PB_Scan->minimum(), 0);
-    EXPECT_EQ(w.PB_Scan->maximum(), 100);
-    EXPECT_EQ(w.picture().size(), QSize(810, 490));
-    EXPECT_EQ(w.picture().pixelColor(809, 489), QColor(Qt::black));
+    EXPECT_TRUE(w.TS_Dispcpy->RB_GWVGA->isChecked());
+    EXPECT_FALSE(w.TS_Dispcpy->B_Abort->isHidden());
+    EXPECT_FALSE(w.TS_Dispcpy->B_Abort->isEnabled());
+    EXPECT_TRUE(w.TS_Dispcpy->B_Clip->isEnabled());
+    EXPECT_EQ(w.TS_Dispcpy->PB_Scan->minimum(), 0);
+    EXPECT_EQ(w.TS_Dispcpy->PB_Scan->maximum(), 100);
+    EXPECT_EQ(w.TS_Dispcpy->picture().size(), QSize(810, 490));
+    EXPECT_EQ(w.TS_Dispcpy->picture().pixelColor(809, 489), QColor(Qt::black));
 }
 
 TEST(DisplayPage, AreaRulesAsTheUserTypes) {
     struct Case {
         const char* name;
-        QRadioButton* TFMain::*preset;
-        QList<QPair<QSpinBox * TFMain::*, int>> typed;  // values entered in order
+        QRadioButton* DisplayPage::*preset;
+        QList<QPair<QSpinBox * DisplayPage::*, int>> typed;  // values entered in order
         ScanArea expected;
     };
     const QList<Case> cases = {
-        {"VGA: W 700 at X 0 goes back to 640", &TFMain::RB_GVGA, {{&TFMain::SE_B, 700}}, {0, 0, 640, 480}},
+        {"VGA: W 700 at X 0 goes back to 640", &DisplayPage::RB_GVGA, {{&DisplayPage::SE_B, 700}}, {0, 0, 640, 480}},
         {"VGA: then X 100 goes back to 0",
-         &TFMain::RB_GVGA,
-         {{&TFMain::SE_B, 700}, {&TFMain::SE_X, 100}},
+         &DisplayPage::RB_GVGA,
+         {{&DisplayPage::SE_B, 700}, {&DisplayPage::SE_X, 100}},
          {0, 0, 640, 480}},
-        {"WVGA: Y 50 with H 480 goes back to 0", &TFMain::RB_GWVGA, {{&TFMain::SE_Y, 50}}, {0, 0, 800, 480}},
+        {"WVGA: Y 50 with H 480 goes back to 0", &DisplayPage::RB_GWVGA, {{&DisplayPage::SE_Y, 50}}, {0, 0, 800, 480}},
         {"WVGA: H 400 first, then Y 50 keeps both",
-         &TFMain::RB_GWVGA,
-         {{&TFMain::SE_H, 400}, {&TFMain::SE_Y, 50}},
+         &DisplayPage::RB_GWVGA,
+         {{&DisplayPage::SE_H, 400}, {&DisplayPage::SE_Y, 50}},
          {0, 50, 800, 400}},
         {"WVGA: H then grows only to 480 - Y",
-         &TFMain::RB_GWVGA,
-         {{&TFMain::SE_H, 400}, {&TFMain::SE_Y, 50}, {&TFMain::SE_H, 480}},
+         &DisplayPage::RB_GWVGA,
+         {{&DisplayPage::SE_H, 400}, {&DisplayPage::SE_Y, 50}, {&DisplayPage::SE_H, 480}},
          {0, 50, 800, 430}},
         {"WVGA: W 100, X 750 goes back to 700",
-         &TFMain::RB_GWVGA,
-         {{&TFMain::SE_B, 100}, {&TFMain::SE_X, 750}},
+         &DisplayPage::RB_GWVGA,
+         {{&DisplayPage::SE_B, 100}, {&DisplayPage::SE_X, 750}},
          {700, 0, 100, 480}},
         {"spin range: X 900 is 790 first, then the rule",
-         &TFMain::RB_GWVGA,
-         {{&TFMain::SE_B, 5}, {&TFMain::SE_X, 900}},
+         &DisplayPage::RB_GWVGA,
+         {{&DisplayPage::SE_B, 5}, {&DisplayPage::SE_X, 900}},
          {790, 0, 5, 480}},
-        {"W 0 is allowed", &TFMain::RB_GWVGA, {{&TFMain::SE_B, 0}}, {0, 0, 0, 480}},
+        {"W 0 is allowed", &DisplayPage::RB_GWVGA, {{&DisplayPage::SE_B, 0}}, {0, 0, 0, 480}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PageRig rig;
-        (rig.window.get()->*c.preset)->setChecked(true);
-        for (const auto& [spin, value] : c.typed) (rig.window.get()->*spin)->setValue(value);
+        (rig.window->TS_Dispcpy->*c.preset)->setChecked(true);
+        for (const auto& [spin, value] : c.typed) (rig.window->TS_Dispcpy->*spin)->setValue(value);
         EXPECT_EQ(rig.area(), c.expected);
-        EXPECT_EQ(rig.window->I_Scan->size(), QSize(c.expected.m_width + 10, c.expected.m_height + 10));
+        EXPECT_EQ(rig.window->TS_Dispcpy->I_Scan->size(), QSize(c.expected.m_width + 10, c.expected.m_height + 10));
     }
 }
 
 TEST(DisplayPage, Presets) {
     struct Case {
         const char* name;
-        QRadioButton* TFMain::*first;
-        QRadioButton* TFMain::*then;
+        QRadioButton* DisplayPage::*first;
+        QRadioButton* DisplayPage::*then;
         ScanArea expected;
     };
     const Case cases[] = {
-        {"Full VGA after Full WVGA", &TFMain::RB_GWVGA, &TFMain::RB_GVGA, {0, 0, 640, 480}},
-        {"Full WVGA after Full VGA", &TFMain::RB_GVGA, &TFMain::RB_GWVGA, {0, 0, 800, 480}},
-        {"Diagram VGA from Full WVGA", &TFMain::RB_GWVGA, &TFMain::RB_DVGA, {0, 93, 520, 387}},
-        {"Diagram WVGA from Full WVGA", &TFMain::RB_GWVGA, &TFMain::RB_DWVGA, {0, 93, 648, 387}},
-        {"Diagram WVGA from Diagram VGA", &TFMain::RB_DVGA, &TFMain::RB_DWVGA, {0, 93, 648, 387}},
-        {"Full WVGA from Diagram WVGA", &TFMain::RB_DWVGA, &TFMain::RB_GWVGA, {0, 0, 800, 480}},
+        {"Full VGA after Full WVGA", &DisplayPage::RB_GWVGA, &DisplayPage::RB_GVGA, {0, 0, 640, 480}},
+        {"Full WVGA after Full VGA", &DisplayPage::RB_GVGA, &DisplayPage::RB_GWVGA, {0, 0, 800, 480}},
+        {"Diagram VGA from Full WVGA", &DisplayPage::RB_GWVGA, &DisplayPage::RB_DVGA, {0, 93, 520, 387}},
+        {"Diagram WVGA from Full WVGA", &DisplayPage::RB_GWVGA, &DisplayPage::RB_DWVGA, {0, 93, 648, 387}},
+        {"Diagram WVGA from Diagram VGA", &DisplayPage::RB_DVGA, &DisplayPage::RB_DWVGA, {0, 93, 648, 387}},
+        {"Full WVGA from Diagram WVGA", &DisplayPage::RB_DWVGA, &DisplayPage::RB_GWVGA, {0, 0, 800, 480}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PageRig rig;
-        (rig.window.get()->*c.first)->setChecked(true);
-        (rig.window.get()->*c.then)->setChecked(true);
+        (rig.window->TS_Dispcpy->*c.first)->setChecked(true);
+        (rig.window->TS_Dispcpy->*c.then)->setChecked(true);
         EXPECT_EQ(rig.area(), c.expected);
-        EXPECT_EQ(rig.window->I_Scan->size(), QSize(c.expected.m_width + 10, c.expected.m_height + 10));
+        EXPECT_EQ(rig.window->TS_Dispcpy->I_Scan->size(), QSize(c.expected.m_width + 10, c.expected.m_height + 10));
     }
 }
 
@@ -257,36 +269,36 @@ TEST(DisplayPage, FrameColourFillsTheVisibleAreaOnly) {
     const QColor blue(0, 0, 255);
     const QColor orange(255, 128, 0);
     rig.dialogs.colourAnswers = {blue};
-    w.S_RahmenMouseUp();
-    EXPECT_EQ(w.CD_Rahmen, blue);
-    EXPECT_EQ(w.picture().pixelColor(809, 489), blue);
+    w.TS_Dispcpy->S_RahmenMouseUp();
+    EXPECT_EQ(w.TS_Dispcpy->CD_Rahmen, blue);
+    EXPECT_EQ(w.TS_Dispcpy->picture().pixelColor(809, 489), blue);
 
     // Full VGA: the control is 650 x 490; the bitmap's right part keeps its colour.
-    w.RB_GVGA->setChecked(true);
+    w.TS_Dispcpy->RB_GVGA->setChecked(true);
     rig.dialogs.colourAnswers = {orange};
-    w.S_RahmenMouseUp();
-    EXPECT_EQ(w.picture().pixelColor(0, 0), orange);
-    EXPECT_EQ(w.picture().pixelColor(649, 489), orange);
-    EXPECT_EQ(w.picture().pixelColor(650, 0), blue);
+    w.TS_Dispcpy->S_RahmenMouseUp();
+    EXPECT_EQ(w.TS_Dispcpy->picture().pixelColor(0, 0), orange);
+    EXPECT_EQ(w.TS_Dispcpy->picture().pixelColor(649, 489), orange);
+    EXPECT_EQ(w.TS_Dispcpy->picture().pixelColor(650, 0), blue);
 
     // Cancelling the dialog changes nothing.
-    w.S_RahmenMouseUp();
-    EXPECT_EQ(w.CD_Rahmen, orange);
+    w.TS_Dispcpy->S_RahmenMouseUp();
+    EXPECT_EQ(w.TS_Dispcpy->CD_Rahmen, orange);
     EXPECT_EQ(rig.dialogs.log,
               (QStringList{QStringLiteral("colour"), QStringLiteral("colour"), QStringLiteral("colour")}));
-    EXPECT_EQ(w.S_Rahmen->grab().toImage().pixelColor(12, 12), orange);
+    EXPECT_EQ(w.TS_Dispcpy->S_Rahmen->grab().toImage().pixelColor(12, 12), orange);
 }
 
 TEST(DisplayPage, ClipboardTakesTheWholePicture) {
     PageRig rig;
     rig.dialogs.colourAnswers = {QColor(10, 20, 30)};
-    rig.window->RB_DVGA->setChecked(true);
-    rig.window->S_RahmenMouseUp();
-    rig.window->B_ClipClick();
+    rig.window->TS_Dispcpy->RB_DVGA->setChecked(true);
+    rig.window->TS_Dispcpy->S_RahmenMouseUp();
+    rig.window->TS_Dispcpy->B_ClipClick();
     const QImage copied = QGuiApplication::clipboard()->image();
     ASSERT_FALSE(copied.isNull());
     EXPECT_EQ(copied.size(), QSize(810, 490));
-    EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), rig.window->picture());
+    EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), rig.window->TS_Dispcpy->picture());
 }
 
 TEST(DisplayPage, SaveWritesThe24BitBitmap) {
@@ -295,9 +307,9 @@ TEST(DisplayPage, SaveWritesThe24BitBitmap) {
     PageRig rig;
     TFMain& w = *rig.window;
     rig.dialogs.colourAnswers = {QColor(200, 100, 50)};
-    w.RB_DWVGA->setChecked(true);
-    w.S_RahmenMouseUp();  // 658 x 397 in the new colour, the rest black
-    w.SD_Datei = {QStringLiteral("*.Mem"), QStringLiteral("Speicherplatz-Datei *.Mem|*.Mem")};
+    w.TS_Dispcpy->RB_DWVGA->setChecked(true);
+    w.TS_Dispcpy->S_RahmenMouseUp();  // 658 x 397 in the new colour, the rest black
+    w.host().SD_Datei = {QStringLiteral("*.Mem"), QStringLiteral("Speicherplatz-Datei *.Mem|*.Mem")};
 
     const QString path = dir.filePath(QStringLiteral("screen.bmp"));
     rig.dialogs.fileAnswers = {path};
@@ -313,7 +325,7 @@ TEST(DisplayPage, SaveWritesThe24BitBitmap) {
     EXPECT_EQ(reader.format(), QByteArray("bmp"));
     const QImage read = reader.read();
     ASSERT_EQ(read.size(), QSize(810, 490));
-    EXPECT_EQ(read.convertToFormat(QImage::Format_RGB32), w.picture());
+    EXPECT_EQ(read.convertToFormat(QImage::Format_RGB32), w.TS_Dispcpy->picture());
 
     // A name without extension gets ".BMP"; a cancelled dialog writes nothing.
     rig.dialogs.fileAnswers = {dir.filePath(QStringLiteral("plain")), std::nullopt};
@@ -336,16 +348,16 @@ TEST(DisplayPage, ScanWithoutConnection) {
     PageRig rig;
     TFMain& w = *rig.window;
     rig.dialogs.colourAnswers = {QColor(0, 255, 0)};
-    w.S_RahmenMouseUp();
-    w.picture().setPixelColor(0, 0, Qt::red);
-    const bool abortEnabled = w.B_Abort->isEnabled();
+    w.TS_Dispcpy->S_RahmenMouseUp();
+    w.TS_Dispcpy->picture().setPixelColor(0, 0, Qt::red);
+    const bool abortEnabled = w.TS_Dispcpy->B_Abort->isEnabled();
     rig.scan();
-    EXPECT_EQ(w.picture().pixelColor(0, 0), QColor(0, 255, 0));
+    EXPECT_EQ(w.TS_Dispcpy->picture().pixelColor(0, 0), QColor(0, 255, 0));
     EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: No connection available!"));
     EXPECT_TRUE(rig.socket->sends.isEmpty());
-    EXPECT_TRUE(w.B_Dispcpy->isEnabled());
-    EXPECT_EQ(w.B_Abort->isEnabled(), abortEnabled);
-    EXPECT_TRUE(w.I_Scan->isVisibleTo(w.TS_Dispcpy));
+    EXPECT_TRUE(w.TS_Dispcpy->B_Dispcpy->isEnabled());
+    EXPECT_EQ(w.TS_Dispcpy->B_Abort->isEnabled(), abortEnabled);
+    EXPECT_TRUE(w.TS_Dispcpy->I_Scan->isVisibleTo(w.TS_Dispcpy));
 }
 
 TEST(DisplayPage, ScanPaintsTheAreaInsideItsFrame) {
@@ -355,8 +367,8 @@ TEST(DisplayPage, ScanPaintsTheAreaInsideItsFrame) {
     rig.setArea(100, 200, 6, 5);
     const QColor frame(1, 2, 3);
     rig.dialogs.colourAnswers = {frame};
-    w.S_RahmenMouseUp();
-    w.picture().fill(Qt::white);  // the frame fill at the scan's start must cover it
+    w.TS_Dispcpy->S_RahmenMouseUp();
+    w.TS_Dispcpy->picture().fill(Qt::white);  // the frame fill at the scan's start must cover it
 
     // Columns 0-1, then 2-4 after 150 ms, then 5: the page is looked at while it waits.
     rig.socket->answers = {{{0, rig.column(0) + rig.column(1)}},
@@ -369,7 +381,8 @@ TEST(DisplayPage, ScanPaintsTheAreaInsideItsFrame) {
         QString label;
     } during;
     QTimer::singleShot(60, [&] {
-        during = {w.I_Scan->isHidden(), w.B_Dispcpy->isEnabled(), w.B_Abort->isEnabled(), w.L_Spalte->text()};
+        during = {w.TS_Dispcpy->I_Scan->isHidden(), w.TS_Dispcpy->B_Dispcpy->isEnabled(),
+                  w.TS_Dispcpy->B_Abort->isEnabled(), w.TS_Dispcpy->L_Spalte->text()};
     });
     rig.scan();
     EXPECT_FALSE(during.imageHidden);  // the picture stays in sight during the scan
@@ -380,14 +393,14 @@ TEST(DisplayPage, ScanPaintsTheAreaInsideItsFrame) {
     EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: All data received!"));
     EXPECT_EQ(rig.socket->sends,
               (QList<QByteArray>{bytes(buildScanRequest({100, 200, 6, 5})), QByteArray(2, '\0'), QByteArray(3, '\0')}));
-    EXPECT_EQ(w.L_Spalte->text(), QStringLiteral("6"));
-    EXPECT_EQ(w.PB_Scan->value(), 100);
-    EXPECT_FALSE(w.I_Scan->isHidden());
-    EXPECT_TRUE(w.B_Dispcpy->isEnabled());
-    EXPECT_FALSE(w.B_Abort->isEnabled());
+    EXPECT_EQ(w.TS_Dispcpy->L_Spalte->text(), QStringLiteral("6"));
+    EXPECT_EQ(w.TS_Dispcpy->PB_Scan->value(), 100);
+    EXPECT_FALSE(w.TS_Dispcpy->I_Scan->isHidden());
+    EXPECT_TRUE(w.TS_Dispcpy->B_Dispcpy->isEnabled());
+    EXPECT_FALSE(w.TS_Dispcpy->B_Abort->isEnabled());
     EXPECT_FALSE(rig.link->exchangeRunning());
 
-    const QImage& picture = w.picture();
+    const QImage& picture = w.TS_Dispcpy->picture();
     for (int y = 0; y < 15; ++y) {
         for (int x = 0; x < 16; ++x) {
             const int c = x - 5;
@@ -411,14 +424,14 @@ TEST(DisplayPage, CancelFromThePage) {
     rig.connect();
     rig.setArea(0, 0, 20, 4);
     rig.socket->answers = {{{0, rig.column(0)}}, {{1000, rig.column(1)}}};
-    QTimer::singleShot(80, [&] { w.B_AbortClick(); });
+    QTimer::singleShot(80, [&] { w.TS_Dispcpy->B_AbortClick(); });
     rig.scan();
     EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: Device doesn't respond!"));
     ASSERT_EQ(rig.socket->sends.size(), 3);
     EXPECT_EQ(rig.socket->sends.last(), QByteArray(1, '\x0a'));
-    EXPECT_EQ(w.L_Spalte->text(), QStringLiteral("1"));
-    EXPECT_TRUE(w.B_Dispcpy->isEnabled());
-    EXPECT_FALSE(w.B_Abort->isEnabled());
+    EXPECT_EQ(w.TS_Dispcpy->L_Spalte->text(), QStringLiteral("1"));
+    EXPECT_TRUE(w.TS_Dispcpy->B_Dispcpy->isEnabled());
+    EXPECT_FALSE(w.TS_Dispcpy->B_Abort->isEnabled());
 }
 
 // Live over a scripted device: two complete frames of a 2 x 3 area, then a third that stops
@@ -456,13 +469,14 @@ TEST(DisplayPage, LiveKeepsTheLastCompleteFrame) {
     QTimer watch;
     watch.setInterval(5);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (during.seen || w.liveFrames() < 2 || w.L_Spalte->text() != QLatin1String("1")) return;
+        if (during.seen || w.TS_Dispcpy->liveFrames() < 2 || w.TS_Dispcpy->L_Spalte->text() != QLatin1String("1"))
+            return;
         during.seen = true;
-        during.scanEnabled = w.B_Dispcpy->isEnabled();
-        during.abortEnabled = w.B_Abort->isEnabled();
+        during.scanEnabled = w.TS_Dispcpy->B_Dispcpy->isEnabled();
+        during.abortEnabled = w.TS_Dispcpy->B_Abort->isEnabled();
         during.status = w.L_StatusJob->text();
-        during.drawn = w.picture().pixel(5, 5);
-        w.B_ClipClick();
+        during.drawn = w.TS_Dispcpy->picture().pixel(5, 5);
+        w.TS_Dispcpy->B_ClipClick();
         during.clipboard = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
     });
     watch.start();
@@ -481,13 +495,13 @@ TEST(DisplayPage, LiveKeepsTheLastCompleteFrame) {
     EXPECT_EQ(during.clipboard.pixel(6, 7), devicePixelToRgb32(second));
 
     EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: Timeout: Device doesn't respond!"));
-    EXPECT_EQ(w.liveFrames(), 2);
-    EXPECT_FALSE(w.liveRunning());
-    EXPECT_FALSE(w.B_Live->isChecked());
-    EXPECT_TRUE(w.B_Dispcpy->isEnabled());
-    EXPECT_FALSE(w.B_Abort->isEnabled());
-    EXPECT_EQ(w.picture(), w.lastCompleteFrame());
-    EXPECT_EQ(w.picture().pixel(5, 5), devicePixelToRgb32(second));
+    EXPECT_EQ(w.TS_Dispcpy->liveFrames(), 2);
+    EXPECT_FALSE(w.TS_Dispcpy->liveRunning());
+    EXPECT_FALSE(w.TS_Dispcpy->B_Live->isChecked());
+    EXPECT_TRUE(w.TS_Dispcpy->B_Dispcpy->isEnabled());
+    EXPECT_FALSE(w.TS_Dispcpy->B_Abort->isEnabled());
+    EXPECT_EQ(w.TS_Dispcpy->picture(), w.TS_Dispcpy->lastCompleteFrame());
+    EXPECT_EQ(w.TS_Dispcpy->picture().pixel(5, 5), devicePixelToRgb32(second));
     EXPECT_EQ(rig.socket->sends.count(bytes(buildScanRequest({0, 0, 2, 3}))), 3);
 }
 
@@ -502,26 +516,27 @@ TEST(DisplayPage, LeavingThePageEndsLive) {
     QTimer watch;
     watch.setInterval(5);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (w.liveFrames() == 1 && w.L_Spalte->text() == QLatin1String("1")) w.showVisiblePage(TFMain::kPageDownload);
+        if (w.TS_Dispcpy->liveFrames() == 1 && w.TS_Dispcpy->L_Spalte->text() == QLatin1String("1"))
+            w.showVisiblePage(TFMain::kPageDownload);
     });
     watch.start();
     const int boxes = rig.dialogs.log.size();
     rig.live();
     watch.stop();
-    EXPECT_FALSE(w.liveRunning());
-    EXPECT_FALSE(w.B_Live->isChecked());
-    EXPECT_EQ(w.liveFrames(), 1);
+    EXPECT_FALSE(w.TS_Dispcpy->liveRunning());
+    EXPECT_FALSE(w.TS_Dispcpy->B_Live->isChecked());
+    EXPECT_EQ(w.TS_Dispcpy->liveFrames(), 1);
     EXPECT_EQ(rig.dialogs.log.size(), boxes);
     EXPECT_EQ(rig.socket->sends.last(), QByteArray(1, '\x0a'));
-    EXPECT_EQ(w.picture(), w.lastCompleteFrame());
-    EXPECT_TRUE(w.B_Dispcpy->isEnabled());
+    EXPECT_EQ(w.TS_Dispcpy->picture(), w.TS_Dispcpy->lastCompleteFrame());
+    EXPECT_TRUE(w.TS_Dispcpy->B_Dispcpy->isEnabled());
 }
 
 TEST(DisplayPage, LiveWithoutConnection) {
     PageRig rig;
     TFMain& w = *rig.window;
-    w.B_Live->click();
-    EXPECT_FALSE(w.B_Live->isChecked());
+    w.TS_Dispcpy->B_Live->click();
+    EXPECT_FALSE(w.TS_Dispcpy->B_Live->isChecked());
     EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: No connection available!"));
     EXPECT_TRUE(rig.socket->sends.isEmpty());
 }
@@ -553,10 +568,10 @@ TEST(DisplayPage, ADialogDuringTheScan) {
     QList<QByteArray> expected{bytes(buildScanRequest({10, 20, kColumns, 3}))};
     for (int c = 1; c < kColumns; ++c) expected << QByteArray(1, '\0');
     EXPECT_EQ(rig.socket->sends, expected);
-    EXPECT_EQ(w.L_Spalte->text(), QString::number(kColumns));
-    EXPECT_EQ(w.PB_Scan->value(), 100);
+    EXPECT_EQ(w.TS_Dispcpy->L_Spalte->text(), QString::number(kColumns));
+    EXPECT_EQ(w.TS_Dispcpy->PB_Scan->value(), 100);
     for (int c = 0; c < kColumns; ++c)
-        EXPECT_EQ(w.picture().pixel(c + 5, 5),
+        EXPECT_EQ(w.TS_Dispcpy->picture().pixel(c + 5, 5),
                   devicePixelToRgb32(
                       screen()[static_cast<std::size_t>(20) * kTestScreenWidth + 10 + static_cast<std::size_t>(c)]))
             << c;
@@ -579,21 +594,21 @@ TEST(DisplayPage, ADialogDuringLive) {
     QTimer::singleShot(100, [&] {
         QMessageBox box(QMessageBox::Information, QStringLiteral("Held"), QStringLiteral("A dialog during Live"));
         QTimer::singleShot(2 * kTimeout_ms, &box, &QDialog::accept);
-        framesAtOpen = w.liveFrames();
+        framesAtOpen = w.TS_Dispcpy->liveFrames();
         box.exec();
-        framesAtClose = w.liveFrames();
-        w.B_Abort->click();
+        framesAtClose = w.TS_Dispcpy->liveFrames();
+        w.TS_Dispcpy->B_Abort->click();
     });
     const int boxes = rig.dialogs.log.size();
     rig.live();
     ASSERT_GE(framesAtOpen, 0);
     EXPECT_GE(framesAtClose, framesAtOpen + 3);
-    EXPECT_GE(w.liveFrames(), framesAtClose);
+    EXPECT_GE(w.TS_Dispcpy->liveFrames(), framesAtClose);
     EXPECT_EQ(rig.dialogs.log.size(), boxes);
-    EXPECT_FALSE(w.B_Live->isChecked());
-    EXPECT_TRUE(w.B_Dispcpy->isEnabled());
-    EXPECT_FALSE(w.B_Abort->isEnabled());
-    EXPECT_EQ(w.picture(), w.lastCompleteFrame());
+    EXPECT_FALSE(w.TS_Dispcpy->B_Live->isChecked());
+    EXPECT_TRUE(w.TS_Dispcpy->B_Dispcpy->isEnabled());
+    EXPECT_FALSE(w.TS_Dispcpy->B_Abort->isEnabled());
+    EXPECT_EQ(w.TS_Dispcpy->picture(), w.TS_Dispcpy->lastCompleteFrame());
     // A request and 1 zero byte per frame; the frame under way cut short by the cancel byte
     // (none when Cancel came between two frames).
     QList<QByteArray> sends = rig.socket->sends;
@@ -601,8 +616,8 @@ TEST(DisplayPage, ADialogDuringLive) {
     if (!sends.isEmpty() && sends.last() == QByteArray(1, '\x0a')) sends.removeLast();
     for (int i = 0; i < sends.size(); ++i)
         EXPECT_EQ(sends[i], i % 2 == 0 ? request : QByteArray(1, '\0')) << "send " << i;
-    EXPECT_GE(sends.size(), 2 * w.liveFrames());
-    EXPECT_LE(sends.size(), 2 * w.liveFrames() + 2);
+    EXPECT_GE(sends.size(), 2 * w.TS_Dispcpy->liveFrames());
+    EXPECT_LE(sends.size(), 2 * w.TS_Dispcpy->liveFrames() + 2);
 }
 
 // A cancel at an await point leaves the link ready: Scan again runs to its end.
@@ -614,16 +629,16 @@ TEST(DisplayPage, CancelThenScanAgain) {
     // The first scan: column 0, then the device waits (the acknowledgement and the cancel
     // have no answer). The second: all three columns.
     rig.socket->answers = {{{0, rig.column(0)}}, {}, {}, {{0, rig.column(0) + rig.column(1)}}, {{0, rig.column(2)}}};
-    QTimer::singleShot(60, [&] { w.B_Abort->click(); });
+    QTimer::singleShot(60, [&] { w.TS_Dispcpy->B_Abort->click(); });
     rig.scan();
     EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: Device doesn't respond!"));
-    EXPECT_TRUE(w.B_Dispcpy->isEnabled());
+    EXPECT_TRUE(w.TS_Dispcpy->B_Dispcpy->isEnabled());
     rig.scan();
     EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: All data received!"));
     const QByteArray request = bytes(buildScanRequest({0, 0, 3, 4}));
     EXPECT_EQ(rig.socket->sends,
               (QList<QByteArray>{request, QByteArray(1, '\0'), QByteArray(1, '\x0a'), request, QByteArray(2, '\0')}));
-    EXPECT_EQ(w.L_Spalte->text(), QStringLiteral("3"));
+    EXPECT_EQ(w.TS_Dispcpy->L_Spalte->text(), QStringLiteral("3"));
     EXPECT_EQ(rig.dialogs.log.count(QStringLiteral("information: Device doesn't respond!")), 1);
 }
 
@@ -639,8 +654,8 @@ TEST(DisplayPage, ProgressAtTheScreensPace) {
     // One column per acknowledgement, every 2 ms: some 500 columns a second.
     rig.socket->answers.push_back({{0, rig.column(0)}});
     for (int c = 1; c < kColumns; ++c) rig.socket->answers.push_back({{2, rig.column(c)}});
-    const QSize labelSize = w.L_Spalte->size();
-    EXPECT_EQ(w.L_Spalte->minimumSize(), w.L_Spalte->maximumSize());
+    const QSize labelSize = w.TS_Dispcpy->L_Spalte->size();
+    EXPECT_EQ(w.TS_Dispcpy->L_Spalte->minimumSize(), w.TS_Dispcpy->L_Spalte->maximumSize());
     const int repaintsBefore = rig.progressView().repaints();
     QElapsedTimer clock;
     clock.start();
@@ -652,9 +667,9 @@ TEST(DisplayPage, ProgressAtTheScreensPace) {
     EXPECT_LE(repaints, took_ms * 10 / (TFMain::kScreenPace_ms * 9) + 2)
         << took_ms << " ms";  // timers may fire a little early
     EXPECT_LT(repaints, kColumns / 4);
-    EXPECT_EQ(w.L_Spalte->text(), QString::number(kColumns));
-    EXPECT_EQ(w.PB_Scan->value(), 100);
-    EXPECT_EQ(w.L_Spalte->size(), labelSize);
+    EXPECT_EQ(w.TS_Dispcpy->L_Spalte->text(), QString::number(kColumns));
+    EXPECT_EQ(w.TS_Dispcpy->PB_Scan->value(), 100);
+    EXPECT_EQ(w.TS_Dispcpy->L_Spalte->size(), labelSize);
 }
 
 }  // namespace

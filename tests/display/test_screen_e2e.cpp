@@ -3,6 +3,11 @@
 // compared pixel for pixel with the simulator's screen.
 
 #include "app/main_window.h"
+#include "display/display_page.h"
+#include "firmware/download_page.h"
+#include "memory/memory_page.h"
+#include "receiver/receiver_page.h"
+#include "recorder/recorder_page.h"
 #include "display/bitmap_codec.h"
 #include "display/pixel_codec.h"
 #include "display/scan_area.h"
@@ -417,7 +422,7 @@ struct WindowRig {
     void connect() { ASSERT_TRUE(QCoro::waitFor(link->OpenConnection())); }
     // Scan: the click starts the scan, which runs on the event loop to its end.
     void scan() {
-        window->B_DispcpyClick();
+        window->TS_Dispcpy->B_DispcpyClick();
         ASSERT_TRUE(waitUntil([this] { return !window->jobRunning(); }, 30000));
     }
     ScriptedDialogs dialogs;
@@ -436,21 +441,21 @@ TEST(ScreenPage, ScansAgainstTheSimulator) {
     // Full WVGA, black frame.
     rig.scan();
     EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: All data received!"));
-    expectFramedArea(w.picture(), ScanArea{}, 0xFF000000u);
-    EXPECT_EQ(w.L_Spalte->text(), QStringLiteral("800"));
+    expectFramedArea(w.TS_Dispcpy->picture(), ScanArea{}, 0xFF000000u);
+    EXPECT_EQ(w.TS_Dispcpy->L_Spalte->text(), QStringLiteral("800"));
 
     // Diagram VGA in a new frame colour: nothing of the old scan stays in the bitmap.
     rig.dialogs.colourAnswers = {QColor(0x12, 0x34, 0x56)};
-    w.RB_DVGA->setChecked(true);
-    w.S_RahmenMouseUp();
+    w.TS_Dispcpy->RB_DVGA->setChecked(true);
+    w.TS_Dispcpy->S_RahmenMouseUp();
     rig.scan();
     EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: All data received!"));
-    expectFramedArea(w.picture(), ScanArea{0, 93, 520, 387}, 0xFF123456u);
-    EXPECT_EQ(w.picture().pixel(700, 300), 0xFF123456u);
-    EXPECT_EQ(w.picture().pixel(809, 489), 0xFF123456u);
+    expectFramedArea(w.TS_Dispcpy->picture(), ScanArea{0, 93, 520, 387}, 0xFF123456u);
+    EXPECT_EQ(w.TS_Dispcpy->picture().pixel(700, 300), 0xFF123456u);
+    EXPECT_EQ(w.TS_Dispcpy->picture().pixel(809, 489), 0xFF123456u);
 
     // W of 0: the device's column does not fit.
-    w.SE_B->setValue(0);
+    w.TS_Dispcpy->SE_B->setValue(0);
     rig.scan();
     EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: Device doesn't respond!"));
     EXPECT_EQ(rig.link->OperationState(), 6);
@@ -465,8 +470,8 @@ TEST(ScreenPage, ScanDrawsAsItGoesAndCancels) {
     TFMain& w = *rig.window;
     rig.connect();
     w.show();
-    w.CD_Rahmen = QColor(1, 2, 3);  // a colour the device's screen does not show
-    const QRgb frame = w.CD_Rahmen.rgb();
+    w.TS_Dispcpy->CD_Rahmen = QColor(1, 2, 3);  // a colour the device's screen does not show
+    const QRgb frame = w.TS_Dispcpy->CD_Rahmen.rgb();
     struct During {
         bool seen = false;
         bool imageVisible = false;
@@ -478,15 +483,15 @@ TEST(ScreenPage, ScanDrawsAsItGoesAndCancels) {
     QTimer watch;
     watch.setInterval(10);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (during.seen || w.L_Spalte->text().toInt() < 20) return;
+        if (during.seen || w.TS_Dispcpy->L_Spalte->text().toInt() < 20) return;
         during.seen = true;
-        during.imageVisible = w.I_Scan->isVisible();
-        during.abortEnabled = w.B_Abort->isEnabled();
-        during.barText = w.PB_Scan->text();
+        during.imageVisible = w.TS_Dispcpy->I_Scan->isVisible();
+        during.abortEnabled = w.TS_Dispcpy->B_Abort->isEnabled();
+        during.barText = w.TS_Dispcpy->PB_Scan->text();
         during.job = w.L_StatusJob->text();
         // The columns drawn so far: the area starts at the picture's (5, 5).
-        for (int x = 5; x < 805 && w.picture().pixel(x, 100) != frame; ++x) ++during.drawnColumns;
-        w.B_Abort->click();
+        for (int x = 5; x < 805 && w.TS_Dispcpy->picture().pixel(x, 100) != frame; ++x) ++during.drawnColumns;
+        w.TS_Dispcpy->B_Abort->click();
     });
     watch.start();
     rig.scan();
@@ -499,10 +504,10 @@ TEST(ScreenPage, ScanDrawsAsItGoesAndCancels) {
     EXPECT_TRUE(during.barText.endsWith(QLatin1Char('%'))) << during.barText.toStdString();
     EXPECT_TRUE(during.job.startsWith(QStringLiteral("Display scan: "))) << during.job.toStdString();
     EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: Device doesn't respond!"));
-    EXPECT_LT(w.L_Spalte->text().toInt(), 800);
+    EXPECT_LT(w.TS_Dispcpy->L_Spalte->text().toInt(), 800);
     EXPECT_TRUE(w.L_StatusJob->text().isEmpty());
-    EXPECT_TRUE(w.B_Dispcpy->isEnabled());
-    EXPECT_FALSE(w.B_Abort->isEnabled());
+    EXPECT_TRUE(w.TS_Dispcpy->B_Dispcpy->isEnabled());
+    EXPECT_FALSE(w.TS_Dispcpy->B_Abort->isEnabled());
     QByteArray log;
     const QDeadlineTimer deadline(2000);
     while (!log.contains("cancelled") && !deadline.hasExpired()) {
@@ -520,7 +525,7 @@ TEST(ScreenPage, LiveFollowsAMovingScreenUntilCancel) {
     WindowRig rig(sim.port());
     TFMain& w = *rig.window;
     rig.connect();
-    w.SE_H->setValue(20);
+    w.TS_Dispcpy->SE_H->setValue(20);
     QImage firstFrame;
     QString status;
     QTimer watch;
@@ -528,27 +533,28 @@ TEST(ScreenPage, LiveFollowsAMovingScreenUntilCancel) {
     QElapsedTimer clock;
     clock.start();
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (firstFrame.isNull() && w.liveFrames() >= 1) firstFrame = w.lastCompleteFrame().copy();
-        if (w.liveFrames() >= 3 && clock.elapsed() > 400 && status.isEmpty()) {
+        if (firstFrame.isNull() && w.TS_Dispcpy->liveFrames() >= 1)
+            firstFrame = w.TS_Dispcpy->lastCompleteFrame().copy();
+        if (w.TS_Dispcpy->liveFrames() >= 3 && clock.elapsed() > 400 && status.isEmpty()) {
             status = w.L_StatusJob->text();
-            w.B_Abort->click();
+            w.TS_Dispcpy->B_Abort->click();
         }
-        if (clock.elapsed() > 30000) w.B_Live->setChecked(false);  // a guard: never hang
+        if (clock.elapsed() > 30000) w.TS_Dispcpy->B_Live->setChecked(false);  // a guard: never hang
     });
     watch.start();
-    w.B_Live->setChecked(true);
-    ASSERT_TRUE(waitUntil([&] { return !w.liveRunning(); }, 40000));
+    w.TS_Dispcpy->B_Live->setChecked(true);
+    ASSERT_TRUE(waitUntil([&] { return !w.TS_Dispcpy->liveRunning(); }, 40000));
     watch.stop();
-    EXPECT_FALSE(w.liveRunning());
-    EXPECT_FALSE(w.B_Live->isChecked());
-    EXPECT_GE(w.liveFrames(), 3);
+    EXPECT_FALSE(w.TS_Dispcpy->liveRunning());
+    EXPECT_FALSE(w.TS_Dispcpy->B_Live->isChecked());
+    EXPECT_GE(w.TS_Dispcpy->liveFrames(), 3);
     EXPECT_TRUE(status.startsWith(QStringLiteral("Live: "))) << status.toStdString();
     EXPECT_TRUE(rig.dialogs.log.isEmpty()) << rig.dialogs.log.join('\n').toStdString();
-    EXPECT_EQ(w.picture(), w.lastCompleteFrame());
+    EXPECT_EQ(w.TS_Dispcpy->picture(), w.TS_Dispcpy->lastCompleteFrame());
     ASSERT_FALSE(firstFrame.isNull());
-    EXPECT_NE(firstFrame, w.lastCompleteFrame());  // the screen moved meanwhile
-    EXPECT_TRUE(w.B_Dispcpy->isEnabled());
-    EXPECT_FALSE(w.B_Abort->isEnabled());
+    EXPECT_NE(firstFrame, w.TS_Dispcpy->lastCompleteFrame());  // the screen moved meanwhile
+    EXPECT_TRUE(w.TS_Dispcpy->B_Dispcpy->isEnabled());
+    EXPECT_FALSE(w.TS_Dispcpy->B_Abort->isEnabled());
 }
 
 }  // namespace

@@ -3,6 +3,11 @@
 // the page's controls, and the controls usable again however it ends.
 
 #include "app/main_window.h"
+#include "display/display_page.h"
+#include "firmware/download_page.h"
+#include "memory/memory_page.h"
+#include "receiver/receiver_page.h"
+#include "recorder/recorder_page.h"
 #include "firmware/fake_pocket.h"
 #include "firmware/mode_sync.h"
 #include "link/device_link.h"
@@ -54,7 +59,7 @@ protected:
         };
         link->setTimeout_ms(200);
         QCoro::waitFor(link->OpenConnection());
-        click([this] { window->B_SyncClick(); });  // the update group becomes usable
+        click([this] { window->TS_Download->B_SyncClick(); });  // the update group becomes usable
     }
     ~Page() override { window.reset(); }
 
@@ -87,8 +92,8 @@ protected:
     }
 
     void expectControlsEnabled() {
-        EXPECT_TRUE(window->B_Start->isEnabled());
-        EXPECT_TRUE(window->B_Sync->isEnabled());
+        EXPECT_TRUE(window->TS_Download->B_Start->isEnabled());
+        EXPECT_TRUE(window->TS_Download->B_Sync->isEnabled());
         EXPECT_TRUE(window->PC_main->isEnabled());
     }
 
@@ -189,8 +194,8 @@ TEST_F(Page, ChecksBoundToTheDialogs) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        window->LB_Applikation->clear();
-        window->FirmwarePath.clear();
+        window->TS_Download->LB_Applikation->clear();
+        window->TS_Download->FirmwarePath.clear();
         if (c.version.isEmpty()) {
             versionReply = test::status(0);  // no version item: the text stays empty
             QCoro::waitFor(link->MI_WLANClick());
@@ -198,15 +203,15 @@ TEST_F(Page, ChecksBoundToTheDialogs) {
             setVersion(c.version.at(0), c.version.at(1));
         }
         if (!c.file.isEmpty()) chooseFile(c.file, QByteArray(c.size, 'x'));
-        window->RB_Pocket->setAutoExclusive(false);
-        window->RB_LAN->setAutoExclusive(false);
-        window->RB_Pocket->setChecked(c.target == Pocket);
-        window->RB_LAN->setChecked(c.target == Lan);
+        window->TS_Download->RB_Pocket->setAutoExclusive(false);
+        window->TS_Download->RB_LAN->setAutoExclusive(false);
+        window->TS_Download->RB_Pocket->setChecked(c.target == Pocket);
+        window->TS_Download->RB_LAN->setChecked(c.target == Lan);
         device->messages.clear();
         dialogs.log.clear();
         dialogs.yesNoAnswers = c.answers;
 
-        click([this] { window->B_StartClick(); });
+        click([this] { window->TS_Download->B_StartClick(); });
         EXPECT_EQ(dialogs.log, c.log);
         const bool transferred = c.log.last() == kSuccess;
         EXPECT_EQ(!device->messages.isEmpty(), transferred) << "sent " << device->messages.size() << " messages";
@@ -217,17 +222,17 @@ TEST_F(Page, ChecksBoundToTheDialogs) {
 TEST_F(Page, NoConnectionOrFileGone) {
     setVersion('3', '9');
     const QString path = chooseFile(QStringLiteral("POCKET_119.QSW"), QByteArray(300, 'x'));
-    window->RB_Pocket->setChecked(true);
+    window->TS_Download->RB_Pocket->setChecked(true);
 
     QFile::remove(path);  // deleted after it was chosen
-    click([this] { window->B_StartClick(); });
+    click([this] { window->TS_Download->B_StartClick(); });
     EXPECT_EQ(dialogs.log, QStringList{QStringLiteral("information: No connection or file available!")});
 
     chooseFile(QStringLiteral("POCKET_119.QSW"), QByteArray(300, 'x'));
     device->failLater(0);  // the connection is lost
     ASSERT_TRUE(test::waitUntil(2000, [this] { return !link->CB_WLAN(); }));
     dialogs.log.clear();
-    click([this] { window->B_StartClick(); });
+    click([this] { window->TS_Download->B_StartClick(); });
     EXPECT_EQ(dialogs.log, QStringList{QStringLiteral("information: No connection or file available!")});
     EXPECT_TRUE(device->messages.isEmpty());
     expectControlsEnabled();
@@ -236,13 +241,13 @@ TEST_F(Page, NoConnectionOrFileGone) {
 TEST_F(Page, TransferDrivesTheControlsAndKeepsTheWindowResponsive) {
     setVersion('3', '9');
     chooseFile(QStringLiteral("POCKET_119.QSW"), QByteArray(302, 'x'));
-    window->RB_Pocket->setChecked(true);
+    window->TS_Download->RB_Pocket->setChecked(true);
 
     // The device clears for a while; meanwhile the window's events go on.
     bool disabledDuringTransfer = true;
     device->onMessage = [&](int number, const QByteArray&) {
-        disabledDuringTransfer = disabledDuringTransfer && !window->B_Start->isEnabled() &&
-                                 !window->B_Sync->isEnabled() && !window->PC_main->isEnabled();
+        disabledDuringTransfer = disabledDuringTransfer && !window->TS_Download->B_Start->isEnabled() &&
+                                 !window->TS_Download->B_Sync->isEnabled() && !window->PC_main->isEnabled();
         if (number == 0) {
             device->reply({status(90)});
             device->replyLater(1100, {status(0)});
@@ -257,39 +262,39 @@ TEST_F(Page, TransferDrivesTheControlsAndKeepsTheWindowResponsive) {
     int ticks = 0;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         ++ticks;
-        if (window->L_Send->text() == QLatin1String("Clearing memory:")) {
-            clearingCaptions << window->L_Bytes->text();
-            busyBarWhileClearing = busyBarWhileClearing && window->PB_Sent->maximum() == 0;
+        if (window->TS_Download->L_Send->text() == QLatin1String("Clearing memory:")) {
+            clearingCaptions << window->TS_Download->L_Bytes->text();
+            busyBarWhileClearing = busyBarWhileClearing && window->TS_Download->PB_Sent->maximum() == 0;
             clearingJobTexts << window->L_StatusJob->text();
         }
     });
     watcher.start(20);
     // The bar of an update before does not show through the next one's clearing.
-    window->PB_Sent->setValue(100);
+    window->TS_Download->PB_Sent->setValue(100);
 
-    click([this] { window->B_StartClick(); });
+    click([this] { window->TS_Download->B_StartClick(); });
     watcher.stop();
     // While the device clears its memory the bar is busy and the status bar says so, without
     // a count of bytes that are ticks.
     EXPECT_TRUE(busyBarWhileClearing);
     clearingJobTexts.remove(QString());
     EXPECT_EQ(clearingJobTexts, QSet<QString>{QStringLiteral("Firmware update: the device clears its memory…")});
-    EXPECT_EQ(window->PB_Sent->format(), QStringLiteral("%p%"));
+    EXPECT_EQ(window->TS_Download->PB_Sent->format(), QStringLiteral("%p%"));
     EXPECT_TRUE(disabledDuringTransfer);
     EXPECT_EQ(dialogs.log, QStringList{kSuccess});
     EXPECT_GE(ticks, 30);
     EXPECT_TRUE(clearingCaptions.contains(QStringLiteral("2")));  // two half-second ticks
     EXPECT_EQ(device->messages.size(), 6);
-    EXPECT_EQ(window->L_Bytes->text(), QStringLiteral("512"));
-    EXPECT_EQ(window->L_Send->text(), QStringLiteral("Bytes sent:"));
-    EXPECT_EQ(window->PB_Sent->value(), 100);
+    EXPECT_EQ(window->TS_Download->L_Bytes->text(), QStringLiteral("512"));
+    EXPECT_EQ(window->TS_Download->L_Send->text(), QStringLiteral("Bytes sent:"));
+    EXPECT_EQ(window->TS_Download->PB_Sent->value(), 100);
     expectControlsEnabled();
 }
 
 TEST_F(Page, FailedTransferEnablesTheControlsAgain) {
     setVersion('3', '9');
     chooseFile(QStringLiteral("LANDRV_003.BIN"), QByteArray(1000, 'x'));
-    window->RB_LAN->setChecked(true);
+    window->TS_Download->RB_LAN->setChecked(true);
     struct Case {
         const char* name;
         std::function<void(int number)> answer;
@@ -328,13 +333,13 @@ TEST_F(Page, FailedTransferEnablesTheControlsAgain) {
         dialogs.log.clear();
         device->messages.clear();
         device->onMessage = [&c](int number, const QByteArray&) { c.answer(number); };
-        click([this] { window->B_StartClick(); });
+        click([this] { window->TS_Download->B_StartClick(); });
         EXPECT_EQ(dialogs.log, c.log);
-        EXPECT_EQ(window->L_Bytes->text(), QStringLiteral("0"));
+        EXPECT_EQ(window->TS_Download->L_Bytes->text(), QStringLiteral("0"));
         // The bar keeps saying that the update did not get through, and why.
-        EXPECT_EQ(window->PB_Sent->format(), QStringLiteral("Not finished: %p%"));
-        EXPECT_FALSE(window->PB_Sent->toolTip().isEmpty());
-        EXPECT_EQ(window->PB_Sent->maximum(), 100);
+        EXPECT_EQ(window->TS_Download->PB_Sent->format(), QStringLiteral("Not finished: %p%"));
+        EXPECT_FALSE(window->TS_Download->PB_Sent->toolTip().isEmpty());
+        EXPECT_EQ(window->TS_Download->PB_Sent->maximum(), 100);
         EXPECT_TRUE(window->L_StatusJob->text().isEmpty());
         expectControlsEnabled();
     }

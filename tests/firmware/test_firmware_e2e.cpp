@@ -3,6 +3,11 @@
 // pocket-sim on loopback, which checks every block and rebuilds the file it received.
 
 #include "app/main_window.h"
+#include "display/display_page.h"
+#include "firmware/download_page.h"
+#include "memory/memory_page.h"
+#include "receiver/receiver_page.h"
+#include "recorder/recorder_page.h"
 #include "link/device_link.h"
 #include "link/tcp_device_socket.h"
 #include "firmware/qt_print.h"
@@ -278,10 +283,10 @@ TEST(FirmwareUpdate, FromTheWindow) {
         TFMain window(link, dialogs);
         window.FormCreate();
         ASSERT_TRUE(waitUntil(5000, [&] { return window.startUpDone(); }));
-        ASSERT_TRUE(window.GB_Download->isEnabled());
+        ASSERT_TRUE(window.TS_Download->GB_Download->isEnabled());
         dialogs.fileAnswers.push_back(path);
         window.MI_OeffnenClick();
-        window.RB_Pocket->setChecked(true);
+        window.TS_Download->RB_Pocket->setChecked(true);
         // The status bar names the job and counts the bytes against the file's size.
         QStringList jobTexts;
         QTimer watch;
@@ -291,7 +296,7 @@ TEST(FirmwareUpdate, FromTheWindow) {
                 jobTexts << window.L_StatusJob->text();
         });
         watch.start();
-        window.B_StartClick();
+        window.TS_Download->B_StartClick();
         EXPECT_TRUE(waitUntil(20000, [&] { return !window.jobRunning(); }));
         watch.stop();
         EXPECT_FALSE(
@@ -299,9 +304,9 @@ TEST(FirmwareUpdate, FromTheWindow) {
                 .isEmpty())
             << jobTexts.join('\n').toStdString();
         EXPECT_TRUE(window.L_StatusJob->text().isEmpty());
-        EXPECT_TRUE(window.PB_Sent->isTextVisible());
+        EXPECT_TRUE(window.TS_Download->PB_Sent->isTextVisible());
         EXPECT_EQ(dialogs.log.last(), QStringLiteral("information: File transfer finished successfully!"));
-        EXPECT_TRUE(window.B_Start->isEnabled());
+        EXPECT_TRUE(window.TS_Download->B_Start->isEnabled());
         EXPECT_TRUE(window.PC_main->isEnabled());
     }
     EXPECT_EQ(readAll(rig.received.filePath(QStringLiteral("POCKET_119.QSW"))), contents);

@@ -3,6 +3,10 @@
 // `qal-pocket memory` command.
 
 #include "app/main_window.h"
+#include "display/display_page.h"
+#include "firmware/download_page.h"
+#include "receiver/receiver_page.h"
+#include "recorder/recorder_page.h"
 #include "link/device_link.h"
 #include "link/tcp_device_socket.h"
 #include "memory/memory_page.h"
@@ -64,8 +68,11 @@ struct DeviceRig {
             EXPECT_TRUE(ended.wait(20000));
         }
     }
-    QString cell(int column, int row) { return window->SG_SpeicherCells->cell(column, row); }
-    QString source() { return window->LB_Speicher->count() == 1 ? window->LB_Speicher->item(0)->text() : QString(); }
+    QString cell(int column, int row) { return window->TS_Speicher->SG_SpeicherCells->cell(column, row); }
+    QString source() {
+        return window->TS_Speicher->LB_Speicher->count() == 1 ? window->TS_Speicher->LB_Speicher->item(0)->text()
+                                                              : QString();
+    }
 
     test::ScriptedDialogs dialogs;
     std::unique_ptr<DeviceLink> link;
@@ -92,23 +99,23 @@ TEST(MemoryPageOnDevice, ReadFillsTheImageAndEveryRow) {
     ASSERT_TRUE(sim.started());
     DeviceRig rig(sim.port());
     ASSERT_TRUE(rig.link->CB_WLAN());
-    rig.run([&] { rig.w().B_Laden->click(); });
+    rig.run([&] { rig.w().TS_Speicher->B_Laden->click(); });
 
     TFMain& w = rig.w();
     EXPECT_TRUE(rig.dialogs.log.isEmpty()) << rig.dialogs.log.join('\n').toStdString();
-    ASSERT_EQ(w.WorkStream.size(), 16128);
-    EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("16128  OK!"));
+    ASSERT_EQ(w.work().WorkStream.size(), 16128);
+    EXPECT_EQ(w.TS_Speicher->L_SBytes->text(), QStringLiteral("16128  OK!"));
     EXPECT_EQ(rig.source(), QStringLiteral("Read from QAL71!"));
-    EXPECT_TRUE(w.B_Laden->isEnabled());
-    EXPECT_TRUE(w.B_Speichern->isEnabled());
+    EXPECT_TRUE(w.TS_Speicher->B_Laden->isEnabled());
+    EXPECT_TRUE(w.TS_Speicher->B_Speichern->isEnabled());
     // The named stations in their rows and places; every row is filled.
     EXPECT_EQ(rig.cell(1, 1), QStringLiteral("DCF77"));
     EXPECT_EQ(rig.cell(1, 5), QStringLiteral("Weather Fax 13882"));
     EXPECT_EQ(rig.cell(1, 13), QStringLiteral("Köln Funk 6m"));
-    EXPECT_EQ(record(w.WorkStream, 5).mid(18, 17), QByteArray("Weather Fax 13882"));
+    EXPECT_EQ(record(w.work().WorkStream, 5).mid(18, 17), QByteArray("Weather Fax 13882"));
     EXPECT_EQ(rig.cell(3, 8), QStringLiteral("CW"));
     for (int n = 1; n <= 63; ++n) ASSERT_FALSE(rig.cell(2, n).isEmpty()) << n;
-    EXPECT_EQ(record(w.WorkStream, 63), QByteArray(256, '\0'));
+    EXPECT_EQ(record(w.work().WorkStream, 63), QByteArray(256, '\0'));
 }
 
 TEST(MemoryPageOnDevice, ReadGoesOnPastSlotsWithoutAValidReply) {
@@ -118,28 +125,28 @@ TEST(MemoryPageOnDevice, ReadGoesOnPastSlotsWithoutAValidReply) {
     DeviceRig rig(sim.port());
     TFMain& w = rig.w();
     const QByteArray before(16128, '\xEE');
-    w.WorkStream = before;
-    w.SG_SpeicherCells->setCell(1, 5, QStringLiteral("earlier"));
+    w.work().WorkStream = before;
+    w.TS_Speicher->SG_SpeicherCells->setCell(1, 5, QStringLiteral("earlier"));
 
     QElapsedTimer clock;
     clock.start();
-    rig.run([&] { w.B_Laden->click(); });
+    rig.run([&] { w.TS_Speicher->B_Laden->click(); });
     EXPECT_GE(clock.elapsed(), kTimeout_ms - 10);  // a time-out for the silent slot
 
     // The silent slot keeps its bytes. The 256-byte reply gives the record's first 248 bytes;
     // that slot's last 8 bytes stay as they were.
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: No valid reply for slot(s) 5. These slots "
                                                           "keep what the memory image held before.")});
-    EXPECT_EQ(record(w.WorkStream, 5), record(before, 5));
+    EXPECT_EQ(record(w.work().WorkStream, 5), record(before, 5));
     EXPECT_EQ(rig.cell(1, 5), QStringLiteral("earlier"));
-    EXPECT_EQ(record(w.WorkStream, 9).right(8), record(before, 9).right(8));
-    EXPECT_NE(record(w.WorkStream, 9).left(248), record(before, 9).left(248));
+    EXPECT_EQ(record(w.work().WorkStream, 9).right(8), record(before, 9).right(8));
+    EXPECT_NE(record(w.work().WorkStream, 9).left(248), record(before, 9).left(248));
     // The slots after them land in their own places.
     EXPECT_EQ(rig.cell(1, 8), QStringLiteral("20m CW"));
     EXPECT_EQ(rig.cell(1, 13), QStringLiteral("Köln Funk 6m"));
-    for (int slot : {4, 6, 10, 63}) EXPECT_EQ(record(w.WorkStream, slot), QByteArray(256, '\0')) << slot;
+    for (int slot : {4, 6, 10, 63}) EXPECT_EQ(record(w.work().WorkStream, slot), QByteArray(256, '\0')) << slot;
     // Not the success texts: the read names how far it came.
-    EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("15872"));
+    EXPECT_EQ(w.TS_Speicher->L_SBytes->text(), QStringLiteral("15872"));
     EXPECT_EQ(rig.source(), QStringLiteral("Read from QAL71: 62 of 63 slots"));
 }
 
@@ -149,20 +156,20 @@ TEST(MemoryPageOnDevice, WriteStopsAtTheSlotTheDeviceRefuses) {
     DeviceRig rig(sim.port());
     TFMain& w = rig.w();
     const QByteArray image = patternImage();
-    w.WorkStream = image;
-    rig.run([&] { w.B_SpeichernClick(); });
+    w.work().WorkStream = image;
+    rig.run([&] { w.TS_Speicher->B_SpeichernClick(); });
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: Error on saving!")});
-    EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("2304"));
-    EXPECT_TRUE(w.B_Laden->isEnabled());
-    EXPECT_TRUE(w.B_Speichern->isEnabled());
+    EXPECT_EQ(w.TS_Speicher->L_SBytes->text(), QStringLiteral("2304"));
+    EXPECT_TRUE(w.TS_Speicher->B_Laden->isEnabled());
+    EXPECT_TRUE(w.TS_Speicher->B_Speichern->isEnabled());
 
     // Read back: slots 1 to 9 hold the image's records, slot 13 still its station.
     rig.dialogs.log.clear();
-    w.WorkStream.clear();
-    rig.run([&] { w.B_LadenClick(); });
-    for (int slot = 1; slot <= 9; ++slot) EXPECT_EQ(record(w.WorkStream, slot), record(image, slot)) << slot;
+    w.work().WorkStream.clear();
+    rig.run([&] { w.TS_Speicher->B_LadenClick(); });
+    for (int slot = 1; slot <= 9; ++slot) EXPECT_EQ(record(w.work().WorkStream, slot), record(image, slot)) << slot;
     EXPECT_EQ(rig.cell(1, 13), QStringLiteral("Köln Funk 6m"));
-    EXPECT_EQ(record(w.WorkStream, 11), QByteArray(256, '\0'));
+    EXPECT_EQ(record(w.work().WorkStream, 11), QByteArray(256, '\0'));
 }
 
 // A file that covers slot 1 and part of slot 2 is not written: the device keeps every slot.
@@ -171,19 +178,19 @@ TEST(MemoryPageOnDevice, ShortFileIsNotWrittenAndTheDeviceKeepsItsSlots) {
     ASSERT_TRUE(sim.started());
     DeviceRig rig(sim.port());
     TFMain& w = rig.w();
-    rig.run([&] { w.B_LadenClick(); });
-    const QByteArray before = w.WorkStream;
+    rig.run([&] { w.TS_Speicher->B_LadenClick(); });
+    const QByteArray before = w.work().WorkStream;
     QByteArray part(300, '\x21');  // slot 1 whole, 44 bytes of slot 2
-    w.WorkStream = part;
-    rig.run([&] { w.B_SpeichernClick(); });
+    w.work().WorkStream = part;
+    rig.run([&] { w.TS_Speicher->B_SpeichernClick(); });
     ASSERT_EQ(rig.dialogs.log.size(), 1);
     EXPECT_TRUE(rig.dialogs.log[0].contains(QStringLiteral("holds 300 bytes, 1 whole slots of 63")))
         << rig.dialogs.log[0].toStdString();
-    EXPECT_EQ(w.WorkStream, part);  // the refused write does not change the image
+    EXPECT_EQ(w.work().WorkStream, part);  // the refused write does not change the image
 
-    w.WorkStream.clear();
-    rig.run([&] { w.B_LadenClick(); });
-    EXPECT_EQ(w.WorkStream, before);
+    w.work().WorkStream.clear();
+    rig.run([&] { w.TS_Speicher->B_LadenClick(); });
+    EXPECT_EQ(w.work().WorkStream, before);
 }
 
 TEST(MemoryPageOnDevice, ClearEmptiesEverySlotButNotTheImage) {
@@ -191,17 +198,17 @@ TEST(MemoryPageOnDevice, ClearEmptiesEverySlotButNotTheImage) {
     ASSERT_TRUE(sim.started());
     DeviceRig rig(sim.port());
     TFMain& w = rig.w();
-    rig.run([&] { w.B_LadenClick(); });
-    const QByteArray image = w.WorkStream;
+    rig.run([&] { w.TS_Speicher->B_LadenClick(); });
+    const QByteArray image = w.work().WorkStream;
     rig.dialogs.yesNoAnswers.push_back(true);
-    rig.run([&] { w.B_LoeschenClick(); });
+    rig.run([&] { w.TS_Speicher->B_LoeschenClick(); });
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("question: Wirklich alle Speicherplätze im QAL71 löschen?")});
-    EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("16128  OK!"));
-    EXPECT_EQ(w.WorkStream, image);
+    EXPECT_EQ(w.TS_Speicher->L_SBytes->text(), QStringLiteral("16128  OK!"));
+    EXPECT_EQ(w.work().WorkStream, image);
     EXPECT_EQ(rig.cell(1, 5), QStringLiteral("Weather Fax 13882"));
 
-    rig.run([&] { w.B_LadenClick(); });
-    EXPECT_EQ(w.WorkStream, QByteArray(16128, '\0'));
+    rig.run([&] { w.TS_Speicher->B_LadenClick(); });
+    EXPECT_EQ(w.work().WorkStream, QByteArray(16128, '\0'));
 }
 
 // During a write or clear only the acknowledgement takes a slot: a slot record in its place
@@ -212,28 +219,28 @@ TEST(MemoryPageOnDevice, SlotRecordInPlaceOfTheAcknowledgementEndsTheJob) {
     DeviceRig rig(sim.port());
     TFMain& w = rig.w();
     const QByteArray image = patternImage();
-    w.WorkStream = image;
-    rig.run([&] { w.B_SpeichernClick(); });
+    w.work().WorkStream = image;
+    rig.run([&] { w.TS_Speicher->B_SpeichernClick(); });
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: Error on saving!")});
-    EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("2304"));
-    EXPECT_EQ(w.WorkStream, image);
+    EXPECT_EQ(w.TS_Speicher->L_SBytes->text(), QStringLiteral("2304"));
+    EXPECT_EQ(w.work().WorkStream, image);
     EXPECT_TRUE(rig.cell(1, 10).isEmpty());
-    EXPECT_TRUE(w.B_Laden->isEnabled());
-    EXPECT_TRUE(w.B_Speichern->isEnabled());
+    EXPECT_TRUE(w.TS_Speicher->B_Laden->isEnabled());
+    EXPECT_TRUE(w.TS_Speicher->B_Speichern->isEnabled());
 
     rig.dialogs.log.clear();
     rig.dialogs.yesNoAnswers.push_back(true);
-    rig.run([&] { w.B_LoeschenClick(); });
+    rig.run([&] { w.TS_Speicher->B_LoeschenClick(); });
     EXPECT_EQ(rig.dialogs.log, (QStringList{QStringLiteral("question: Wirklich alle Speicherplätze im QAL71 löschen?"),
                                             QStringLiteral("information: Fehler beim Speichern!")}));
-    EXPECT_EQ(w.WorkStream, image);
+    EXPECT_EQ(w.work().WorkStream, image);
 
     // Slots 1 to 9 were cleared, slot 10 holds its station still: it took neither job.
     rig.dialogs.log.clear();
-    w.WorkStream.clear();
-    rig.run([&] { w.B_LadenClick(); });
-    for (int slot = 1; slot <= 9; ++slot) EXPECT_EQ(record(w.WorkStream, slot), QByteArray(256, '\0')) << slot;
-    EXPECT_NE(record(w.WorkStream, 10), record(image, 10));
+    w.work().WorkStream.clear();
+    rig.run([&] { w.TS_Speicher->B_LadenClick(); });
+    for (int slot = 1; slot <= 9; ++slot) EXPECT_EQ(record(w.work().WorkStream, slot), QByteArray(256, '\0')) << slot;
+    EXPECT_NE(record(w.work().WorkStream, 10), record(image, 10));
     EXPECT_EQ(rig.cell(1, 13), QStringLiteral("Köln Funk 6m"));
 }
 
@@ -244,15 +251,15 @@ TEST(MemoryPageOnDevice, ReadEndsAfterTwoSlotsInARowTimeOut) {
     TFMain& w = rig.w();
     QElapsedTimer clock;
     clock.start();
-    rig.run([&] { w.B_Laden->click(); });
+    rig.run([&] { w.TS_Speicher->B_Laden->click(); });
     EXPECT_GE(clock.elapsed(), 2 * kTimeout_ms - 20);  // slots 6 and 7
     EXPECT_LT(clock.elapsed(), 4 * kTimeout_ms);       // not a time-out for every slot left
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: Timeout: Device doesn't respond!")});
     EXPECT_EQ(rig.dialogs.details, QStringList{QStringLiteral("5 of 63 slots were read.")});
-    EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("1280"));
+    EXPECT_EQ(w.TS_Speicher->L_SBytes->text(), QStringLiteral("1280"));
     EXPECT_EQ(rig.cell(1, 5), QStringLiteral("Weather Fax 13882"));
-    EXPECT_TRUE(w.B_Laden->isEnabled());
-    EXPECT_TRUE(w.B_Speichern->isEnabled());
+    EXPECT_TRUE(w.TS_Speicher->B_Laden->isEnabled());
+    EXPECT_TRUE(w.TS_Speicher->B_Speichern->isEnabled());
 }
 
 // The device resetting the connection ends the job at once, says why, and the job's own
@@ -266,15 +273,15 @@ TEST(MemoryPageOnDevice, DroppedConnectionEndsTheJobAtOnce) {
         TFMain& w = rig.w();
         QElapsedTimer clock;
         clock.start();
-        rig.run([&] { w.B_Laden->click(); });
+        rig.run([&] { w.TS_Speicher->B_Laden->click(); });
         EXPECT_LT(clock.elapsed(), kTimeout_ms);
         EXPECT_EQ(rig.dialogs.log, QStringList{lost});
         ASSERT_EQ(rig.dialogs.details.size(), 1);
         EXPECT_TRUE(rig.dialogs.details[0].startsWith(QStringLiteral("The device closed or reset the connection.\n")))
             << rig.dialogs.details[0].toStdString();
-        EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("1280"));
-        EXPECT_TRUE(w.B_Laden->isEnabled());
-        EXPECT_TRUE(w.B_Speichern->isEnabled());
+        EXPECT_EQ(w.TS_Speicher->L_SBytes->text(), QStringLiteral("1280"));
+        EXPECT_TRUE(w.TS_Speicher->B_Laden->isEnabled());
+        EXPECT_TRUE(w.TS_Speicher->B_Speichern->isEnabled());
     }
     {
         SimProcess sim(simArgs({QStringLiteral("--fault"), QStringLiteral("reset-at=4")}));
@@ -282,15 +289,15 @@ TEST(MemoryPageOnDevice, DroppedConnectionEndsTheJobAtOnce) {
         DeviceRig rig(sim.port());
         TFMain& w = rig.w();
         const QByteArray image = patternImage();
-        w.WorkStream = image;
+        w.work().WorkStream = image;
         QElapsedTimer clock;
         clock.start();
-        rig.run([&] { w.B_SpeichernClick(); });
+        rig.run([&] { w.TS_Speicher->B_SpeichernClick(); });
         EXPECT_LT(clock.elapsed(), kTimeout_ms);
         EXPECT_EQ(rig.dialogs.log, (QStringList{lost, QStringLiteral("information: Error on saving!")}));
-        EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("768"));
-        EXPECT_EQ(w.WorkStream, image);
-        EXPECT_TRUE(w.B_Speichern->isEnabled());
+        EXPECT_EQ(w.TS_Speicher->L_SBytes->text(), QStringLiteral("768"));
+        EXPECT_EQ(w.work().WorkStream, image);
+        EXPECT_TRUE(w.TS_Speicher->B_Speichern->isEnabled());
     }
 }
 

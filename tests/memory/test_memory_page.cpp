@@ -3,6 +3,10 @@
 // edits, the memory files and the jobs that must not talk to the device.
 
 #include "app/main_window.h"
+#include "display/display_page.h"
+#include "firmware/download_page.h"
+#include "receiver/receiver_page.h"
+#include "recorder/recorder_page.h"
 #include "link/device_link.h"
 #include "memory/memory_page.h"
 #include "memory/slot_grid.h"
@@ -70,13 +74,13 @@ struct PageRig {
     void run(QPushButton* button) {
         run([button] { button->click(); });
     }
-    QString cell(int column, int row) { return window->SG_SpeicherCells->cell(column, row); }
+    QString cell(int column, int row) { return window->TS_Speicher->SG_SpeicherCells->cell(column, row); }
     void select(int column, int row) {
-        window->SG_Speicher->setCurrentIndex(window->SG_SpeicherCells->index(row, column));
+        window->TS_Speicher->SG_Speicher->setCurrentIndex(window->TS_Speicher->SG_SpeicherCells->index(row, column));
     }
     QString source() {
-        return window->LB_Speicher->count() == 1 ? window->LB_Speicher->item(0)->text()
-                                                 : QStringLiteral("<not one item>");
+        return window->TS_Speicher->LB_Speicher->count() == 1 ? window->TS_Speicher->LB_Speicher->item(0)->text()
+                                                              : QStringLiteral("<not one item>");
     }
 
     ScriptedDialogs dialogs;
@@ -165,11 +169,11 @@ TEST(MemoryPage, ControlsAndGrid) {
         }
     }
     EXPECT_EQ(rig.source(), QStringLiteral("keine"));
-    EXPECT_TRUE(w.B_Laden->isEnabled());
-    EXPECT_FALSE(w.B_Speichern->isEnabled());
-    EXPECT_TRUE(w.B_Loeschen->isEnabled());
+    EXPECT_TRUE(w.TS_Speicher->B_Laden->isEnabled());
+    EXPECT_FALSE(w.TS_Speicher->B_Speichern->isEnabled());
+    EXPECT_TRUE(w.TS_Speicher->B_Loeschen->isEnabled());
 
-    SlotGrid& grid = *w.SG_Speicher;
+    SlotGrid& grid = *w.TS_Speicher->SG_Speicher;
     EXPECT_EQ(grid.model()->columnCount(), 12);
     EXPECT_EQ(grid.model()->rowCount(), 64);
     const int widths[] = {40, 152, 75, 60, 58, 72, 55, 48, 72, 49, 47, 41};
@@ -188,15 +192,15 @@ TEST(MemoryPage, ControlsAndGrid) {
             const bool fixed = row == 0 || column == 0;
             ASSERT_EQ(bool(grid.model()->flags(grid.model()->index(row, column)) & Qt::ItemIsSelectable), !fixed);
         }
-    EXPECT_EQ(w.LastSelectedColumn, 0);
-    EXPECT_EQ(w.LastSelectedRow, 0);
+    EXPECT_EQ(w.TS_Speicher->LastSelectedColumn, 0);
+    EXPECT_EQ(w.TS_Speicher->LastSelectedRow, 0);
 }
 
 // The fixed row and column stay empty on screen; assistive technology hears the column's name
 // and the slot's number with every cell.
 TEST(MemoryPage, CellsTellAssistiveTechnologyTheirSlotAndColumn) {
     PageRig rig;
-    SlotGridModel& cells = *rig.w().SG_SpeicherCells;
+    SlotGridModel& cells = *rig.w().TS_Speicher->SG_SpeicherCells;
     cells.setCell(1, 5, QStringLiteral("DCF77"));
     struct Case {
         int column, row;
@@ -244,12 +248,12 @@ TEST(MemoryPage, NumberSeparatorsOfTheUsersLocale) {
     for (int i = 0; i < 4; ++i) record[156 + i] = char((frequency >> (8 * i)) & 0xFF);
     {
         LocaleGuard german(QLocale(QLocale::German, QLocale::Germany));
-        rig.w().ShowMemorySlot(record, 3);
+        rig.w().TS_Speicher->ShowMemorySlot(record, 3);
         EXPECT_EQ(rig.cell(2, 3), QStringLiteral("14.070.000,0"));
     }
     {
         LocaleGuard english(QLocale(QLocale::English, QLocale::UnitedStates));
-        rig.w().ShowMemorySlot(record, 3);
+        rig.w().TS_Speicher->ShowMemorySlot(record, 3);
         EXPECT_EQ(rig.cell(2, 3), QStringLiteral("14,070,000.0"));
     }
 }
@@ -258,13 +262,14 @@ class GridEdit : public ::testing::Test {
 protected:
     void SetUp() override {
         m_image = patternImage();
-        rig.w().WorkStream = m_image;
-        for (int n = 1; n <= 63; ++n) rig.w().ShowMemorySlot(m_image.mid((n - 1) * 256, 256), n);
+        rig.w().work().WorkStream = m_image;
+        for (int n = 1; n <= 63; ++n) rig.w().TS_Speicher->ShowMemorySlot(m_image.mid((n - 1) * 256, 256), n);
     }
     void type(int column, int row, const QString& text) {
         rig.select(column, row);
-        ASSERT_TRUE(rig.w().SG_Speicher->editingAllowed());
-        ASSERT_TRUE(rig.w().SG_SpeicherCells->setData(rig.w().SG_SpeicherCells->index(row, column), text));
+        ASSERT_TRUE(rig.w().TS_Speicher->SG_Speicher->editingAllowed());
+        ASSERT_TRUE(rig.w().TS_Speicher->SG_SpeicherCells->setData(
+            rig.w().TS_Speicher->SG_SpeicherCells->index(row, column), text));
     }
 
     PageRig rig;
@@ -273,17 +278,17 @@ protected:
 
 TEST_F(GridEdit, NameOfRowFiveGoesOverItsNameBytes) {
     type(1, 5, QStringLiteral("Abc"));
-    EXPECT_EQ(rig.w().WorkStream, m_image);  // nothing is written while the cell is selected
+    EXPECT_EQ(rig.w().work().WorkStream, m_image);  // nothing is written while the cell is selected
     rig.select(3, 7);
     QByteArray expected = m_image;
     expected.replace(1042, 17, QByteArray("Abc") + QByteArray(14, ' '));
-    EXPECT_EQ(rig.w().WorkStream, expected);
+    EXPECT_EQ(rig.w().work().WorkStream, expected);
     EXPECT_EQ(rig.cell(1, 5), QStringLiteral("Abc") + QString(14, QLatin1Char(' ')));
 
     // A name longer than 17 characters is cut; leaving an unchanged name cell rewrites it padded.
     type(1, 6, QStringLiteral("Zwanzig Zeichen lang"));
     rig.select(2, 6);
-    EXPECT_EQ(rig.w().WorkStream.mid(5 * 256 + 18, 17), QByteArray("Zwanzig Zeichen l"));
+    EXPECT_EQ(rig.w().work().WorkStream.mid(5 * 256 + 18, 17), QByteArray("Zwanzig Zeichen l"));
     EXPECT_EQ(rig.cell(1, 6), QStringLiteral("Zwanzig Zeichen l"));
 }
 
@@ -292,40 +297,40 @@ TEST_F(GridEdit, DigitTwelveWritesC1AndTheCellKeepsItsText) {
     rig.select(1, 1);
     QByteArray expected = m_image;
     expected[1025] = char(0xC1);
-    EXPECT_EQ(rig.w().WorkStream, expected);
+    EXPECT_EQ(rig.w().work().WorkStream, expected);
     EXPECT_EQ(rig.cell(11, 5), QStringLiteral("12"));
-    rig.w().ShowMemorySlot(rig.w().WorkStream.mid(1024, 256), 5);
+    rig.w().TS_Speicher->ShowMemorySlot(rig.w().work().WorkStream.mid(1024, 256), 5);
     EXPECT_EQ(rig.cell(11, 5), QStringLiteral("1"));
 }
 
 TEST_F(GridEdit, OnlyNameAndDigitAreEditable) {
     for (int column = 2; column <= 10; ++column) {
         rig.select(column, 5);
-        EXPECT_FALSE(rig.w().SG_Speicher->editingAllowed()) << column;
-        EXPECT_FALSE(
-            rig.w().SG_SpeicherCells->setData(rig.w().SG_SpeicherCells->index(5, column), QStringLiteral("9")));
+        EXPECT_FALSE(rig.w().TS_Speicher->SG_Speicher->editingAllowed()) << column;
+        EXPECT_FALSE(rig.w().TS_Speicher->SG_SpeicherCells->setData(
+            rig.w().TS_Speicher->SG_SpeicherCells->index(5, column), QStringLiteral("9")));
     }
     for (int column : {1, 11}) {
         rig.select(column, 5);
-        EXPECT_TRUE(rig.w().SG_Speicher->editingAllowed()) << column;
+        EXPECT_TRUE(rig.w().TS_Speicher->SG_Speicher->editingAllowed()) << column;
     }
-    EXPECT_EQ(rig.w().LastSelectedColumn, 11);
-    EXPECT_EQ(rig.w().LastSelectedRow, 5);
+    EXPECT_EQ(rig.w().TS_Speicher->LastSelectedColumn, 11);
+    EXPECT_EQ(rig.w().TS_Speicher->LastSelectedRow, 5);
 }
 
 TEST_F(GridEdit, EmptyCellsAndForeignCharactersWriteNothing) {
     type(1, 4, QString());
     rig.select(11, 4);
-    rig.w().SG_SpeicherCells->setData(rig.w().SG_SpeicherCells->index(4, 11), QString());
+    rig.w().TS_Speicher->SG_SpeicherCells->setData(rig.w().TS_Speicher->SG_SpeicherCells->index(4, 11), QString());
     rig.select(2, 4);
-    EXPECT_EQ(rig.w().WorkStream, m_image);
+    EXPECT_EQ(rig.w().work().WorkStream, m_image);
     EXPECT_TRUE(rig.dialogs.log.isEmpty());
 
     // A name the slot cannot hold: the record keeps its bytes and the cell shows them again.
     const QString before = rig.cell(1, 9);
     type(1, 9, QStringLiteral("\u65e5\u672c"));
     rig.select(2, 9);
-    EXPECT_EQ(rig.w().WorkStream, m_image);
+    EXPECT_EQ(rig.w().work().WorkStream, m_image);
     EXPECT_EQ(rig.cell(1, 9), before);
     ASSERT_EQ(rig.dialogs.log.size(), 1);
     EXPECT_TRUE(rig.dialogs.log.first().startsWith(QStringLiteral("information: The name was not stored")));
@@ -339,21 +344,21 @@ TEST_F(GridEdit, LeavingTheGridCommitsTheEditedCell) {
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
 
-    w.SG_Speicher->setFocus();
+    w.TS_Speicher->SG_Speicher->setFocus();
     rig.select(1, 5);
-    const QModelIndex name = w.SG_SpeicherCells->index(5, 1);
-    w.SG_Speicher->edit(name);
-    auto* editor = qobject_cast<QLineEdit*>(w.SG_Speicher->indexWidget(name));
-    if (!editor) editor = w.SG_Speicher->findChild<QLineEdit*>();
+    const QModelIndex name = w.TS_Speicher->SG_SpeicherCells->index(5, 1);
+    w.TS_Speicher->SG_Speicher->edit(name);
+    auto* editor = qobject_cast<QLineEdit*>(w.TS_Speicher->SG_Speicher->indexWidget(name));
+    if (!editor) editor = w.TS_Speicher->SG_Speicher->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
     editor->setFocus();
     editor->setText(QStringLiteral("Neu"));
-    EXPECT_EQ(w.WorkStream, m_image);  // focus inside the grid's editor is still the grid
+    EXPECT_EQ(w.work().WorkStream, m_image);  // focus inside the grid's editor is still the grid
 
-    w.B_Loeschen->setFocus();  // the keyboard focus goes to a button
+    w.TS_Speicher->B_Loeschen->setFocus();  // the keyboard focus goes to a button
     QByteArray expected = m_image;
     expected.replace(1042, 17, QByteArray("Neu") + QByteArray(14, ' '));
-    EXPECT_EQ(w.WorkStream, expected);
+    EXPECT_EQ(w.work().WorkStream, expected);
     EXPECT_EQ(rig.cell(1, 5), QStringLiteral("Neu") + QString(14, QLatin1Char(' ')));
 }
 
@@ -388,10 +393,10 @@ TEST_F(MemoryFiles, FullFileShowsEveryRecordAndSavesIdentically) {
     TFMain& w = rig.w();
     EXPECT_EQ(rig.dialogs.fileSettings.last().defaultExtension, QStringLiteral("*.Mem"));
     EXPECT_EQ(rig.dialogs.fileSettings.last().filter, QStringLiteral("Memory file *.Mem|*.Mem"));
-    EXPECT_EQ(w.OD_App.filter, QStringLiteral("Memory file *.Mem|*.Mem"));  // kept afterwards
-    EXPECT_EQ(w.WorkStream, image);
+    EXPECT_EQ(w.host().OD_App.filter, QStringLiteral("Memory file *.Mem|*.Mem"));  // kept afterwards
+    EXPECT_EQ(w.work().WorkStream, image);
     EXPECT_EQ(rig.source(), QStringLiteral("Slots.Mem"));
-    EXPECT_TRUE(w.B_Speichern->isEnabled());
+    EXPECT_TRUE(w.TS_Speicher->B_Speichern->isEnabled());
     for (int n = 1; n <= 63; ++n) {
         QStringList expected = renderedRow(image, n, NumberSeparators{U',', U'.'});
         QStringList shown = gridRow(rig, n);
@@ -418,7 +423,7 @@ TEST_F(MemoryFiles, ShortFileShowsTheRecordsItCoversAndEmptiesTheRest) {
     ASSERT_TRUE(writeFile(path("Short.Mem"), part));
     open(path("Short.Mem"));
 
-    EXPECT_EQ(rig.w().WorkStream, part);
+    EXPECT_EQ(rig.w().work().WorkStream, part);
     EXPECT_EQ(rig.cell(1, 1), QStringLiteral("Erste"));
     EXPECT_EQ(rig.cell(1, 2), QStringLiteral("Zweite"));
     EXPECT_EQ(rig.cell(1, 3), QStringLiteral("Dritte"));
@@ -433,7 +438,7 @@ TEST_F(MemoryFiles, ShortFileShowsTheRecordsItCoversAndEmptiesTheRest) {
 TEST_F(MemoryFiles, SaveOnTheRecorderPageSavesTheRecordingsBytes) {
     // What a recording copy leaves in the stream: not a memory image.
     QByteArray recording = QByteArray("RIFF") + QByteArray(5000, '\x5A') + QByteArray(3, '\x00');
-    rig.w().WorkStream = recording;
+    rig.w().work().WorkStream = recording;
     save(path("Recording.Mem"));
     EXPECT_EQ(readFile(path("Recording.Mem")), recording);
 
@@ -443,20 +448,20 @@ TEST_F(MemoryFiles, SaveOnTheRecorderPageSavesTheRecordingsBytes) {
     const QByteArray longer = QByteArray("RIFF") + QByteArray(3 << 20, '\x33') + QByteArray("end");
     copied->write(longer);
     copied->flush();
-    rig.w().WorkStream.clear();
-    rig.w().WorkRecording = copied;
+    rig.w().work().WorkStream.clear();
+    rig.w().work().WorkRecording = copied;
     save(path("Copied.Mem"));
     EXPECT_EQ(readFile(path("Copied.Mem")), longer);
     // A memory file opened afterwards takes the stream's place again.
     open(path("Recording.Mem"));
-    EXPECT_EQ(rig.w().WorkRecording, nullptr);
+    EXPECT_EQ(rig.w().work().WorkRecording, nullptr);
     save(path("Again.Mem"));
     EXPECT_EQ(readFile(path("Again.Mem")), recording);
 }
 
 TEST_F(MemoryFiles, CancelledAndFailingFilesChangeNothing) {
     const QByteArray image = patternImage();
-    rig.w().WorkStream = image;
+    rig.w().work().WorkStream = image;
 
     rig.w().MI_OeffnenClick();    // cancelled
     rig.w().MI_SpeichernClick();  // cancelled
@@ -464,9 +469,9 @@ TEST_F(MemoryFiles, CancelledAndFailingFilesChangeNothing) {
 
     open(path("Missing.Mem"));
     EXPECT_TRUE(rig.dialogs.log.last().startsWith(QStringLiteral("information: Cannot open file")));
-    EXPECT_EQ(rig.w().WorkStream, image);
+    EXPECT_EQ(rig.w().work().WorkStream, image);
     EXPECT_EQ(rig.source(), QStringLiteral("keine"));
-    EXPECT_FALSE(rig.w().B_Speichern->isEnabled());
+    EXPECT_FALSE(rig.w().TS_Speicher->B_Speichern->isEnabled());
 
     // A save that cannot be written leaves the file that is there.
     ASSERT_TRUE(writeFile(path("Old.Mem"), "old"));
@@ -484,27 +489,27 @@ TEST_F(MemoryFiles, CancelledAndFailingFilesChangeNothing) {
 TEST(MemoryPage, ClearAnsweredNoSendsNothing) {
     PageRig rig(true);
     ASSERT_TRUE(rig.link->CB_WLAN());
-    rig.w().B_Loeschen->click();
+    rig.w().TS_Speicher->B_Loeschen->click();
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("question: Wirklich alle Speicherplätze im QAL71 löschen?")});
     EXPECT_FALSE(rig.view().busy());
     EXPECT_TRUE(rig.socket->commands.isEmpty());
-    EXPECT_EQ(rig.w().L_SBytes->text(), QStringLiteral("0"));
+    EXPECT_EQ(rig.w().TS_Speicher->L_SBytes->text(), QStringLiteral("0"));
 }
 
 TEST(MemoryPage, WithoutConnectionTheJobsDoNothing) {
     PageRig rig;
     ASSERT_FALSE(rig.link->CB_WLAN());
-    rig.w().WorkStream = QByteArray("held");
-    rig.w().L_SBytes->setText(QStringLiteral("512"));
-    rig.w().B_LadenClick();
-    rig.w().B_SpeichernClick();
+    rig.w().work().WorkStream = QByteArray("held");
+    rig.w().TS_Speicher->L_SBytes->setText(QStringLiteral("512"));
+    rig.w().TS_Speicher->B_LadenClick();
+    rig.w().TS_Speicher->B_SpeichernClick();
     rig.dialogs.yesNoAnswers.push_back(true);
-    rig.w().B_LoeschenClick();
+    rig.w().TS_Speicher->B_LoeschenClick();
     EXPECT_FALSE(rig.view().busy());
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("question: Wirklich alle Speicherplätze im QAL71 löschen?")});
     EXPECT_TRUE(rig.socket->commands.isEmpty());
-    EXPECT_EQ(rig.w().WorkStream, QByteArray("held"));
-    EXPECT_EQ(rig.w().L_SBytes->text(), QStringLiteral("512"));
+    EXPECT_EQ(rig.w().work().WorkStream, QByteArray("held"));
+    EXPECT_EQ(rig.w().TS_Speicher->L_SBytes->text(), QStringLiteral("512"));
     EXPECT_EQ(rig.source(), QStringLiteral("keine"));
 }
 
@@ -518,23 +523,23 @@ TEST(MemoryPage, SlotRepliesAreDecodedOffTheRecorderPageOnly) {
     // and nothing is stored; the status that answers the next read is no answer there either,
     // so the read ends after two slots in a row time out.
     rig.w().showVisiblePage(TFMain::kPageRecorder);
-    rig.run(rig.w().B_Laden);
+    rig.run(rig.w().TS_Speicher->B_Laden);
     EXPECT_EQ(rig.socket->commands.mid(0, 3), QList<QByteArray>(3, QByteArray(1, '\x10')));
-    EXPECT_EQ(rig.w().WorkStream, QByteArray(16128, '\0'));
+    EXPECT_EQ(rig.w().work().WorkStream, QByteArray(16128, '\0'));
     EXPECT_TRUE(rig.cell(1, 4).isEmpty());
-    EXPECT_EQ(rig.w().L_SBytes->text(), QStringLiteral("0"));
+    EXPECT_EQ(rig.w().TS_Speicher->L_SBytes->text(), QStringLiteral("0"));
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: Timeout: Device doesn't respond!")});
     EXPECT_EQ(rig.dialogs.details, QStringList{QStringLiteral("0 of 63 slots were read.")});
     rig.dialogs.log.clear();
 
     rig.w().showVisiblePage(TFMain::kPageDownload);
     rig.socket->reads = 0;
-    rig.run(rig.w().B_Laden);
-    ASSERT_EQ(rig.w().WorkStream.size(), 16128);
-    EXPECT_EQ(rig.w().WorkStream.mid(3 * 256, 256), record);
+    rig.run(rig.w().TS_Speicher->B_Laden);
+    ASSERT_EQ(rig.w().work().WorkStream.size(), 16128);
+    EXPECT_EQ(rig.w().work().WorkStream.mid(3 * 256, 256), record);
     EXPECT_EQ(rig.cell(1, 4), QStringLiteral("Q"));
     // One slot of 63 came: the read says so instead of its success texts.
-    EXPECT_EQ(rig.w().L_SBytes->text(), QStringLiteral("256"));
+    EXPECT_EQ(rig.w().TS_Speicher->L_SBytes->text(), QStringLiteral("256"));
     EXPECT_EQ(rig.source(), QStringLiteral("Read from QAL71: 1 of 63 slots"));
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: No valid reply for slot(s) 1-3, 5-63. "
                                                           "These slots keep what the memory image held before.")});
@@ -557,17 +562,17 @@ TEST(MemoryPage, SlotRepliesOf264Or256BytesAreTakenOthersRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PageRig rig(true);
-        rig.w().WorkStream = patternImage();
-        const QByteArray before = rig.w().WorkStream;
+        rig.w().work().WorkStream = patternImage();
+        const QByteArray before = rig.w().work().WorkStream;
         QByteArray record(c.recordBytes, '\0');
         for (int i = 0; i < c.recordBytes; ++i) record[i] = char(0xA0 + i % 32);
         // The seventh read; a status 0 follows, so a refused reply does not wait out the time-out.
         rig.socket->readReplies[7] = {test::slotRecordFrame(7, record), test::frame(test::word(0))};
-        rig.run(rig.w().B_Laden);
+        rig.run(rig.w().TS_Speicher->B_Laden);
         QByteArray expected = before;
         if (c.stored) {
             expected.replace(6 * 256, c.recordBytes, record);
-            EXPECT_EQ(rig.w().L_SBytes->text(), QStringLiteral("256"));
+            EXPECT_EQ(rig.w().TS_Speicher->L_SBytes->text(), QStringLiteral("256"));
             ASSERT_EQ(rig.dialogs.log.size(), 1);
             EXPECT_TRUE(rig.dialogs.log[0].contains(QStringLiteral("slot(s) 1-6, 8-63.")));
         } else {
@@ -575,7 +580,7 @@ TEST(MemoryPage, SlotRepliesOf264Or256BytesAreTakenOthersRefused) {
             EXPECT_EQ(rig.dialogs.log[0], QStringLiteral("information: Error on reading!"));
             EXPECT_TRUE(rig.dialogs.log[1].contains(QStringLiteral("slot(s) 1-63.")));
         }
-        EXPECT_EQ(rig.w().WorkStream, expected);
+        EXPECT_EQ(rig.w().work().WorkStream, expected);
     }
 }
 
@@ -596,15 +601,15 @@ TEST(MemoryPage, WriteSendsOnlyAWholeMemoryImage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PageRig rig(true);
-        rig.w().WorkStream = patternImage(c.bytes);
-        rig.run([&] { rig.w().B_SpeichernClick(); });
+        rig.w().work().WorkStream = patternImage(c.bytes);
+        rig.run([&] { rig.w().TS_Speicher->B_SpeichernClick(); });
         if (c.told) {
             EXPECT_TRUE(rig.socket->commands.isEmpty());
             ASSERT_EQ(rig.dialogs.log.size(), 1);
             EXPECT_TRUE(rig.dialogs.log[0].startsWith(QStringLiteral("information: Nothing was written:")))
                 << rig.dialogs.log[0].toStdString();
             EXPECT_TRUE(rig.dialogs.log[0].contains(QLatin1String(c.told))) << rig.dialogs.log[0].toStdString();
-            EXPECT_EQ(rig.w().WorkStream.size(), c.bytes);
+            EXPECT_EQ(rig.w().work().WorkStream.size(), c.bytes);
         } else {
             EXPECT_EQ(rig.socket->commands.size(), 63);
             EXPECT_TRUE(rig.dialogs.log.isEmpty()) << rig.dialogs.log.join('\n').toStdString();
@@ -622,9 +627,9 @@ TEST(MemoryPage, TheFocusGoesBackToTheButtonThatStartedTheJob) {
     w.PC_main->setCurrentWidget(w.TS_Speicher);
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    for (QPushButton* button : {w.B_Laden, w.B_Speichern}) {
+    for (QPushButton* button : {w.TS_Speicher->B_Laden, w.TS_Speicher->B_Speichern}) {
         SCOPED_TRACE(button->objectName().toStdString());
-        w.WorkStream = patternImage();
+        w.work().WorkStream = patternImage();
         button->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), button);
         rig.run([&] { QTest::keyClick(button, Qt::Key_Space); });
@@ -633,15 +638,15 @@ TEST(MemoryPage, TheFocusGoesBackToTheButtonThatStartedTheJob) {
             << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
     }
     // Focus the user moved during the job stays where the user put it.
-    w.B_Laden->setFocus();
+    w.TS_Speicher->B_Laden->setFocus();
     rig.socket->commands.clear();
     rig.socket->onSend = [&](int count) {
-        if (count == 3) w.SG_Speicher->setFocus();
+        if (count == 3) w.TS_Speicher->SG_Speicher->setFocus();
     };
-    rig.run([&] { QTest::keyClick(w.B_Laden, Qt::Key_Space); });
+    rig.run([&] { QTest::keyClick(w.TS_Speicher->B_Laden, Qt::Key_Space); });
     QTest::qWait(20);
     QWidget* focus = QApplication::focusWidget();
-    EXPECT_TRUE(focus == w.SG_Speicher || w.SG_Speicher->isAncestorOf(focus))
+    EXPECT_TRUE(focus == w.TS_Speicher->SG_Speicher || w.TS_Speicher->SG_Speicher->isAncestorOf(focus))
         << (focus ? focus->metaObject()->className() : "none");
 }
 
@@ -666,7 +671,7 @@ TEST(MemoryPage, ModalDialogDuringASlotJobHoldsNothingUp) {
         rig.socket->replyDelay_ms = 3;
         for (int slot = 1; slot <= 63; ++slot)
             rig.socket->readReplies[slot] = {test::slotRecordFrame(slot, deviceRecord)};
-        w.WorkStream = image;
+        w.work().WorkStream = image;
         qsizetype sentWhenOpened = -1, sentWhenClosed = -1;
         QTimer::singleShot(20, [&] {
             QMessageBox box(QMessageBox::Information, QStringLiteral("Note"), QStringLiteral("held open"));
@@ -677,7 +682,11 @@ TEST(MemoryPage, ModalDialogDuringASlotJobHoldsNothingUp) {
         });
         if (c.job == 'c') rig.dialogs.yesNoAnswers.push_back(true);
         // The write's button is off until something was read or opened: its handler is called.
-        rig.run([&] { c.job == 'r' ? w.B_LadenClick() : c.job == 'w' ? w.B_SpeichernClick() : w.B_LoeschenClick(); });
+        rig.run([&] {
+            c.job == 'r'   ? w.TS_Speicher->B_LadenClick()
+            : c.job == 'w' ? w.TS_Speicher->B_SpeichernClick()
+                           : w.TS_Speicher->B_LoeschenClick();
+        });
         ASSERT_TRUE(QTest::qWaitFor([&] { return sentWhenClosed >= 0; }, 5000));
 
         QList<QByteArray> expected;
@@ -692,17 +701,17 @@ TEST(MemoryPage, ModalDialogDuringASlotJobHoldsNothingUp) {
         EXPECT_EQ(rig.socket->commands, expected);
         ASSERT_GE(sentWhenOpened, 1);
         EXPECT_GT(sentWhenClosed, sentWhenOpened);  // commands went out while the dialog was open
-        EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("16128  OK!"));
-        EXPECT_TRUE(w.B_Laden->isEnabled());
-        EXPECT_TRUE(w.B_Speichern->isEnabled());
+        EXPECT_EQ(w.TS_Speicher->L_SBytes->text(), QStringLiteral("16128  OK!"));
+        EXPECT_TRUE(w.TS_Speicher->B_Laden->isEnabled());
+        EXPECT_TRUE(w.TS_Speicher->B_Speichern->isEnabled());
         const QStringList question{QStringLiteral("question: Wirklich alle Speicherplätze im QAL71 löschen?")};
         EXPECT_EQ(rig.dialogs.log, c.job == 'c' ? question : QStringList());
         if (c.job == 'r') {
             EXPECT_EQ(rig.source(), QStringLiteral("Read from QAL71!"));
             for (int slot = 1; slot <= 63; ++slot)
-                ASSERT_EQ(w.WorkStream.mid((slot - 1) * 256, 256), deviceRecord) << slot;
+                ASSERT_EQ(w.work().WorkStream.mid((slot - 1) * 256, 256), deviceRecord) << slot;
         } else {
-            EXPECT_EQ(w.WorkStream, image);
+            EXPECT_EQ(w.work().WorkStream, image);
         }
     }
 }
@@ -723,25 +732,25 @@ TEST(MemoryPage, CancelledReadLeavesTheLinkReadyForTheNext) {
                 rig.view().running()->cancel();
             });
     };
-    rig.run(w.B_Laden);
+    rig.run(w.TS_Speicher->B_Laden);
     EXPECT_EQ(rig.socket->commands.size(), 10);
-    EXPECT_EQ(w.m_slotTransfer->outcome().kind, EndKind::Cancelled);
-    EXPECT_EQ(w.m_slotTransfer->storedSlots().count(), 9u);
+    EXPECT_EQ(w.TS_Speicher->slotTransfer().outcome().kind, EndKind::Cancelled);
+    EXPECT_EQ(w.TS_Speicher->slotTransfer().storedSlots().count(), 9u);
     EXPECT_TRUE(rig.dialogs.log.isEmpty()) << rig.dialogs.log.join('\n').toStdString();
-    EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("2304"));
-    EXPECT_TRUE(w.B_Laden->isEnabled());
+    EXPECT_EQ(w.TS_Speicher->L_SBytes->text(), QStringLiteral("2304"));
+    EXPECT_TRUE(w.TS_Speicher->B_Laden->isEnabled());
 
     rig.socket->onSend = nullptr;
     rig.socket->silentRead = 0;
     rig.socket->reads = 0;
     rig.socket->commands.clear();
-    w.WorkStream.clear();
-    rig.run(w.B_Laden);
+    w.work().WorkStream.clear();
+    rig.run(w.TS_Speicher->B_Laden);
     EXPECT_EQ(rig.socket->commands, QList<QByteArray>(63, QByteArray(1, '\x10')));
-    EXPECT_EQ(w.m_slotTransfer->outcome().kind, EndKind::Done);
-    EXPECT_EQ(w.m_slotTransfer->storedSlots().count(), 63u);
-    EXPECT_EQ(w.L_SBytes->text(), QStringLiteral("16128  OK!"));
-    for (int slot = 1; slot <= 63; ++slot) ASSERT_EQ(w.WorkStream.mid((slot - 1) * 256, 256), record) << slot;
+    EXPECT_EQ(w.TS_Speicher->slotTransfer().outcome().kind, EndKind::Done);
+    EXPECT_EQ(w.TS_Speicher->slotTransfer().storedSlots().count(), 63u);
+    EXPECT_EQ(w.TS_Speicher->L_SBytes->text(), QStringLiteral("16128  OK!"));
+    for (int slot = 1; slot <= 63; ++slot) ASSERT_EQ(w.work().WorkStream.mid((slot - 1) * 256, 256), record) << slot;
     EXPECT_TRUE(rig.dialogs.log.isEmpty()) << rig.dialogs.log.join('\n').toStdString();
 }
 
@@ -752,25 +761,25 @@ TEST(MemoryPage, TheByteCountFollowsAtTheWindowsPaceAndKeepsItsWidth) {
     TFMain& w = rig.w();
     for (int slot = 1; slot <= 63; ++slot)
         rig.socket->readReplies[slot] = {test::slotRecordFrame(slot, QByteArray(256, '\0'))};
-    const int width = w.L_SBytes->width();
-    EXPECT_EQ(w.L_SBytes->minimumWidth(), w.L_SBytes->maximumWidth());
+    const int width = w.TS_Speicher->L_SBytes->width();
+    EXPECT_EQ(w.TS_Speicher->L_SBytes->minimumWidth(), w.TS_Speicher->L_SBytes->maximumWidth());
     QStringList shown;
     int changes = 0;
-    QObject::connect(w.m_slotTransfer.get(), &Operation::captionChanged, [&](const QString&) { ++changes; });
+    QObject::connect(&w.TS_Speicher->slotTransfer(), &Operation::captionChanged, [&](const QString&) { ++changes; });
     QElapsedTimer clock;
     clock.start();
-    w.B_Laden->click();
-    QString last = w.L_SBytes->text();
+    w.TS_Speicher->B_Laden->click();
+    QString last = w.TS_Speicher->L_SBytes->text();
     while (rig.view().busy()) {
         QTest::qWait(1);
-        if (w.L_SBytes->text() != last) shown << (last = w.L_SBytes->text());
+        if (w.TS_Speicher->L_SBytes->text() != last) shown << (last = w.TS_Speicher->L_SBytes->text());
     }
     const qint64 elapsed = clock.elapsed();
-    if (w.L_SBytes->text() != last) shown << w.L_SBytes->text();
+    if (w.TS_Speicher->L_SBytes->text() != last) shown << w.TS_Speicher->L_SBytes->text();
     EXPECT_EQ(changes, 63);
     EXPECT_EQ(shown.last(), QStringLiteral("16128  OK!"));
     EXPECT_LE(shown.size(), elapsed / MemoryPageView::kFlushInterval_ms + 2) << elapsed << " ms";
-    EXPECT_EQ(w.L_SBytes->width(), width);
+    EXPECT_EQ(w.TS_Speicher->L_SBytes->width(), width);
 }
 
 // "Compare with file…": the cells of the fields that differ are marked, the other bytes on the
@@ -787,16 +796,16 @@ TEST_F(MemoryFiles, CompareMarksTheCellsThatDiffer) {
     TFMain& w = rig.w();
 
     rig.dialogs.fileAnswers.push_back(path("b.Mem"));
-    w.B_CompareClick();
-    SlotGridModel& cells = *w.SG_SpeicherCells;
+    w.TS_Speicher->B_CompareClick();
+    SlotGridModel& cells = *w.TS_Speicher->SG_SpeicherCells;
     std::set<std::pair<int, int>> marked;
     for (int row = 0; row < SlotGridModel::kRows; ++row)
         for (int column = 0; column < SlotGridModel::kColumns; ++column)
             if (cells.isMarked(column, row)) marked.insert({column, row});
     const std::set<std::pair<int, int>> expected{{int(SlotColumn::Name), 5}, {int(SlotColumn::Frequency), 5}, {0, 40}};
     EXPECT_EQ(marked, expected);
-    EXPECT_TRUE(w.L_Compare->text().startsWith(QStringLiteral("2 slots differ from b.Mem<br>")));
-    EXPECT_TRUE(w.L_Compare->text().contains(QStringLiteral("marks the cells that differ")));
+    EXPECT_TRUE(w.TS_Speicher->L_Compare->text().startsWith(QStringLiteral("2 slots differ from b.Mem<br>")));
+    EXPECT_TRUE(w.TS_Speicher->L_Compare->text().contains(QStringLiteral("marks the cells that differ")));
     // The marks say what differs, to the eye and to a screen reader; their colour is not the
     // selection's, so a marked cell and a selected one can be told apart.
     const QModelIndex name = cells.index(5, int(SlotColumn::Name));
@@ -806,27 +815,27 @@ TEST_F(MemoryFiles, CompareMarksTheCellsThatDiffer) {
     EXPECT_NE(cells.data(name, Qt::BackgroundRole),
               cells.data(cells.index(5, int(SlotColumn::Mode)), Qt::BackgroundRole));
     EXPECT_NE(cells.data(name, Qt::BackgroundRole).value<QBrush>().color(),
-              w.SG_Speicher->palette().color(QPalette::Highlight));
-    EXPECT_EQ(w.WorkStream, a);  // comparing changes nothing
+              w.TS_Speicher->SG_Speicher->palette().color(QPalette::Highlight));
+    EXPECT_EQ(w.work().WorkStream, a);  // comparing changes nothing
 
     // The same file: nothing marked.
     rig.dialogs.fileAnswers.push_back(path("a.Mem"));
-    w.B_CompareClick();
+    w.TS_Speicher->B_CompareClick();
     EXPECT_FALSE(cells.isMarked(int(SlotColumn::Name), 5));
-    EXPECT_EQ(w.L_Compare->text(), QStringLiteral("No slot differs from a.Mem"));
+    EXPECT_EQ(w.TS_Speicher->L_Compare->text(), QStringLiteral("No slot differs from a.Mem"));
 
     // Marks again, then an open clears them; a file that cannot be read changes nothing.
     rig.dialogs.fileAnswers.push_back(path("b.Mem"));
-    w.B_CompareClick();
+    w.TS_Speicher->B_CompareClick();
     ASSERT_TRUE(cells.isMarked(0, 40));
     rig.dialogs.fileAnswers.push_back(path("missing.Mem"));
-    w.B_CompareClick();
+    w.TS_Speicher->B_CompareClick();
     EXPECT_TRUE(cells.isMarked(0, 40));
     EXPECT_TRUE(rig.dialogs.log.last().startsWith(QStringLiteral("information: Cannot open file")))
         << rig.dialogs.log.last().toStdString();
     open(path("b.Mem"));
     EXPECT_FALSE(cells.isMarked(0, 40));
-    EXPECT_TRUE(w.L_Compare->text().isEmpty());
+    EXPECT_TRUE(w.TS_Speicher->L_Compare->text().isEmpty());
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 // The Recorder page: its controls, and list and copy through its buttons against pocket-sim.
 
 #include "app/main_window.h"
+#include "display/display_page.h"
+#include "firmware/download_page.h"
+#include "memory/memory_page.h"
+#include "receiver/receiver_page.h"
 #include "link/device_link.h"
 #include "link/tcp_device_socket.h"
 #include "recorder/fake_player.h"
@@ -23,6 +27,7 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QSignalSpy>
@@ -53,9 +58,9 @@ struct PageRig {
         window = std::make_unique<TFMain>(*link, dialogs);
         if (sim.started()) QCoro::waitFor(link->OpenConnection());
         window->showVisiblePage(TFMain::kPageRecorder);
-        window->setRecorderFolder(dir.path());
-        window->recorder()->decimalSeparator = QStringLiteral(".");
-        window->RV_Recording->setPlayer(new test::FakePlayer);
+        window->TS_Recorder->setRecorderFolder(dir.path());
+        window->TS_Recorder->recorder()->decimalSeparator = QStringLiteral(".");
+        window->TS_Recorder->RV_Recording->setPlayer(new test::FakePlayer);
     }
     ~PageRig() { window.reset(); }
     RecorderPageView& view() const { return *recorderPageView(window->TS_Recorder); }
@@ -69,8 +74,8 @@ struct PageRig {
     }
     QStringList gridNames() const {
         QStringList names;
-        for (int row = 0; row < window->SG_Files->rowCount(); ++row) {
-            const auto* item = window->SG_Files->item(row, 0);
+        for (int row = 0; row < window->TS_Recorder->SG_Files->rowCount(); ++row) {
+            const auto* item = window->TS_Recorder->SG_Files->item(row, 0);
             names << (item ? item->text() : QString());
         }
         return names;
@@ -82,8 +87,8 @@ struct PageRig {
     QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
     // What the work stream holds after a copy: the recording in its temporary file.
     QByteArray workRecording() const {
-        if (!window->WorkRecording) return {};
-        QFile file(window->WorkRecording->fileName());
+        if (!window->work().WorkRecording) return {};
+        QFile file(window->work().WorkRecording->fileName());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
@@ -132,16 +137,16 @@ TEST(RecorderPage, ControlsPlacesAndStart) {
         EXPECT_EQ(caption, p.caption);
     }
     EXPECT_EQ(w.PC_main->tabText(w.PC_main->indexOf(w.TS_Recorder)), QStringLiteral("Recorder"));
-    EXPECT_TRUE(w.CB_Deco->isChecked());
-    EXPECT_EQ(w.SG_Files->rowCount(), 1);
-    EXPECT_EQ(w.SG_Files->columnCount(), 1);
-    EXPECT_EQ(w.SG_Files->columnWidth(0), 157);
-    EXPECT_EQ(w.SG_Files->rowHeight(0), 20);
-    EXPECT_EQ(w.SG_Files->editTriggers(), QAbstractItemView::NoEditTriggers);
-    EXPECT_EQ(w.PB_Files->minimum(), 0);
-    EXPECT_EQ(w.PB_Files->maximum(), 100);
-    EXPECT_GE(w.DCB_Rec->count(), 1);
-    EXPECT_EQ(w.recorderFolder(), QDir(rig.dir.path()).absolutePath());
+    EXPECT_TRUE(w.TS_Recorder->CB_Deco->isChecked());
+    EXPECT_EQ(w.TS_Recorder->SG_Files->rowCount(), 1);
+    EXPECT_EQ(w.TS_Recorder->SG_Files->columnCount(), 1);
+    EXPECT_EQ(w.TS_Recorder->SG_Files->columnWidth(0), 157);
+    EXPECT_EQ(w.TS_Recorder->SG_Files->rowHeight(0), 20);
+    EXPECT_EQ(w.TS_Recorder->SG_Files->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(w.TS_Recorder->PB_Files->minimum(), 0);
+    EXPECT_EQ(w.TS_Recorder->PB_Files->maximum(), 100);
+    EXPECT_GE(w.TS_Recorder->DCB_Rec->count(), 1);
+    EXPECT_EQ(w.TS_Recorder->recorderFolder(), QDir(rig.dir.path()).absolutePath());
 }
 
 TEST(RecorderPage, ListFillsTheGridAndACopyLandsInTheChosenFolder) {
@@ -157,50 +162,57 @@ TEST(RecorderPage, ListFillsTheGridAndACopyLandsInTheChosenFolder) {
             if (w.PC_main->widget(i) != w.TS_Recorder) enabled << w.PC_main->isTabEnabled(i);
         return enabled;
     };
-    QObject::connect(w.PB_Files, &QProgressBar::valueChanged, [&] {
-        buttonsOffDuringCopy = !w.B_List->isEnabled() && !w.B_Files->isEnabled();
+    QObject::connect(w.TS_Recorder->PB_Files, &QProgressBar::valueChanged, [&] {
+        buttonsOffDuringCopy = !w.TS_Recorder->B_List->isEnabled() && !w.TS_Recorder->B_Files->isEnabled();
         otherTabsOffDuringCopy = !otherTabsEnabled().contains(true);
     });
 
-    rig.run(w.B_List);
+    rig.run(w.TS_Recorder->B_List);
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: List loaded successfully!")});
     EXPECT_EQ(rig.gridNames(), (QStringList{"A", "B", "C"}));
 
-    w.SG_Files->setCurrentCell(1, 0);
-    rig.run(w.B_Files);
+    w.TS_Recorder->SG_Files->setCurrentCell(1, 0);
+    rig.run(w.TS_Recorder->B_Files);
     EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: File loaded successfully!"));
     EXPECT_EQ(rig.files(), QStringList{QStringLiteral("File1.WAV")});
     EXPECT_TRUE(buttonsOffDuringCopy);
     EXPECT_TRUE(otherTabsOffDuringCopy);
-    EXPECT_FALSE(otherTabsEnabled().contains(false));
-    EXPECT_TRUE(w.PB_Files->isTextVisible());
-    EXPECT_TRUE(w.B_List->isEnabled() && w.B_Files->isEnabled());
-    EXPECT_EQ(w.PB_Files->value(), 100);
-    EXPECT_EQ(w.L_Deco->text(), QStringLiteral("Compression Rate: 0.633"));
+    // Afterwards the shown pages can be chosen again; the hidden ones stay out of reach.
+    for (int i = 0; i < w.PC_main->count(); ++i)
+        EXPECT_EQ(w.PC_main->tabBar()->isTabEnabled(i), w.PC_main->isTabVisible(i))
+            << w.PC_main->tabText(i).toStdString();
+    // Shown later, a service page's controls are as they were before the copy.
+    w.setServicePagesShown(true);
+    EXPECT_TRUE(w.TS_Speicher->isEnabled());
+    EXPECT_TRUE(w.TS_Speicher->B_Laden->isEnabled());
+    EXPECT_TRUE(w.TS_Recorder->PB_Files->isTextVisible());
+    EXPECT_TRUE(w.TS_Recorder->B_List->isEnabled() && w.TS_Recorder->B_Files->isEnabled());
+    EXPECT_EQ(w.TS_Recorder->PB_Files->value(), 100);
+    EXPECT_EQ(w.TS_Recorder->L_Deco->text(), QStringLiteral("Compression Rate: 0.633"));
     // The stream is empty; the recording it holds is in a temporary file.
-    EXPECT_TRUE(w.WorkStream.isEmpty());
+    EXPECT_TRUE(w.work().WorkStream.isEmpty());
     EXPECT_EQ(rig.workRecording(), rig.readFile(QStringLiteral("File1.WAV")));
     EXPECT_EQ(rig.workRecording().size(), 44 + 2 * 2592);
 
     // The file list shows the new file.
-    auto* model = qobject_cast<QFileSystemModel*>(w.FLB_Files->model());
+    auto* model = qobject_cast<QFileSystemModel*>(w.TS_Recorder->FLB_Files->model());
     ASSERT_NE(model, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(w.FLB_Files->rootIndex()) == 1; }, 5000));
-    EXPECT_EQ(model->fileName(model->index(0, 0, w.FLB_Files->rootIndex())), QStringLiteral("File1.WAV"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(w.TS_Recorder->FLB_Files->rootIndex()) == 1; }, 5000));
+    EXPECT_EQ(model->fileName(model->index(0, 0, w.TS_Recorder->FLB_Files->rootIndex())), QStringLiteral("File1.WAV"));
 
     // A raw copy of the same row, then the list again from the start.
-    w.CB_Deco->setChecked(false);
-    rig.run(w.B_Files);
+    w.TS_Recorder->CB_Deco->setChecked(false);
+    rig.run(w.TS_Recorder->B_Files);
     EXPECT_EQ(QFile(QDir(rig.dir.path()).filePath(QStringLiteral("File1.HEX"))).size(), 8192);
-    EXPECT_EQ(w.L_Deco->text(), QStringLiteral("Compression Rate: 1.000"));
-    rig.run(w.B_List);
+    EXPECT_EQ(w.TS_Recorder->L_Deco->text(), QStringLiteral("Compression Rate: 1.000"));
+    rig.run(w.TS_Recorder->B_List);
     EXPECT_EQ(rig.gridNames(), (QStringList{"A", "B", "C"}));
 }
 
 TEST(RecorderPage, CopyBeforeAnyListTakesRowZero) {
     PageRig rig(kThree);
     ASSERT_TRUE(rig.sim.started());
-    rig.run(rig.window->B_Files);
+    rig.run(rig.window->TS_Recorder->B_Files);
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: File loaded successfully!")});
     EXPECT_EQ(rig.files(), QStringList{QStringLiteral("File0.WAV")});
 }
@@ -208,7 +220,7 @@ TEST(RecorderPage, CopyBeforeAnyListTakesRowZero) {
 TEST(RecorderPage, NoRecordingsLeaveOneEmptyRow) {
     PageRig rig({QStringLiteral("--no-builtin-recordings")});
     ASSERT_TRUE(rig.sim.started());
-    rig.run(rig.window->B_List);
+    rig.run(rig.window->TS_Recorder->B_List);
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: List loaded successfully!")});
     EXPECT_EQ(rig.gridNames(), QStringList{QString()});
 }
@@ -223,10 +235,10 @@ TEST(RecorderPage, PageSwitchedDuringACopyWritesNothing) {
     existing.write("earlier copy");
     existing.close();
     // While the copy runs: the job's own progress, block by block.
-    QObject::connect(w.recorder(), &Operation::progressChanged, [&](int value, int) {
+    QObject::connect(w.TS_Recorder->recorder(), &Operation::progressChanged, [&](int value, int) {
         if (value > 0 && value < 100) w.showVisiblePage(TFMain::kPageDownload);
     });
-    rig.run(w.B_Files);
+    rig.run(w.TS_Recorder->B_Files);
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: Error: QAL doesn't respond!")});
     EXPECT_EQ(rig.files(), QStringList{QStringLiteral("File0.WAV")});
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
@@ -241,13 +253,13 @@ TEST(RecorderPage, DeviceGoneDuringACopyIsToldOnce) {
     ASSERT_TRUE(rig.sim.started());
     TFMain& w = *rig.window;
     bool killed = false;
-    QObject::connect(w.recorder(), &Operation::progressChanged, [&](int value, int) {
+    QObject::connect(w.TS_Recorder->recorder(), &Operation::progressChanged, [&](int value, int) {
         if (value > 0 && value < 100 && !killed) {
             killed = true;
             rig.sim.kill();
         }
     });
-    rig.run(w.B_Files);
+    rig.run(w.TS_Recorder->B_Files);
     ASSERT_TRUE(killed);
     EXPECT_EQ(rig.dialogs.log.size(), 1) << rig.dialogs.log.join('\n').toStdString();
     EXPECT_TRUE(rig.files().isEmpty()) << rig.files().join(' ').toStdString();
@@ -258,14 +270,14 @@ TEST(RecorderPage, DeviceGoneDuringACopyIsToldOnce) {
 TEST(RecorderPage, TheTargetFolderIsShownWhole) {
     PageRig rig({});
     TFMain& w = *rig.window;
-    EXPECT_EQ(w.E_Target->text(), QDir::toNativeSeparators(QDir(rig.dir.path()).absolutePath()));
-    EXPECT_TRUE(w.E_Target->isReadOnly());
+    EXPECT_EQ(w.TS_Recorder->E_Target->text(), QDir::toNativeSeparators(QDir(rig.dir.path()).absolutePath()));
+    EXPECT_TRUE(w.TS_Recorder->E_Target->isReadOnly());
     QTemporaryDir other;
-    auto* folders = qobject_cast<QFileSystemModel*>(w.DLB_RFile->model());
+    auto* folders = qobject_cast<QFileSystemModel*>(w.TS_Recorder->DLB_RFile->model());
     ASSERT_NE(folders, nullptr);
-    w.DLB_RFile->setCurrentIndex(folders->index(other.path()));
-    EXPECT_EQ(w.recorderFolder(), QDir(other.path()).absolutePath());
-    EXPECT_EQ(w.E_Target->text(), QDir::toNativeSeparators(QDir(other.path()).absolutePath()));
+    w.TS_Recorder->DLB_RFile->setCurrentIndex(folders->index(other.path()));
+    EXPECT_EQ(w.TS_Recorder->recorderFolder(), QDir(other.path()).absolutePath());
+    EXPECT_EQ(w.TS_Recorder->E_Target->text(), QDir::toNativeSeparators(QDir(other.path()).absolutePath()));
 }
 
 TEST(RecorderPage, WithoutConnection) {
@@ -273,12 +285,12 @@ TEST(RecorderPage, WithoutConnection) {
     QCoro::waitFor(rig.link->DrainAndClose());
     ASSERT_FALSE(rig.link->CB_WLAN());
     rig.dialogs.log.clear();
-    rig.window->WorkStream = "memory image";
-    rig.run(rig.window->B_List);
-    rig.run(rig.window->B_Files);
+    rig.window->work().WorkStream = "memory image";
+    rig.run(rig.window->TS_Recorder->B_List);
+    rig.run(rig.window->TS_Recorder->B_Files);
     EXPECT_EQ(rig.dialogs.log, (QStringList{QStringLiteral("information: No connection available!"),
                                             QStringLiteral("information: No connection available!")}));
-    EXPECT_EQ(rig.window->WorkStream, QByteArray("memory image"));
+    EXPECT_EQ(rig.window->work().WorkStream, QByteArray("memory image"));
 }
 
 // The view shows the copy as it comes, at the window's pace: the bar and the waveform change
@@ -290,16 +302,17 @@ TEST(RecorderPage, TheViewShowsACopyBlockByBlockAndThenWhole) {
     TFMain& w = *rig.window;
     QList<int> shownBlocks;  // filled columns of the view at each step of the copy
     int blocks = 0;          // the job's own progress reports
-    QObject::connect(w.recorder(), &Operation::progressChanged, [&](int value, int) { blocks += value < 100; });
-    QObject::connect(w.PB_Files, &QProgressBar::valueChanged, [&](int value) {
+    QObject::connect(w.TS_Recorder->recorder(), &Operation::progressChanged,
+                     [&](int value, int) { blocks += value < 100; });
+    QObject::connect(w.TS_Recorder->PB_Files, &QProgressBar::valueChanged, [&](int value) {
         if (value == 100) return;
         int filled = 0;
-        for (const WaveformColumn& column : w.RV_Recording->columns()) filled += column.filled;
+        for (const WaveformColumn& column : w.TS_Recorder->RV_Recording->columns()) filled += column.filled;
         shownBlocks << filled;
     });
     QElapsedTimer clock;
     clock.start();
-    rig.run(w.B_Files);
+    rig.run(w.TS_Recorder->B_Files);
     const qint64 elapsed = clock.elapsed();
     ASSERT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: File loaded successfully!")});
     ASSERT_GE(shownBlocks.size(), 5) << elapsed << " ms";
@@ -308,11 +321,11 @@ TEST(RecorderPage, TheViewShowsACopyBlockByBlockAndThenWhole) {
     EXPECT_GE(blocks, 2900);
     EXPECT_LE(shownBlocks.size(), elapsed / RecorderPageView::kFlushInterval_ms + 2) << elapsed << " ms";
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.RV_Recording->overviewComplete(); }, 20000));
-    EXPECT_EQ(w.RV_Recording->name(), QStringLiteral("File0.WAV"));
-    EXPECT_EQ(w.RV_Recording->frames(), std::uint64_t(rig.workRecording().size() - 44) / 6);
-    EXPECT_EQ(w.RV_Recording->columns().size(), RecordingView::kColumns);
-    EXPECT_TRUE(w.RV_Recording->canPlay());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.TS_Recorder->RV_Recording->overviewComplete(); }, 20000));
+    EXPECT_EQ(w.TS_Recorder->RV_Recording->name(), QStringLiteral("File0.WAV"));
+    EXPECT_EQ(w.TS_Recorder->RV_Recording->frames(), std::uint64_t(rig.workRecording().size() - 44) / 6);
+    EXPECT_EQ(w.TS_Recorder->RV_Recording->columns().size(), RecordingView::kColumns);
+    EXPECT_TRUE(w.TS_Recorder->RV_Recording->canPlay());
 }
 
 // A number that changes does not lay the page out again: the rate caption keeps its width.
@@ -321,9 +334,10 @@ TEST(RecorderPage, TheRateCaptionKeepsItsWidth) {
     TFMain& w = *rig.window;
     for (const QString& text : {QStringLiteral("Compression Rate: 0.633"), QStringLiteral("Compression Rate: 12.345"),
                                 QStringLiteral("Compression Rate: -")}) {
-        w.L_Deco->setText(text);
-        EXPECT_EQ(w.L_Deco->minimumWidth(), w.L_Deco->maximumWidth());
-        EXPECT_GE(w.L_Deco->width(), w.L_Deco->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+        w.TS_Recorder->L_Deco->setText(text);
+        EXPECT_EQ(w.TS_Recorder->L_Deco->minimumWidth(), w.TS_Recorder->L_Deco->maximumWidth());
+        EXPECT_GE(w.TS_Recorder->L_Deco->width(), w.TS_Recorder->L_Deco->fontMetrics().horizontalAdvance(text))
+            << text.toStdString();
     }
 }
 
@@ -331,21 +345,21 @@ TEST(RecorderPage, TheFlacChoiceWritesAFileTheReferenceToolsRead) {
     PageRig rig(kThree);
     ASSERT_TRUE(rig.sim.started());
     TFMain& w = *rig.window;
-    w.CB_Deco->setChecked(false);
-    EXPECT_FALSE(w.CB_Flac->isEnabled());
-    w.CB_Deco->setChecked(true);
-    ASSERT_TRUE(w.CB_Flac->isEnabled());
-    w.CB_Flac->setChecked(true);
-    rig.run(w.B_List);
-    w.SG_Files->setCurrentCell(0, 0);
-    rig.run(w.B_Files);
+    w.TS_Recorder->CB_Deco->setChecked(false);
+    EXPECT_FALSE(w.TS_Recorder->CB_Flac->isEnabled());
+    w.TS_Recorder->CB_Deco->setChecked(true);
+    ASSERT_TRUE(w.TS_Recorder->CB_Flac->isEnabled());
+    w.TS_Recorder->CB_Flac->setChecked(true);
+    rig.run(w.TS_Recorder->B_List);
+    w.TS_Recorder->SG_Files->setCurrentCell(0, 0);
+    rig.run(w.TS_Recorder->B_Files);
     EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: File loaded successfully!"));
     ASSERT_EQ(rig.files(), QStringList{QStringLiteral("File0.FLAC")});
     const QString path = QDir(rig.dir.path()).filePath(QStringLiteral("File0.FLAC"));
     // The work stream's recording is the WAV: the view shows it.
     ASSERT_TRUE(rig.workRecording().startsWith("RIFF"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.RV_Recording->overviewComplete(); }, 20000));
-    EXPECT_EQ(w.RV_Recording->name(), QStringLiteral("File0.FLAC"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.TS_Recorder->RV_Recording->overviewComplete(); }, 20000));
+    EXPECT_EQ(w.TS_Recorder->RV_Recording->name(), QStringLiteral("File0.FLAC"));
 
     const QString flac = QStandardPaths::findExecutable(QStringLiteral("flac"));
     const QString metaflac = QStandardPaths::findExecutable(QStringLiteral("metaflac"));
@@ -388,15 +402,15 @@ TEST(RecorderPage, ChoicesChangedDuringACopyDoNotChangeItsFile) {
                      QStringLiteral("Long,units=%1").arg(kUnits)});
         ASSERT_TRUE(rig.sim.started());
         TFMain& w = *rig.window;
-        w.CB_Deco->setChecked(c.decompress);
-        w.CB_Flac->setChecked(c.flac);
+        w.TS_Recorder->CB_Deco->setChecked(c.decompress);
+        w.TS_Recorder->CB_Flac->setChecked(c.flac);
         bool changed = false;
-        QObject::connect(w.recorder(), &Operation::progressChanged, [&](int value, int) {
+        QObject::connect(w.TS_Recorder->recorder(), &Operation::progressChanged, [&](int value, int) {
             if (changed || value <= 0 || value >= 100) return;
-            w.CB_Deco->setChecked(c.decompressMidway);
+            w.TS_Recorder->CB_Deco->setChecked(c.decompressMidway);
             changed = true;
         });
-        rig.run(w.B_Files);
+        rig.run(w.TS_Recorder->B_Files);
         EXPECT_TRUE(changed);
         EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: File loaded successfully!"));
         ASSERT_EQ(rig.files(), QStringList{c.file});
@@ -415,7 +429,7 @@ TEST(RecorderPage, ChoicesChangedDuringACopyDoNotChangeItsFile) {
         } else {
             EXPECT_EQ(bytes.size(), kUnits * 256);  // as the device sent it
         }
-        EXPECT_EQ(w.RV_Recording->name(), c.file);
+        EXPECT_EQ(w.TS_Recorder->RV_Recording->name(), c.file);
     }
 }
 
@@ -423,37 +437,37 @@ TEST(RecorderPage, OpenRecordingShowsAWavOrAHexCopyAndSaysWhyNot) {
     PageRig rig(kThree);
     ASSERT_TRUE(rig.sim.started());
     TFMain& w = *rig.window;
-    rig.run(w.B_Files);
+    rig.run(w.TS_Recorder->B_Files);
     const std::uint64_t frames = std::uint64_t(rig.workRecording().size() - 44) / 6;
-    w.CB_Deco->setChecked(false);
-    rig.run(w.B_Files);
+    w.TS_Recorder->CB_Deco->setChecked(false);
+    rig.run(w.TS_Recorder->B_Files);
     ASSERT_EQ(rig.files(), (QStringList{QStringLiteral("File0.HEX"), QStringLiteral("File0.WAV")}));
     rig.dialogs.log.clear();
 
     // The raw copy just made is read with the format the device gave it.
-    w.RV_Recording->setHexFormat(0x03);
+    w.TS_Recorder->RV_Recording->setHexFormat(0x03);
     rig.dialogs.fileAnswers.push_back(QDir(rig.dir.path()).filePath(QStringLiteral("File0.HEX")));
-    w.B_OpenRec->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.RV_Recording->overviewComplete(); }, 20000));
-    EXPECT_EQ(w.RV_Recording->name(), QStringLiteral("File0.HEX"));
-    EXPECT_EQ(w.RV_Recording->frames(), frames);
-    EXPECT_EQ(w.RV_Recording->sampleRate(), 40960u);
-    EXPECT_EQ(rig.dialogs.fileSettings.last().folder, w.recorderFolder());
+    w.TS_Recorder->B_OpenRec->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.TS_Recorder->RV_Recording->overviewComplete(); }, 20000));
+    EXPECT_EQ(w.TS_Recorder->RV_Recording->name(), QStringLiteral("File0.HEX"));
+    EXPECT_EQ(w.TS_Recorder->RV_Recording->frames(), frames);
+    EXPECT_EQ(w.TS_Recorder->RV_Recording->sampleRate(), 40960u);
+    EXPECT_EQ(rig.dialogs.fileSettings.last().folder, w.TS_Recorder->recorderFolder());
 
     rig.dialogs.fileAnswers.push_back(QDir(rig.dir.path()).filePath(QStringLiteral("File0.WAV")));
-    w.B_OpenRec->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.RV_Recording->overviewComplete(); }, 20000));
-    EXPECT_EQ(w.RV_Recording->name(), QStringLiteral("File0.WAV"));
-    EXPECT_EQ(w.RV_Recording->frames(), frames);
+    w.TS_Recorder->B_OpenRec->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.TS_Recorder->RV_Recording->overviewComplete(); }, 20000));
+    EXPECT_EQ(w.TS_Recorder->RV_Recording->name(), QStringLiteral("File0.WAV"));
+    EXPECT_EQ(w.TS_Recorder->RV_Recording->frames(), frames);
 
     QFile other(QDir(rig.dir.path()).filePath(QStringLiteral("notes.txt")));
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     other.close();
     rig.dialogs.fileAnswers.push_back(other.fileName());
-    w.B_OpenRec->click();
+    w.TS_Recorder->B_OpenRec->click();
     ASSERT_EQ(rig.dialogs.log.size(), 4);  // three file dialogs and the message
     EXPECT_TRUE(rig.dialogs.log.last().contains(QStringLiteral("only .WAV, .FLAC and .HEX recordings")));
-    EXPECT_EQ(w.RV_Recording->name(), QStringLiteral("File0.WAV"));
+    EXPECT_EQ(w.TS_Recorder->RV_Recording->name(), QStringLiteral("File0.WAV"));
 }
 
 }  // namespace

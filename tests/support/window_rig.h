@@ -5,6 +5,11 @@
 // A button's job runs on the event loop; `click` presses and waits for the job's end.
 
 #include "app/main_window.h"
+#include "display/display_page.h"
+#include "firmware/download_page.h"
+#include "memory/memory_page.h"
+#include "receiver/receiver_page.h"
+#include "recorder/recorder_page.h"
 #include "link/device_link.h"
 #include "link/tcp_device_socket.h"
 #include "support/scripted_dialogs.h"

@@ -10,6 +10,11 @@
 #include "app/dialogs.h"
 #include "app/info_dialog.h"
 #include "app/main_window.h"
+#include "display/display_page.h"
+#include "firmware/download_page.h"
+#include "memory/memory_page.h"
+#include "receiver/receiver_page.h"
+#include "recorder/recorder_page.h"
 #include "link/device_link.h"
 #include "link/tcp_device_socket.h"
 #include "recorder/recording_view.h"
@@ -99,32 +104,32 @@ QCoro::Task<> takeShots(qal::TFMain& window, AnsweringDialogs& dialogs, const QD
     file.write(QByteArray(128 * 1024, '\x5a'));
     file.close();
     window.showVisiblePage(qal::TFMain::kPageDownload);
-    window.RB_LAN->click();
+    window.TS_Download->RB_LAN->click();
     dialogs.files.push_back(firmware);
     window.MI_Oeffnen->trigger();
-    window.B_Start->click();
-    co_await until([&window] { return window.PB_Sent->value() >= 35 || !window.jobRunning(); }, 60000);
+    window.TS_Download->B_Start->click();
+    co_await until([&window] { return window.TS_Download->PB_Sent->value() >= 35 || !window.jobRunning(); }, 60000);
     ok = save(window, out.filePath(QStringLiteral("page-update.png"))) && ok;
     co_await jobEnded(window);
 
     window.showVisiblePage(qal::TFMain::kPageDisplay);
-    window.B_Dispcpy->click();
+    window.TS_Dispcpy->B_Dispcpy->click();
     co_await jobEnded(window);
     ok = save(window, out.filePath(QStringLiteral("page-display.png"))) && ok;
 
     window.showVisiblePage(qal::TFMain::kPageRecorder);
-    window.B_List->click();
+    window.TS_Recorder->B_List->click();
     co_await jobEnded(window);
     // The last recording (a minute whose loudness swells and fades) copied into the view.
-    window.SG_Files->selectRow(window.SG_Files->rowCount() - 1);
-    window.B_Files->click();
+    window.TS_Recorder->SG_Files->selectRow(window.TS_Recorder->SG_Files->rowCount() - 1);
+    window.TS_Recorder->B_Files->click();
     co_await jobEnded(window);
-    co_await until([&window] { return window.RV_Recording->overviewComplete(); }, 20000);
+    co_await until([&window] { return window.TS_Recorder->RV_Recording->overviewComplete(); }, 20000);
     ok = save(window, out.filePath(QStringLiteral("page-recorder.png"))) && ok;
 
     window.setServicePagesShown(true);
     window.PC_main->setCurrentWidget(window.TS_Speicher);
-    window.B_Laden->click();
+    window.TS_Speicher->B_Laden->click();
     co_await jobEnded(window);
     ok = save(window, out.filePath(QStringLiteral("page-memory.png"))) && ok;
     window.setServicePagesShown(false);
@@ -181,7 +186,7 @@ int main(int argc, char** argv) {
     // Recordings go to a folder of their own, apart from the firmware file of the update.
     const QString recordings = work.filePath(QStringLiteral("Recordings"));
     QDir().mkpath(recordings);
-    window.setRecorderFolder(recordings);
+    window.TS_Recorder->setRecorderFolder(recordings);
     window.FormCreate();
     window.show();
 
