@@ -1571,4 +1571,596 @@ Die Befehle laufen ohne eine: qal-pocket --help listet sie auf.
 </translation>
     </message>
 </context>
+<context>
+    <name>qal::DisplayPage</name>
+    <message>
+        <source>Copied screen</source>
+        <translation>Kopierter Bildschirm</translation>
+    </message>
+    <message>
+        <source>Column:</source>
+        <translation>Spalte:</translation>
+    </message>
+    <message>
+        <source>Column</source>
+        <translation>Spalte</translation>
+    </message>
+    <message>
+        <source>&amp;Scan</source>
+        <translation>&amp;Abtasten</translation>
+    </message>
+    <message>
+        <source>Copies the chosen area of the device&apos;s screen into the picture</source>
+        <translation>Kopiert den gewählten Bereich des Gerätebildschirms in das Bild</translation>
+    </message>
+    <message>
+        <source>Ca&amp;ncel</source>
+        <translation>Abbre&amp;chen</translation>
+    </message>
+    <message>
+        <source>Stops the running scan; the columns read so far stay in the picture</source>
+        <translation>Hält die laufende Abtastung an; die bisher gelesenen Spalten bleiben im Bild</translation>
+    </message>
+    <message>
+        <source>To &amp;Clipboard</source>
+        <translation>In die &amp;Zwischenablage</translation>
+    </message>
+    <message>
+        <source>Puts the whole picture on the clipboard</source>
+        <translation>Legt das ganze Bild in die Zwischenablage</translation>
+    </message>
+    <message>
+        <source>&amp;Live</source>
+        <translation>&amp;Live</translation>
+    </message>
+    <message>
+        <source>Scans the area again and again while it is down; the clipboard and Save take the last complete frame</source>
+        <translation>Tastet den Bereich immer wieder ab, solange er gedrückt ist; Zwischenablage und Speichern nehmen das letzte vollständige Bild</translation>
+    </message>
+    <message>
+        <source>Scan progress</source>
+        <translation>Fortschritt der Abtastung</translation>
+    </message>
+    <message>
+        <source>Area</source>
+        <translation>Bereich</translation>
+    </message>
+    <message>
+        <source>Area left (X)</source>
+        <translation>Bereich links (X)</translation>
+    </message>
+    <message>
+        <source>Area top (Y)</source>
+        <translation>Bereich oben (Y)</translation>
+    </message>
+    <message>
+        <source>Area width (W)</source>
+        <translation>Bereichsbreite (W)</translation>
+    </message>
+    <message>
+        <source>Area height (H)</source>
+        <translation>Bereichshöhe (H)</translation>
+    </message>
+    <message>
+        <source>Full VGA</source>
+        <translation>Voll-VGA</translation>
+    </message>
+    <message>
+        <source>Full WVGA</source>
+        <translation>Voll-WVGA</translation>
+    </message>
+    <message>
+        <source>Diagram VGA</source>
+        <translation>Diagramm-VGA</translation>
+    </message>
+    <message>
+        <source>Diagram WVGA</source>
+        <translation>Diagramm-WVGA</translation>
+    </message>
+    <message>
+        <source>The whole 640 × 480 screen</source>
+        <translation>Der ganze Bildschirm mit 640 × 480</translation>
+    </message>
+    <message>
+        <source>The whole 800 × 480 screen</source>
+        <translation>Der ganze Bildschirm mit 800 × 480</translation>
+    </message>
+    <message>
+        <source>The diagram of a 640 × 480 screen</source>
+        <translation>Das Diagramm eines Bildschirms mit 640 × 480</translation>
+    </message>
+    <message>
+        <source>The diagram of an 800 × 480 screen</source>
+        <translation>Das Diagramm eines Bildschirms mit 800 × 480</translation>
+    </message>
+    <message>
+        <source>Frame:</source>
+        <translation>Rahmen:</translation>
+    </message>
+    <message>
+        <source>Frame colour</source>
+        <translation>Rahmenfarbe</translation>
+    </message>
+    <message>
+        <source>The colour around the copied area; click or press Space to choose it</source>
+        <translation>Die Farbe um den kopierten Bereich; zum Wählen klicken oder die Leertaste drücken</translation>
+    </message>
+    <message>
+        <source>display scan</source>
+        <translation>Bildschirmabtastung</translation>
+    </message>
+    <message>
+        <source>Display scan: column %1 of %2</source>
+        <translation>Bildschirmabtastung: Spalte %1 von %2</translation>
+    </message>
+    <message>
+        <source>Live: waiting for the first complete frame</source>
+        <translation>Live: Warten auf das erste vollständige Bild</translation>
+    </message>
+    <message>
+        <source>Live: %1 frames/s, last complete frame %2 s ago</source>
+        <translation>Live: %1 Bilder/s, letztes vollständiges Bild vor %2 s</translation>
+    </message>
+    <message>
+        <source>No connection available!</source>
+        <translation>Keine Verbindung vorhanden!</translation>
+    </message>
+    <message>
+        <source>live display scan</source>
+        <translation>Live-Bildschirmabtastung</translation>
+    </message>
+    <message>
+        <source>Live ended after %1 frames</source>
+        <translation>Live nach %1 Bildern beendet</translation>
+    </message>
+</context>
+<context>
+    <name>qal::DownloadPage</name>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Firmware file</source>
+        <translation>Firmware-Datei</translation>
+    </message>
+    <message>
+        <source>The firmware file chosen with File &gt; Open</source>
+        <translation>Die mit Datei &gt; Öffnen gewählte Firmware-Datei</translation>
+    </message>
+    <message>
+        <source>S&amp;ynchronize</source>
+        <translation>S&amp;ynchronisieren</translation>
+    </message>
+    <message>
+        <source>Asks the device which firmware image it runs</source>
+        <translation>Fragt das Gerät, welches Firmware-Image es ausführt</translation>
+    </message>
+    <message>
+        <source>Update Firmware</source>
+        <translation>Firmware aktualisieren</translation>
+    </message>
+    <message>
+        <source>Bytes sent:</source>
+        <translation>Bytes gesendet:</translation>
+    </message>
+    <message>
+        <source>Bytes sent</source>
+        <translation>Bytes gesendet</translation>
+    </message>
+    <message>
+        <source>&amp;Start</source>
+        <translation>&amp;Starten</translation>
+    </message>
+    <message>
+        <source>Checks the chosen file against the device&apos;s versions and sends it</source>
+        <translation>Prüft die gewählte Datei gegen die Versionen des Geräts und sendet sie</translation>
+    </message>
+    <message>
+        <source>Pocket Software</source>
+        <translation>Pocket-Software</translation>
+    </message>
+    <message>
+        <source>LAN Driver</source>
+        <translation>LAN-Treiber</translation>
+    </message>
+    <message>
+        <source>Update target: the device&apos;s Pocket software (*.QSW)</source>
+        <translation>Ziel des Updates: die Pocket-Software des Geräts (*.QSW)</translation>
+    </message>
+    <message>
+        <source>Update target: the device&apos;s LAN driver (*.BIN)</source>
+        <translation>Ziel des Updates: der LAN-Treiber des Geräts (*.BIN)</translation>
+    </message>
+    <message>
+        <source>Update progress</source>
+        <translation>Fortschritt des Updates</translation>
+    </message>
+    <message>
+        <source>Running image</source>
+        <translation>Laufendes Image</translation>
+    </message>
+    <message>
+        <source>Factory Image active</source>
+        <translation>Werksimage aktiv</translation>
+    </message>
+    <message>
+        <source>Pocket Software active</source>
+        <translation>Pocket-Software aktiv</translation>
+    </message>
+    <message>
+        <source>mode check</source>
+        <translation>Modusprüfung</translation>
+    </message>
+    <message>
+        <source>Firmware update: the device clears its memory…</source>
+        <translation>Firmware-Update: das Gerät löscht seinen Speicher…</translation>
+    </message>
+    <message>
+        <source>Firmware update: %1 %2 of %3</source>
+        <translation>Firmware-Update: %1 %2 von %3</translation>
+    </message>
+    <message>
+        <source>firmware update</source>
+        <translation>Firmware-Update</translation>
+    </message>
+    <message>
+        <source>Not finished: %p%</source>
+        <translation>Nicht beendet: %p%</translation>
+    </message>
+</context>
+<context>
+    <name>qal::MemoryPage</name>
+    <message>
+        <source>No valid reply for slot(s) %1. These slots keep what the memory image held before.</source>
+        <translation>Keine gültige Antwort für Speicherplatz/-plätze %1. Diese Plätze behalten, was das Speicherabbild vorher enthielt.</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the memory image holds %1 bytes, %2 whole slots of %3, and a memory file holds %4. Writing it would clear the slots it does not reach.</source>
+        <translation>Nichts wurde geschrieben: das Speicherabbild enthält %1 Bytes, %2 ganze Speicherplätze von %3, und eine Speicherdatei enthält %4. Es zu schreiben würde die Plätze löschen, die es nicht erreicht.</translation>
+    </message>
+    <message>
+        <source>Memory slots</source>
+        <translation>Speicherplätze</translation>
+    </message>
+    <message>
+        <source>One memory slot per row; the name and the last column can be edited</source>
+        <translation>Ein Speicherplatz je Zeile; der Name und die letzte Spalte lassen sich bearbeiten</translation>
+    </message>
+    <message>
+        <source>Source of the slots</source>
+        <translation>Herkunft der Speicherplätze</translation>
+    </message>
+    <message>
+        <source>Reads all 63 memory slots from the device</source>
+        <translation>Liest alle 63 Speicherplätze aus dem Gerät</translation>
+    </message>
+    <message>
+        <source>Bytes transferred</source>
+        <translation>Übertragene Bytes</translation>
+    </message>
+    <message>
+        <source>Writes all 63 memory slots to the device</source>
+        <translation>Schreibt alle 63 Speicherplätze in das Gerät</translation>
+    </message>
+    <message>
+        <source>Clears all memory slots of the device (asks first)</source>
+        <translation>Löscht alle Speicherplätze des Geräts (fragt vorher)</translation>
+    </message>
+    <message>
+        <source>&amp;Compare with file…</source>
+        <translation>Mit Datei &amp;vergleichen…</translation>
+    </message>
+    <message>
+        <source>Marks the cells that differ from a memory file; the next read or open clears the marks</source>
+        <translation>Markiert die Zellen, die von einer Speicherdatei abweichen; das nächste Lesen oder Öffnen löscht die Markierungen</translation>
+    </message>
+    <message>
+        <source>Comparison</source>
+        <translation>Vergleich</translation>
+    </message>
+    <message>
+        <source>slot transfer</source>
+        <translation>Speicherplatz-Übertragung</translation>
+    </message>
+    <message>
+        <source>The name was not stored: a memory slot holds only Western European characters.</source>
+        <translation>Der Name wurde nicht gespeichert: ein Speicherplatz fasst nur westeuropäische Zeichen.</translation>
+    </message>
+    <message>
+        <source>Try to read out...</source>
+        <translation>Versuche auszulesen...</translation>
+    </message>
+    <message>
+        <source>%1 of %2 slots were read.</source>
+        <translation>%1 von %2 Speicherplätzen wurden gelesen.</translation>
+    </message>
+    <message>
+        <source>Read from QAL71!</source>
+        <translation>Aus QAL71 gelesen!</translation>
+    </message>
+    <message>
+        <source>Read from QAL71: %1 of %2 slots</source>
+        <translation>Aus QAL71 gelesen: %1 von %2 Speicherplätzen</translation>
+    </message>
+    <message>
+        <source>Cannot open file &quot;%1&quot;. %2</source>
+        <translation>Datei „%1“ kann nicht geöffnet werden. %2</translation>
+    </message>
+    <message>
+        <source>Slot %1: %2 differ from %3 (%4 bytes)</source>
+        <translation>Speicherplatz %1: %2 weichen von %3 ab (%4 Bytes)</translation>
+    </message>
+    <message>
+        <source>Slot %1, %2: &quot;%3&quot; here, &quot;%4&quot; in %5</source>
+        <translation>Speicherplatz %1, %2: „%3“ hier, „%4“ in %5</translation>
+    </message>
+    <message>
+        <source>No slot differs from %1</source>
+        <translation>Kein Speicherplatz weicht von %1 ab</translation>
+    </message>
+    <message>
+        <source>1 slot differs from %1</source>
+        <translation>1 Speicherplatz weicht von %1 ab</translation>
+    </message>
+    <message>
+        <source>%1 slots differ from %2</source>
+        <translation>%1 Speicherplätze weichen von %2 ab</translation>
+    </message>
+    <message>
+        <source>Cannot create file &quot;%1&quot;. %2</source>
+        <translation>Datei „%1“ kann nicht angelegt werden. %2</translation>
+    </message>
+</context>
+<context>
+    <name>qal::ReceiverPage</name>
+    <message>
+        <source>Receiver display</source>
+        <translation>Empfängeranzeige</translation>
+    </message>
+    <message>
+        <source>Level</source>
+        <translation>Pegel</translation>
+    </message>
+    <message>
+        <source>Level down</source>
+        <translation>Pegel herunter</translation>
+    </message>
+    <message>
+        <source>Level up</source>
+        <translation>Pegel hinauf</translation>
+    </message>
+    <message>
+        <source>&amp;Capture</source>
+        <translation>Er&amp;fassen</translation>
+    </message>
+    <message>
+        <source>Display position</source>
+        <translation>Anzeigeposition</translation>
+    </message>
+    <message>
+        <source>&amp;Audio</source>
+        <translation>&amp;Audio</translation>
+    </message>
+    <message>
+        <source>Lists the PC&apos;s audio output devices</source>
+        <translation>Listet die Audioausgabegeräte des PCs auf</translation>
+    </message>
+    <message>
+        <source>Audio output device</source>
+        <translation>Audioausgabegerät</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a valid integer value</source>
+        <translation>„%1“ ist keine gültige ganze Zahl</translation>
+    </message>
+</context>
+<context>
+    <name>qal::RecorderPage</name>
+    <message>
+        <source>&amp;Load List</source>
+        <translation>Liste &amp;laden</translation>
+    </message>
+    <message>
+        <source>Lists the recordings stored in the device</source>
+        <translation>Listet die im Gerät gespeicherten Aufnahmen auf</translation>
+    </message>
+    <message>
+        <source>Recordings</source>
+        <translation>Aufnahmen</translation>
+    </message>
+    <message>
+        <source>The device&apos;s recordings; the chosen row is copied</source>
+        <translation>Die Aufnahmen des Geräts; die gewählte Zeile wird kopiert</translation>
+    </message>
+    <message>
+        <source>&amp;Copy File</source>
+        <translation>Datei &amp;kopieren</translation>
+    </message>
+    <message>
+        <source>Copies the chosen recording into the folder on the right</source>
+        <translation>Kopiert die gewählte Aufnahme in den Ordner rechts</translation>
+    </message>
+    <message>
+        <source>Copy progress</source>
+        <translation>Fortschritt der Kopie</translation>
+    </message>
+    <message>
+        <source>Decompress to WAV</source>
+        <translation>Nach WAV dekomprimieren</translation>
+    </message>
+    <message>
+        <source>Ticked: a WAV file; not ticked: the device&apos;s data as sent (.HEX)</source>
+        <translation>Angekreuzt: eine WAV-Datei; nicht angekreuzt: die Daten des Geräts wie gesendet (.HEX)</translation>
+    </message>
+    <message>
+        <source>Ticked: the decompressed recording as a FLAC file (File&lt;row&gt;.FLAC) instead of WAV</source>
+        <translation>Angekreuzt: die dekomprimierte Aufnahme als FLAC-Datei (File&lt;row&gt;.FLAC) statt WAV</translation>
+    </message>
+    <message>
+        <source>Compression Rate:</source>
+        <translation>Kompressionsrate:</translation>
+    </message>
+    <message>
+        <source>Compression rate</source>
+        <translation>Kompressionsrate</translation>
+    </message>
+    <message>
+        <source>Target drive</source>
+        <translation>Ziellaufwerk</translation>
+    </message>
+    <message>
+        <source>The drive the copies go to</source>
+        <translation>Das Laufwerk, auf das die Kopien gehen</translation>
+    </message>
+    <message>
+        <source>Target folder</source>
+        <translation>Zielordner</translation>
+    </message>
+    <message>
+        <source>The folder the copies go to</source>
+        <translation>Der Ordner, in den die Kopien gehen</translation>
+    </message>
+    <message>
+        <source>Files in the target folder</source>
+        <translation>Dateien im Zielordner</translation>
+    </message>
+    <message>
+        <source>Copies go to</source>
+        <translation>Kopien gehen nach</translation>
+    </message>
+    <message>
+        <source>The folder the copies go to, whole</source>
+        <translation>Der Ordner, in den die Kopien gehen, ganz</translation>
+    </message>
+    <message>
+        <source>&amp;Open recording…</source>
+        <translation>Aufnahme ö&amp;ffnen…</translation>
+    </message>
+    <message>
+        <source>Shows a .WAV or .FLAC file or a raw .HEX copy below, to see and play</source>
+        <translation>Zeigt eine .WAV- oder .FLAC-Datei oder eine rohe .HEX-Kopie unten, zum Ansehen und Abspielen</translation>
+    </message>
+    <message>
+        <source>recording list</source>
+        <translation>Aufnahmeliste</translation>
+    </message>
+    <message>
+        <source>recording copy</source>
+        <translation>Aufnahmekopie</translation>
+    </message>
+</context>
+<context>
+    <name>qal::TFMain</name>
+    <message>
+        <source>USB / WLAN Interface to QAL Pocket</source>
+        <translation>USB-/WLAN-Schnittstelle zum QAL Pocket</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;Open</source>
+        <translation>Ö&amp;ffnen</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>&amp;Speichern</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Interface</source>
+        <translation>Sch&amp;nittstelle</translation>
+    </message>
+    <message>
+        <source>Find &amp;WLAN Connection</source>
+        <translation>&amp;WLAN-Verbindung suchen</translation>
+    </message>
+    <message>
+        <source>Device &amp;Address…</source>
+        <translation>Geräte&amp;adresse…</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>Ans&amp;icht</translation>
+    </message>
+    <message>
+        <source>&amp;Service Pages</source>
+        <translation>&amp;Service-Seiten</translation>
+    </message>
+    <message>
+        <source>Shows the memory-slot page and the receiver page</source>
+        <translation>Zeigt die Seite der Speicherplätze und die Empfängerseite</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>&amp;Info</source>
+        <translation>&amp;Info</translation>
+    </message>
+    <message>
+        <source>WLAN Access to Device:</source>
+        <translation>WLAN-Zugang zum Gerät:</translation>
+    </message>
+    <message>
+        <source>Ticked while the utility holds a working connection to the device</source>
+        <translation>Angekreuzt, solange das Programm eine funktionierende Verbindung zum Gerät hält</translation>
+    </message>
+    <message>
+        <source>Device version</source>
+        <translation>Geräteversion</translation>
+    </message>
+    <message>
+        <source>The device&apos;s LAN driver and Pocket software versions</source>
+        <translation>Die Versionen des LAN-Treibers und der Pocket-Software des Geräts</translation>
+    </message>
+    <message>
+        <source>Device: %1</source>
+        <translation>Gerät: %1</translation>
+    </message>
+    <message>
+        <source>connection to %1 lost</source>
+        <translation>Verbindung zu %1 verloren</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>verbunden</translation>
+    </message>
+    <message>
+        <source>not connected</source>
+        <translation>nicht verbunden</translation>
+    </message>
+    <message>
+        <source>image unknown</source>
+        <translation>Image unbekannt</translation>
+    </message>
+    <message>
+        <source>no version text</source>
+        <translation>kein Versionstext</translation>
+    </message>
+    <message>
+        <source>Device address: %1</source>
+        <translation>Geräteadresse: %1</translation>
+    </message>
+    <message>
+        <source>
+Reason: %1</source>
+        <translation>
+Grund: %1</translation>
+    </message>
+    <message>
+        <source>Close application?</source>
+        <translation>Programm beenden?</translation>
+    </message>
+    <message>
+        <source>A %1 is running. Stop it and close?</source>
+        <translation>Ein Auftrag läuft (%1). Abbrechen und beenden?</translation>
+    </message>
+</context>
 </TS>
