@@ -8,6 +8,7 @@ packages=(
   build-essential cmake ninja-build git pkg-config
   clang libclang-rt-14-dev clang-format
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev libgl-dev qcoro-qt6-dev
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
   libflac++-dev flac
   xvfb xauth sox imagemagick

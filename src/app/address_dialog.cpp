@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/address_dialog.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHostAddress>
@@ -12,51 +13,60 @@
 
 namespace qal {
 
+namespace {
+
+// The texts of this file in the language chosen (app/language.h).
+struct AddressDialogText {
+    Q_DECLARE_TR_FUNCTIONS(AddressDialogText)
+};
+
+}  // namespace
+
 std::optional<DeviceAddress> checkDeviceAddressInput(const QString& host, const QString& port, QString* error) {
     auto fail = [error](const QString& why) -> std::optional<DeviceAddress> {
         if (error) *error = why;
         return std::nullopt;
     };
     const QString h = host.trimmed();
-    if (h.isEmpty()) return fail(QStringLiteral("Enter the device's host name or IP address."));
+    if (h.isEmpty()) return fail(AddressDialogText::tr("Enter the device's host name or IP address."));
     const QString p = port.trimmed();
     bool ok = false;
     const int number = p.isEmpty() ? int(kDevicePort) : p.toInt(&ok);
     if (!p.isEmpty() && (!ok || number < 1 || number > 65535))
-        return fail(QStringLiteral("The port is a number from 1 to 65535."));
+        return fail(AddressDialogText::tr("The port is a number from 1 to 65535."));
     // A host with a colon is an IPv6 address, bracketed for the parser.
     const bool ipv6 = h.contains(QLatin1Char(':'));
     if (ipv6 && QHostAddress(h).protocol() != QAbstractSocket::IPv6Protocol)
-        return fail(QStringLiteral("\"%1\" is not a host name or IP address.").arg(h));
+        return fail(AddressDialogText::tr("\"%1\" is not a host name or IP address.").arg(h));
     const QString text = (ipv6 ? QStringLiteral("[%1]").arg(h) : h) + QLatin1Char(':') + QString::number(number);
     auto address = parseDeviceAddress(text);
-    if (!address) return fail(QStringLiteral("\"%1\" is not a host name or IP address.").arg(h));
+    if (!address) return fail(AddressDialogText::tr("\"%1\" is not a host name or IP address.").arg(h));
     if (error) error->clear();
     return address;
 }
 
 DeviceAddressDialog::DeviceAddressDialog(const DeviceAddress& current, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("DLG_Address"));
-    setWindowTitle(QStringLiteral("Device Address"));
+    setWindowTitle(AddressDialogText::tr("Device Address"));
     const DeviceAddress fallback = defaultDeviceAddress();
 
     E_Host = new QLineEdit(current.host, this);
     E_Host->setObjectName(QStringLiteral("E_Host"));
     E_Host->setPlaceholderText(fallback.host);
-    E_Host->setAccessibleName(QStringLiteral("Host"));
-    E_Host->setToolTip(QStringLiteral("Host name or IP address of the device's access point"));
+    E_Host->setAccessibleName(AddressDialogText::tr("Host"));
+    E_Host->setToolTip(AddressDialogText::tr("Host name or IP address of the device's access point"));
     E_Host->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000:0000:0000:0000")));
     E_Port = new QLineEdit(QString::number(current.port), this);
     E_Port->setObjectName(QStringLiteral("E_Port"));
     E_Port->setPlaceholderText(QString::number(fallback.port));
-    E_Port->setAccessibleName(QStringLiteral("Port"));
+    E_Port->setAccessibleName(AddressDialogText::tr("Port"));
     E_Port->setValidator(new QIntValidator(1, 65535, E_Port));
-    E_Port->setToolTip(QStringLiteral("TCP port of the device, %1 unless changed").arg(fallback.port));
+    E_Port->setToolTip(AddressDialogText::tr("TCP port of the device, %1 unless changed").arg(fallback.port));
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("&Host:"), E_Host);
-    form->addRow(QStringLiteral("&Port:"), E_Port);
-    auto* fallbackLabel = new QLabel(QStringLiteral("Default: %1").arg(fallback.toString()), this);
+    form->addRow(AddressDialogText::tr("&Host:"), E_Host);
+    form->addRow(AddressDialogText::tr("&Port:"), E_Port);
+    auto* fallbackLabel = new QLabel(AddressDialogText::tr("Default: %1").arg(fallback.toString()), this);
     fallbackLabel->setObjectName(QStringLiteral("L_Default"));
     form->addRow(QString(), fallbackLabel);
 

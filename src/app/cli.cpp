@@ -26,6 +26,16 @@ namespace qal {
 
 namespace {
 
+struct CommandLine {
+    Q_DECLARE_TR_FUNCTIONS(CommandLine)
+};
+
+// A heading of Qt's own help text, as Qt's translation has it.
+QString qtParserText(const char* text) { return QCoreApplication::translate("QCommandLineParser", text); }
+
+// A command's summary, in the language chosen.
+QString summaryOf(const CliCommand& command) { return QCoreApplication::translate("CliCommand", command.summary); }
+
 QTextStream& out() {
     static QTextStream stream(stdout);
     return stream;
@@ -74,16 +84,15 @@ QTextStream& err() {
 }
 
 QString usageText() {
-    QString text = QStringLiteral(
+    QString text = CommandLine::tr(
         "Usage: qal-pocket [--device HOST[:PORT]] [COMMAND …]\n"
         "\n"
         "Without a command the window opens.\n"
         "\n"
         "Commands (qal-pocket COMMAND --help shows a command's options):\n");
     for (const CliCommand& command : cliCommands())
-        text += QStringLiteral("  %1\n      %2\n")
-                    .arg(QString::fromUtf8(command.synopsis), QString::fromUtf8(command.summary));
-    text += QStringLiteral(
+        text += QStringLiteral("  %1\n      %2\n").arg(QString::fromUtf8(command.synopsis), summaryOf(command));
+    text += CommandLine::tr(
         "\n"
         "Options:\n"
         "  --device HOST[:PORT]  the device's address; without it QAL_POCKET_DEVICE, else the\n"
@@ -116,8 +125,8 @@ constexpr int kLongestTimeout_ms = 600000;
 
 QCommandLineOption deviceOption() {
     return {kDevice,
-            QStringLiteral("The device's address (default: QAL_POCKET_DEVICE, else the window's saved address, "
-                           "else the access point's)."),
+            CommandLine::tr("The device's address (default: QAL_POCKET_DEVICE, else the window's saved address, "
+                            "else the access point's)."),
             QStringLiteral("HOST[:PORT]")};
 }
 
@@ -125,11 +134,11 @@ QCommandLineOption deviceOption() {
 QList<QCommandLineOption> sessionOptions() {
     return {
         {kTimeout,
-         QStringLiteral("How long the device may stay silent, in ms (1000 to 600000, default 3000); the other "
-                        "waits scale with it."),
+         CommandLine::tr("How long the device may stay silent, in ms (1000 to 600000, default 3000); the other "
+                         "waits scale with it."),
          QStringLiteral("MS")},
-        {kVerbose, QStringLiteral("Each step of the job on standard error.")},
-        {kTrace, QStringLiteral("Every frame sent and received on standard error (log category qal.link).")},
+        {kVerbose, CommandLine::tr("Each step of the job on standard error.")},
+        {kTrace, CommandLine::tr("Every frame sent and received on standard error (log category qal.link).")},
     };
 }
 
@@ -143,7 +152,7 @@ std::optional<int> chooseTimeout(const QCommandLineParser& parser, QString* prob
     bool ok = false;
     const int value = QLocale::c().toInt(text, &ok);
     if (!ok || value < kShortestTimeout_ms || value > kLongestTimeout_ms) {
-        *problem = QStringLiteral("--timeout: not a time in milliseconds: \"%1\" (expected %2 to %3)")
+        *problem = CommandLine::tr("--timeout: not a time in milliseconds: \"%1\" (expected %2 to %3)")
                        .arg(text)
                        .arg(kShortestTimeout_ms)
                        .arg(kLongestTimeout_ms);
@@ -175,18 +184,18 @@ void frameLogHandler(QtMsgType type, const QMessageLogContext& where, const QStr
 // The command's help: usage line, summary, options and an example.
 QString commandHelp(const CliCommand& command, const QCommandLineParser& parser) {
     QString options = parser.helpText();
-    const qsizetype at = options.indexOf(QLatin1String("Options:"));
+    // Qt's own headings, in the language chosen.
+    const qsizetype at = options.indexOf(qtParserText("Options:"));
     options = at < 0 ? QString() : options.mid(at);
-    const qsizetype arguments = options.indexOf(QLatin1String("\nArguments:"));
+    const qsizetype arguments = options.indexOf(QLatin1Char('\n') + qtParserText("Arguments:"));
     if (arguments >= 0) options.truncate(arguments + 1);
-    return QStringLiteral("Usage: qal-pocket %1\n\n%2\n\n%3\nExample:\n  %4\n")
-        .arg(QString::fromUtf8(command.synopsis), QString::fromUtf8(command.summary), options,
-             QString::fromUtf8(command.example));
+    return CommandLine::tr("Usage: qal-pocket %1\n\n%2\n\n%3\nExample:\n  %4\n")
+        .arg(QString::fromUtf8(command.synopsis), summaryOf(command), options, QString::fromUtf8(command.example));
 }
 
 int commandUsage(const CliCommand& command, const QString& problem) {
     err() << QStringLiteral("qal-pocket %1: %2").arg(QString::fromUtf8(command.name), problem) << '\n'
-          << QStringLiteral("Usage: qal-pocket %1").arg(QString::fromUtf8(command.synopsis)) << Qt::endl;
+          << CommandLine::tr("Usage: qal-pocket %1").arg(QString::fromUtf8(command.synopsis)) << Qt::endl;
     return kExitUsage;
 }
 
@@ -208,12 +217,12 @@ std::optional<DeviceAddress> chooseAddress(const QCommandLineParser& parser, QSt
         return defaultDeviceAddress();
     }
     if (text.trimmed().isEmpty()) {
-        *problem = QStringLiteral("%1: no address given (expected HOST[:PORT])").arg(source);
+        *problem = CommandLine::tr("%1: no address given (expected HOST[:PORT])").arg(source);
         return std::nullopt;
     }
     auto address = parseDeviceAddress(text);
     if (!address)
-        *problem = QStringLiteral("%1: not a device address: \"%2\" (expected HOST[:PORT])").arg(source, text);
+        *problem = CommandLine::tr("%1: not a device address: \"%2\" (expected HOST[:PORT])").arg(source, text);
     return address;
 }
 
@@ -223,17 +232,17 @@ namespace {
 
 QString stateName(int value) {
     switch (value) {
-    case state::kWaiting: return QStringLiteral("waiting");
-    case state::kDone: return QStringLiteral("done / ready");
-    case state::kTimeout: return QStringLiteral("time-out");
-    case state::kBusy: return QStringLiteral("Pocket software runs / busy");
-    case state::kClearing: return QStringLiteral("factory image runs / clearing memory");
-    case state::kConnectionLost: return QStringLiteral("connection lost");
-    case state::kRefused: return QStringLiteral("refused (code 4)");
-    case state::kNoData: return QStringLiteral("no data / end item (code 6)");
+    case state::kWaiting: return CommandLine::tr("waiting");
+    case state::kDone: return CommandLine::tr("done / ready");
+    case state::kTimeout: return CommandLine::tr("time-out");
+    case state::kBusy: return CommandLine::tr("Pocket software runs / busy");
+    case state::kClearing: return CommandLine::tr("factory image runs / clearing memory");
+    case state::kConnectionLost: return CommandLine::tr("connection lost");
+    case state::kRefused: return CommandLine::tr("refused (code 4)");
+    case state::kNoData: return CommandLine::tr("no data / end item (code 6)");
     default: break;
     }
-    return QStringLiteral("code %1").arg(value);
+    return CommandLine::tr("code %1").arg(value);
 }
 
 }  // namespace
@@ -254,7 +263,7 @@ CliSession::CliSession(const DeviceAddress& address, QTextStream& errors) {
         errors << text << Qt::endl;
         QString why;
         if (notice == LinkNotice::ConnectionLost) {
-            why = QStringLiteral("the device closed or reset the connection") +
+            why = CommandLine::tr("the device closed or reset the connection") +
                   (m_lostReason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m_lostReason));
         } else {
             if (notice == LinkNotice::ProbeFailed && !m_probe->errorString().isEmpty())
@@ -270,30 +279,29 @@ CliSession::CliSession(const DeviceAddress& address, QTextStream& errors) {
                      [this](const QString& reason) { m_lostReason = reason; });
     QObject::connect(m_link.get(), &DeviceLink::exchangeEnded, m_link.get(), [where, timeout_ms](EndKind kind, int) {
         if (kind == EndKind::Timeout) {
-            g_pendingDetail = QStringLiteral("%1: no answer within %2 ms").arg(where).arg(timeout_ms);
-            g_pendingReason = QStringLiteral("no answer within %1 ms").arg(timeout_ms);
+            g_pendingDetail = CommandLine::tr("%1: no answer within %2 ms").arg(where).arg(timeout_ms);
+            g_pendingReason = CommandLine::tr("no answer within %1 ms").arg(timeout_ms);
         }
     });
     if (g_context && g_context->verbose) {
-        g_context->step(QStringLiteral("device %1, time-out %2 ms").arg(where).arg(timeout_ms));
+        g_context->step(CommandLine::tr("device %1, time-out %2 ms").arg(where).arg(timeout_ms));
         QObject::connect(m_link.get(), &DeviceLink::exchangeEnded, m_link.get(), [](EndKind kind, int state) {
-            g_context->step(
-                kind == EndKind::Done
-                    ? QStringLiteral("exchange ended: %1").arg(stateName(state))
-                    : QStringLiteral("exchange ended: %1, %2").arg(QLatin1String(endKindName(kind)), stateName(state)));
+            g_context->step(kind == EndKind::Done ? CommandLine::tr("exchange ended: %1").arg(stateName(state))
+                                                  : CommandLine::tr("exchange ended: %1, %2")
+                                                        .arg(QLatin1String(endKindName(kind)), stateName(state)));
         });
         QObject::connect(m_link.get(), &DeviceLink::connectionChanged, m_link.get(), [](bool connected) {
-            g_context->step(connected ? QStringLiteral("connection open") : QStringLiteral("connection closed"));
+            g_context->step(connected ? CommandLine::tr("connection open") : CommandLine::tr("connection closed"));
         });
         QObject::connect(m_link.get(), &DeviceLink::versionTextChanged, m_link.get(), [](const QString& text) {
-            if (!text.isEmpty()) g_context->step(QStringLiteral("version text: %1").arg(shownText(text)));
+            if (!text.isEmpty()) g_context->step(CommandLine::tr("version text: %1").arg(shownText(text)));
         });
     }
 }
 
 QCoro::Task<bool> CliSession::open() {
     if (g_context)
-        g_context->step(QStringLiteral("probing the device (at most %1 ms), then opening the connection")
+        g_context->step(CommandLine::tr("probing the device (at most %1 ms), then opening the connection")
                             .arg(qMax<qint64>(1, qint64(DeviceLink::kProbeTimeout_ms) * m_link->timeout_ms() /
                                                      DeviceLink::kTimeout_ms)));
     co_return co_await m_link->OpenConnection();
@@ -353,14 +361,14 @@ QString durationText(qint64 seconds) {
 // "Bytes sent: 1048576 of 4194304 (25 %)  512.0 kB/s  0:06 left"
 QString bytesLine(const CliContext::ProgressLine& p, qint64 now_ms) {
     const qint64 percent = p.total > 0 ? p.done * 100 / p.total : 100;
-    QString line = QStringLiteral("%1 %2 of %3 (%4 %)").arg(p.caption).arg(p.done).arg(p.total).arg(percent);
+    QString line = CommandLine::tr("%1 %2 of %3 (%4 %)").arg(p.caption).arg(p.done).arg(p.total).arg(percent);
     const qint64 span_ms = now_ms - p.rateFrom_ms;
     const qint64 moved = p.done - p.rateFromBytes;
     if (p.rateFrom_ms >= 0 && span_ms >= kRateAfter_ms && moved > 0) {
         const double perSecond = double(moved) * 1000.0 / double(span_ms);
-        line += QStringLiteral("  %1 kB/s").arg(QString::number(perSecond / 1000.0, 'f', 1));
+        line += CommandLine::tr("  %1 kB/s").arg(QString::number(perSecond / 1000.0, 'f', 1));
         if (p.done < p.total)
-            line += QStringLiteral("  %1 left").arg(durationText(qint64(double(p.total - p.done) / perSecond + 0.5)));
+            line += CommandLine::tr("  %1 left").arg(durationText(qint64(double(p.total - p.done) / perSecond + 0.5)));
     }
     return line;
 }
@@ -450,9 +458,9 @@ void CliContext::endProgress() const {
 
 QString binaryOutputProblem(const CliContext& context) {
     if (context.parser.optionNames().contains(kJsonOptionName))  // the options given
-        return QStringLiteral("-o - writes the file to standard output; --json needs a file");
+        return CommandLine::tr("-o - writes the file to standard output; --json needs a file");
     if (isTerminal(StandardStream::Output))
-        return QStringLiteral(
+        return CommandLine::tr(
             "standard output is a terminal: binary data is not written there (redirect it, or "
             "name a file)");
     return {};
@@ -496,17 +504,17 @@ bool CliContext::askYesNo(const QString& question) const {
 void addParserOptions(QCommandLineParser& parser, const CliCommand* command) {
     if (command && !command->usesDevice) {
         // A command on files: no device, no time-out, no frames.
-        parser.addOptions({{{QStringLiteral("h"), kHelp}, QStringLiteral("This command's help.")},
-                           {kVerbose, QStringLiteral("Each step of the job on standard error.")}});
+        parser.addOptions({{{QStringLiteral("h"), kHelp}, CommandLine::tr("This command's help.")},
+                           {kVerbose, CommandLine::tr("Each step of the job on standard error.")}});
         if (command->addOptions) command->addOptions(parser);
         return;
     }
     if (command) {
-        parser.addOptions({deviceOption(), {{QStringLiteral("h"), kHelp}, QStringLiteral("This command's help.")}});
+        parser.addOptions({deviceOption(), {{QStringLiteral("h"), kHelp}, CommandLine::tr("This command's help.")}});
     } else {
         parser.addOptions({deviceOption(),
-                           {{QStringLiteral("h"), kHelp}, QStringLiteral("Help.")},
-                           {{QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Version.")}});
+                           {{QStringLiteral("h"), kHelp}, CommandLine::tr("Help.")},
+                           {{QStringLiteral("v"), QStringLiteral("version")}, CommandLine::tr("Version.")}});
     }
     parser.addOptions(sessionOptions());
     if (command && command->addOptions) command->addOptions(parser);
@@ -565,8 +573,8 @@ int runCommandLine(const QStringList& arguments) {
         const QString name = QString::fromUtf8(command.name);
         if (name == first) chosen = &command;
         if (name.startsWith(first + QLatin1Char(' ')) && !first.isEmpty()) {
-            jobsOfGroup << QStringLiteral("Usage: qal-pocket %1").arg(QString::fromUtf8(command.synopsis));
-            groupHelp += QStringLiteral("%1\n      %2\n").arg(jobsOfGroup.last(), QString::fromUtf8(command.summary));
+            jobsOfGroup << CommandLine::tr("Usage: qal-pocket %1").arg(QString::fromUtf8(command.synopsis));
+            groupHelp += QStringLiteral("%1\n      %2\n").arg(jobsOfGroup.last(), summaryOf(command));
             if (name == first + QLatin1Char(' ') + second) {
                 chosen = &command;
                 twoWords = true;
@@ -577,9 +585,9 @@ int runCommandLine(const QStringList& arguments) {
     if (!chosen) {
         // No command: only the program's own options.
         QCommandLineParser parser;
-        const QCommandLineOption helpOption({QStringLiteral("h"), kHelp}, QStringLiteral("Help."));
+        const QCommandLineOption helpOption({QStringLiteral("h"), kHelp}, CommandLine::tr("Help."));
         const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
-                                               QStringLiteral("Version."));
+                                               CommandLine::tr("Version."));
         addParserOptions(parser, nullptr);
         const bool parsed = parser.parse(arguments);
         if (first.isEmpty() && parsed) {
@@ -594,21 +602,22 @@ int runCommandLine(const QStringList& arguments) {
         }
         // A group asked for its help ("memory --help"): its jobs, on standard output.
         if (!jobsOfGroup.isEmpty() && second.isEmpty() && parsed && parser.isSet(helpOption)) {
-            out() << groupHelp << QStringLiteral("\n(qal-pocket %1 JOB --help shows a job's options)").arg(first)
+            out() << groupHelp << CommandLine::tr("\n(qal-pocket %1 JOB --help shows a job's options)").arg(first)
                   << Qt::endl;
             return kExitOk;
         }
         if (!jobsOfGroup.isEmpty()) {
-            err() << (second.isEmpty() ? QStringLiteral("qal-pocket %1: which job?").arg(first)
-                                       : QStringLiteral("qal-pocket %1: unknown job: %2").arg(first, second))
+            err() << (second.isEmpty() ? CommandLine::tr("qal-pocket %1: which job?").arg(first)
+                                       : CommandLine::tr("qal-pocket %1: unknown job: %2").arg(first, second))
                   << '\n'
                   << jobsOfGroup.join(QLatin1Char('\n')) << Qt::endl;
             return kExitUsage;
         }
         err() << (first.isEmpty()
-                      ? (parser.errorText().isEmpty() ? QStringLiteral("No command given.") : parser.errorText())
-                      : QStringLiteral("Unknown command: %1").arg(first))
-              << "\n(see qal-pocket --help)" << Qt::endl;
+                      ? (parser.errorText().isEmpty() ? CommandLine::tr("No command given.") : parser.errorText())
+                      : CommandLine::tr("Unknown command: %1").arg(first))
+              << '\n'
+              << CommandLine::tr("(see qal-pocket --help)") << Qt::endl;
         return kExitUsage;
     }
 
@@ -635,7 +644,7 @@ int runCommandLine(const QStringList& arguments) {
 
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-    const QCommandLineOption helpOption({QStringLiteral("h"), kHelp}, QStringLiteral("This command's help."));
+    const QCommandLineOption helpOption({QStringLiteral("h"), kHelp}, CommandLine::tr("This command's help."));
     addParserOptions(parser, chosen);
     // With --json a usage error is an object too (a command without --json refuses it).
     bool jsonAsked = rest.contains(QStringLiteral("--json")) && parser.helpText().contains(QLatin1String("--json"));
@@ -693,7 +702,7 @@ int runCommandLine(const QStringList& arguments) {
             const QStringList lines = errorLog().lines();
             result.setError(lines.value(0), lines.mid(1).join(QLatin1Char(' ')));
             if (!result.hasError())
-                result.setError(QStringLiteral("qal-pocket %1 failed (exit code %2).")
+                result.setError(CommandLine::tr("qal-pocket %1 failed (exit code %2).")
                                     .arg(QString::fromUtf8(chosen->name))
                                     .arg(exitCode));
         }

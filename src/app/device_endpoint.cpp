@@ -3,7 +3,18 @@
 
 #include "link/tcp_device_socket.h"
 
+#include <QCoreApplication>
+
 namespace qal {
+
+namespace {
+
+// The texts of this file in the language chosen (app/language.h).
+struct DeviceEndpointText {
+    Q_DECLARE_TR_FUNCTIONS(DeviceEndpointText)
+};
+
+}  // namespace
 
 DeviceAddress TcpEndpoint::address() const { return m_socket.address(); }
 
@@ -26,7 +37,7 @@ std::optional<DeviceAddress> windowDeviceAddress(const QString& commandLineValue
         if (g.text.isEmpty()) continue;
         auto address = parseDeviceAddress(g.text);
         if (!address && error)
-            *error = QStringLiteral("%1: not a device address: \"%2\" (expected HOST[:PORT])")
+            *error = DeviceEndpointText::tr("%1: not a device address: \"%2\" (expected HOST[:PORT])")
                          .arg(QLatin1String(g.source), g.text);
         return address;
     }

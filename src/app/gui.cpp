@@ -3,6 +3,7 @@
 
 #include "app/cli.h"
 #include "app/device_endpoint.h"
+#include "app/language.h"
 #include "app/main_window.h"
 #include "link/device_address.h"
 #include "link/device_link.h"
@@ -43,6 +44,7 @@ public:
 int runWindow(int& argc, char** argv, const QStringList& arguments) {
     preferMediaBackend();
     Application app(argc, argv);
+    useWindowLanguage();
     QCommandLineParser parser;
     const QCommandLineOption deviceOption(QStringLiteral("device"), QString(), QStringLiteral("HOST[:PORT]"));
     const QCommandLineOption screenshotOption(QStringLiteral("screenshot"), QString(), QStringLiteral("FILE"));
@@ -66,7 +68,8 @@ int runWindow(int& argc, char** argv, const QStringList& arguments) {
     QtDialogs dialogs;
     QString styleError;
     if (!applyStyle(&styleError))
-        dialogs.information(QStringLiteral("The style \"Aqua Light Slate\" cannot be loaded: %1").arg(styleError));
+        dialogs.information(QCoreApplication::translate("Window", "The style \"Aqua Light Slate\" cannot be loaded: %1")
+                                .arg(styleError));
 
     auto socket = std::make_unique<TcpDeviceSocket>(*address);
     auto probe = std::make_unique<TcpDeviceProbe>(*address);

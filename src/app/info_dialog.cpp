@@ -3,6 +3,7 @@
 
 #include "app/app_icon.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -11,6 +12,11 @@
 namespace qal {
 
 namespace {
+
+// The texts of this file in the language chosen (app/language.h).
+struct InfoDialogText {
+    Q_DECLARE_TR_FUNCTIONS(InfoDialogText)
+};
 
 // A line of the dialog; `scale` sets its size against the dialog's font (the heading and
 // the maker's lines are a little larger than the version line).
@@ -43,15 +49,15 @@ TDLG_Info::TDLG_Info(QWidget* parent) : QDialog(parent) {
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setPixmap(appIcon(32));
     Image1->setFixedSize(32, 32);
-    Image1->setAccessibleName(QStringLiteral("Application icon"));
+    Image1->setAccessibleName(InfoDialogText::tr("Application icon"));
 
     auto* maker = new QVBoxLayout;
     maker->setSpacing(2);
     maker->addWidget(text(this, QStringLiteral("QAL Pocket Service Team"), kLarger, false));
-    maker->addWidget(text(this, QStringLiteral("Receiver service software"), kLarger, false));
+    maker->addWidget(text(this, InfoDialogText::tr("Receiver service software"), kLarger, false));
     maker->addSpacing(8);
-    maker->addWidget(text(this, QStringLiteral("Open source, free to use"), kLarger, false));
-    maker->addWidget(text(this, QStringLiteral("Made with Qt"), kLarger, false));
+    maker->addWidget(text(this, InfoDialogText::tr("Open source, free to use"), kLarger, false));
+    maker->addWidget(text(this, InfoDialogText::tr("Made with Qt"), kLarger, false));
     auto* makerRow = new QHBoxLayout;
     makerRow->addWidget(Image1, 0, Qt::AlignTop);
     makerRow->addSpacing(24);
@@ -74,7 +80,7 @@ TDLG_Info::TDLG_Info(QWidget* parent) : QDialog(parent) {
     layout->addWidget(text(this, QStringLiteral("github.com/qalpocket/qal-pocket"), kLarger, true), 0,
                       Qt::AlignHCenter);
     layout->addWidget(
-        text(this, QStringLiteral("Version %1 (%2)").arg(QStringLiteral(QAL_VERSION_SHORT), QStringLiteral("2026")),
+        text(this, InfoDialogText::tr("Version %1 (%2)").arg(QStringLiteral(QAL_VERSION_SHORT), QStringLiteral("2026")),
              1.0, false),
         0, Qt::AlignHCenter);
     layout->addSpacing(16);

@@ -5,6 +5,7 @@
 #include "app/cli.h"
 #include "app/completion.h"
 #include "app/gui.h"
+#include "app/language.h"
 #include "app/platform.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
     }
     if (qal::wantsCommandLine(arguments)) {
         QCoreApplication app(argc, argv);
+        // JSON is the same in every language: with --json the command speaks English.
+        if (!arguments.contains(QLatin1String("--json"))) qal::useSystemLanguage();
         return qal::runCommandLine(arguments);
     }
     // Without a display Qt would abort; say so and leave as for a usage error.
@@ -28,10 +31,15 @@ int main(int argc, char** argv) {
             qal::missingDisplay(qEnvironmentVariable("QT_QPA_PLATFORM"), qEnvironmentVariable("DISPLAY"),
                                 qEnvironmentVariable("WAYLAND_DISPLAY"));
         !why.isEmpty()) {
-        std::fprintf(stderr,
-                     "qal-pocket: no display to open the window on (%s).\n"
-                     "The commands run without one: qal-pocket --help lists them.\n",
-                     why.toLocal8Bit().constData());
+        QCoreApplication app(argc, argv);
+        qal::useWindowLanguage();
+        std::fputs(QCoreApplication::translate("main",
+                                               "qal-pocket: no display to open the window on (%1).\n"
+                                               "The commands run without one: qal-pocket --help lists them.\n")
+                       .arg(why)
+                       .toLocal8Bit()
+                       .constData(),
+                   stderr);
         return qal::kExitUsage;
     }
     qal::takeOverOldSettings();

@@ -4,6 +4,7 @@
 #include "app/app_icon.h"
 #include "app/device_endpoint.h"
 #include "app/info_dialog.h"
+#include "app/language_menu.h"
 #include "app/widget_place.h"
 #include "display/display_page.h"
 #include "firmware/download_page.h"
@@ -71,7 +72,7 @@ QString settingKey(const char* key) { return QString::fromLatin1(key); }
 TFMain::TFMain(DeviceLink& link, Dialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), m_link(link), m_dialogs(dialogs), m_host(link, dialogs) {
     setObjectName(QStringLiteral("FMain"));
-    setWindowTitle(QStringLiteral("USB / WLAN Interface to QAL Pocket"));
+    setWindowTitle(TFMain::tr("USB / WLAN Interface to QAL Pocket"));
     setWindowIcon(appIcon());
     m_ownEndpoint = std::make_unique<StoredEndpoint>(defaultDeviceAddress());
     m_endpoint = m_ownEndpoint.get();
@@ -169,39 +170,40 @@ QSize TFMain::sizeHint() const {
 void TFMain::buildMenu() {
     MM_QAL38 = menuBar();
     MM_QAL38->setObjectName(QStringLiteral("MM_QAL38"));
-    M_Datei = MM_QAL38->addMenu(QStringLiteral("&File"));
+    M_Datei = MM_QAL38->addMenu(TFMain::tr("&File"));
     M_Datei->setObjectName(QStringLiteral("M_Datei"));
-    MI_Oeffnen = M_Datei->addAction(QStringLiteral("&Open"), this, &TFMain::MI_OeffnenClick);
+    MI_Oeffnen = M_Datei->addAction(TFMain::tr("&Open"), this, &TFMain::MI_OeffnenClick);
     MI_Oeffnen->setObjectName(QStringLiteral("MI_Oeffnen"));
     MI_Oeffnen->setShortcut(QKeySequence::Open);
-    MI_Speichern = M_Datei->addAction(QStringLiteral("&Save"), this, &TFMain::MI_SpeichernClick);
+    MI_Speichern = M_Datei->addAction(TFMain::tr("&Save"), this, &TFMain::MI_SpeichernClick);
     MI_Speichern->setObjectName(QStringLiteral("MI_Speichern"));
     MI_Speichern->setShortcut(QKeySequence::Save);
     N1 = M_Datei->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
-    MI_Beenden = M_Datei->addAction(QStringLiteral("&Close"), this, &TFMain::MI_BeendenClick);
+    MI_Beenden = M_Datei->addAction(TFMain::tr("&Close"), this, &TFMain::MI_BeendenClick);
     MI_Beenden->setObjectName(QStringLiteral("MI_Beenden"));
     MI_Beenden->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    M_Interface = MM_QAL38->addMenu(QStringLiteral("&Interface"));
+    M_Interface = MM_QAL38->addMenu(TFMain::tr("&Interface"));
     M_Interface->setObjectName(QStringLiteral("M_Interface"));
-    MI_WLAN = M_Interface->addAction(QStringLiteral("Find &WLAN Connection"), this, &TFMain::MI_WLANClick);
+    MI_WLAN = M_Interface->addAction(TFMain::tr("Find &WLAN Connection"), this, &TFMain::MI_WLANClick);
     MI_WLAN->setObjectName(QStringLiteral("MI_WLAN"));
-    MI_Address = M_Interface->addAction(QStringLiteral("Device &Address…"), this, &TFMain::MI_AddressClick);
+    MI_Address = M_Interface->addAction(TFMain::tr("Device &Address…"), this, &TFMain::MI_AddressClick);
     MI_Address->setObjectName(QStringLiteral("MI_Address"));
 
-    M_Ansicht = MM_QAL38->addMenu(QStringLiteral("&View"));
+    M_Ansicht = MM_QAL38->addMenu(TFMain::tr("&View"));
     M_Ansicht->setObjectName(QStringLiteral("M_Ansicht"));
-    MI_ServicePages = M_Ansicht->addAction(QStringLiteral("&Service Pages"));
+    MI_ServicePages = M_Ansicht->addAction(TFMain::tr("&Service Pages"));
     MI_ServicePages->setObjectName(QStringLiteral("MI_ServicePages"));
     MI_ServicePages->setCheckable(true);
     MI_ServicePages->setChecked(false);
-    MI_ServicePages->setToolTip(QStringLiteral("Shows the memory-slot page and the receiver page"));
+    MI_ServicePages->setToolTip(TFMain::tr("Shows the memory-slot page and the receiver page"));
     connect(MI_ServicePages, &QAction::toggled, this, &TFMain::setServicePagesShown);
+    addLanguageMenu(*M_Ansicht, m_dialogs);
 
-    M_Hilfe = MM_QAL38->addMenu(QStringLiteral("&Help"));
+    M_Hilfe = MM_QAL38->addMenu(TFMain::tr("&Help"));
     M_Hilfe->setObjectName(QStringLiteral("M_Hilfe"));
-    MI_Info = M_Hilfe->addAction(QStringLiteral("&Info"), this, &TFMain::MI_InfoClick);
+    MI_Info = M_Hilfe->addAction(TFMain::tr("&Info"), this, &TFMain::MI_InfoClick);
     MI_Info->setObjectName(QStringLiteral("MI_Info"));
     MI_Info->setShortcut(QKeySequence(Qt::Key_F1));
 }
@@ -219,16 +221,16 @@ void TFMain::buildTopBar(QWidget* client) {
     GroupBox2->setEnabled(false);
     auto* flag = new QHBoxLayout(GroupBox2);
     flag->setContentsMargins(9, 3, 9, 3);
-    CB_WLAN = named<QCheckBox>(GroupBox2, "CB_WLAN", QStringLiteral("WLAN Access to Device:"));
+    CB_WLAN = named<QCheckBox>(GroupBox2, "CB_WLAN", TFMain::tr("WLAN Access to Device:"));
     CB_WLAN->setChecked(false);
-    CB_WLAN->setToolTip(QStringLiteral("Ticked while the utility holds a working connection to the device"));
+    CB_WLAN->setToolTip(TFMain::tr("Ticked while the utility holds a working connection to the device"));
     flag->addWidget(CB_WLAN);
 
     EWLANDevice = named<QLineEdit>(client, "EWLANDevice");
     EWLANDevice->setEnabled(false);
     EWLANDevice->setReadOnly(true);
-    EWLANDevice->setAccessibleName(QStringLiteral("Device version"));
-    EWLANDevice->setToolTip(QStringLiteral("The device's LAN driver and Pocket software versions"));
+    EWLANDevice->setAccessibleName(TFMain::tr("Device version"));
+    EWLANDevice->setToolTip(TFMain::tr("The device's LAN driver and Pocket software versions"));
     EWLANDevice->setMinimumWidth(std::max(185, sampleWidth(EWLANDevice, QStringLiteral("LAN V03; QAL0123 V1A5W"))));
     bar->addSpacing(245);
     bar->addWidget(GroupBox2);
@@ -304,15 +306,15 @@ void TFMain::buildStatusBar() {
 }
 
 void TFMain::updateStatus() {
-    L_StatusAddress->setText(QStringLiteral("Device: %1").arg(m_endpoint->address().toString()));
+    L_StatusAddress->setText(TFMain::tr("Device: %1").arg(m_endpoint->address().toString()));
     if (m_connectionLost)
-        L_StatusConnection->setText(QStringLiteral("connection to %1 lost").arg(m_endpoint->address().toString()));
+        L_StatusConnection->setText(TFMain::tr("connection to %1 lost").arg(m_endpoint->address().toString()));
     else
-        L_StatusConnection->setText(m_link.CB_WLAN() ? QStringLiteral("connected") : QStringLiteral("not connected"));
+        L_StatusConnection->setText(m_link.CB_WLAN() ? TFMain::tr("connected") : TFMain::tr("not connected"));
     const QString image = TS_Download->runningImage();
-    L_StatusImage->setText(image.isEmpty() ? QStringLiteral("image unknown") : image);
+    L_StatusImage->setText(image.isEmpty() ? TFMain::tr("image unknown") : image);
     const QString version = m_connectionLost ? QString() : m_link.EWLANDevice();
-    L_StatusVersion->setText(version.isEmpty() ? QStringLiteral("no version text") : version);
+    L_StatusVersion->setText(version.isEmpty() ? TFMain::tr("no version text") : version);
 }
 
 void TFMain::setJobText(const QString& text) { L_StatusJob->setText(text); }
@@ -325,14 +327,14 @@ void TFMain::setDeviceEndpoint(DeviceEndpoint* endpoint) {
 void TFMain::informFromLink(LinkNotice notice, const QString& text, const QString& linkDetail) {
     if (m_host.closing()) return;  // the job that met the failure was ended by the close
     // The connection failures name the address tried.
-    QString detail = QStringLiteral("Device address: %1").arg(m_endpoint->address().toString());
+    QString detail = TFMain::tr("Device address: %1").arg(m_endpoint->address().toString());
     if (notice == LinkNotice::ConnectionLost) {
         // The link knows what happened (the device dropped the connection).
         m_dialogs.informationWithDetail(text, linkDetail + QLatin1Char('\n') + detail);
         return;
     }
     const QString reason = notice == LinkNotice::LinkFailed ? m_endpoint->socketFailure() : m_endpoint->probeFailure();
-    if (!reason.isEmpty()) detail += QStringLiteral("\nReason: %1").arg(reason);
+    if (!reason.isEmpty()) detail += TFMain::tr("\nReason: %1").arg(reason);
     m_dialogs.informationWithDetail(text, detail);
 }
 
@@ -478,7 +480,7 @@ void TFMain::MI_SpeichernClick() {
 
 void TFMain::MI_BeendenClick() {
     // During a job the close itself asks, naming the job: one question, not two.
-    if (!m_host.runningJob().isEmpty() || m_dialogs.askYesNo(QStringLiteral("Close application?"))) close();
+    if (!m_host.runningJob().isEmpty() || m_dialogs.askYesNo(TFMain::tr("Close application?"))) close();
 }
 
 void TFMain::MI_WLANClick() {
@@ -503,7 +505,7 @@ void TFMain::closeEvent(QCloseEvent* event) {
         return;
     }
     if (!m_host.runningJob().isEmpty() &&
-        !m_dialogs.askYesNo(QStringLiteral("A %1 is running. Stop it and close?").arg(m_host.runningJob()))) {
+        !m_dialogs.askYesNo(TFMain::tr("A %1 is running. Stop it and close?").arg(m_host.runningJob()))) {
         event->ignore();  // No: the job and the window go on
         return;
     }

@@ -7,11 +7,18 @@
 #include <io.h>
 #else
 #include <unistd.h>
+
+#include <QCoreApplication>
 #endif
 
 namespace qal {
 
 namespace {
+
+// The texts of this file in the language chosen (app/language.h).
+struct Platform {
+    Q_DECLARE_TR_FUNCTIONS(Platform)
+};
 
 std::FILE* standardFile(StandardStream stream) {
     switch (stream) {
@@ -43,11 +50,11 @@ QString missingDisplay(const QString& platform, const QString& x11, const QStrin
     const bool wantsX11 = name == QLatin1String("xcb");
     const bool wantsWayland = name.startsWith(QLatin1String("wayland"));
     if (!name.isEmpty() && !wantsX11 && !wantsWayland) return {};  // offscreen, eglfs, vnc…: no session needed
-    if (wantsX11 && x11.isEmpty()) return QStringLiteral("QT_QPA_PLATFORM is xcb, but DISPLAY is not set");
+    if (wantsX11 && x11.isEmpty()) return Platform::tr("QT_QPA_PLATFORM is xcb, but DISPLAY is not set");
     if (wantsWayland && wayland.isEmpty())
-        return QStringLiteral("QT_QPA_PLATFORM is wayland, but WAYLAND_DISPLAY is not set");
+        return Platform::tr("QT_QPA_PLATFORM is wayland, but WAYLAND_DISPLAY is not set");
     if (name.isEmpty() && x11.isEmpty() && wayland.isEmpty())
-        return QStringLiteral("neither DISPLAY nor WAYLAND_DISPLAY is set");
+        return Platform::tr("neither DISPLAY nor WAYLAND_DISPLAY is set");
     return {};
 #endif
 }

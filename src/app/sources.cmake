@@ -15,6 +15,7 @@ list(APPEND QAL_GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/dialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gui.cpp
   ${CMAKE_CURRENT_LIST_DIR}/info_dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/language_menu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_host.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resources.qrc

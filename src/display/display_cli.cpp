@@ -27,6 +27,7 @@
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
@@ -44,6 +45,11 @@ namespace qal {
 
 namespace {
 
+// The texts of this file in the language chosen (app/language.h).
+struct DisplayCli {
+    Q_DECLARE_TR_FUNCTIONS(DisplayCli)
+};
+
 const QString kAreaOption = QStringLiteral("area");
 const QString kPresetOption = QStringLiteral("preset");
 const QString kFrameColourOption = QStringLiteral("frame-colour");
@@ -58,24 +64,24 @@ constexpr int kMaximumCount = 999999999;
 
 void addScreenOptions(QCommandLineParser& parser) {
     parser.addOptions({
-        {kAreaOption, QStringLiteral("The area to copy, X,Y,W,H in device pixels."), QStringLiteral("X,Y,W,H")},
-        {kPresetOption, QStringLiteral("full-vga, full-wvga (default), diagram-vga or diagram-wvga."),
+        {kAreaOption, DisplayCli::tr("The area to copy, X,Y,W,H in device pixels."), QStringLiteral("X,Y,W,H")},
+        {kPresetOption, DisplayCli::tr("full-vga, full-wvga (default), diagram-vga or diagram-wvga."),
          QStringLiteral("PRESET")},
-        {kFrameColourOption, QStringLiteral("The colour of the 5-pixel frame (default #000000)."),
+        {kFrameColourOption, DisplayCli::tr("The colour of the 5-pixel frame (default #000000)."),
          QStringLiteral("#RRGGBB")},
         {{QStringLiteral("o"), kOutputOption},
-         QStringLiteral("The picture file, .png or .bmp (default qal-screen-<date>-<time>.png); - writes the PNG to "
+         DisplayCli::tr("The picture file, .png or .bmp (default qal-screen-<date>-<time>.png); - writes the PNG to "
                         "standard output. With --count, a pattern with one number field such as shot-%03d.png."),
          QStringLiteral("FILE")},
-        {kWatchOption, QStringLiteral("Scan again and again, rewriting FILE after each complete frame, until "
+        {kWatchOption, DisplayCli::tr("Scan again and again, rewriting FILE after each complete frame, until "
                                       "interrupted (Ctrl-C keeps the last complete frame; exit 0).")},
-        {kCountOption, QStringLiteral("Write N frames into the numbered files of PATTERN, counted from 1."),
+        {kCountOption, DisplayCli::tr("Write N frames into the numbered files of PATTERN, counted from 1."),
          QStringLiteral("N")},
-        {kIntervalOption, QStringLiteral("With --watch or --count: the pause after each frame in ms (default 500)."),
+        {kIntervalOption, DisplayCli::tr("With --watch or --count: the pause after each frame in ms (default 500)."),
          QStringLiteral("MS")},
     });
     addJsonOption(parser,
-                  QStringLiteral("The files written (path, bytes, SHA-256) as a JSON object on standard output."));
+                  DisplayCli::tr("The files written (path, bytes, SHA-256) as a JSON object on standard output."));
 }
 
 std::optional<ScanPreset> presetNamed(const QString& name) {
@@ -93,7 +99,7 @@ std::optional<ScanArea> parseArea(const QString& text, QString* problem) {
         QStringLiteral("^\\s*(\\d{1,5})\\s*,\\s*(\\d{1,5})\\s*,\\s*(\\d{1,5})\\s*,\\s*(\\d{1,5})\\s*$"));
     const auto match = form.match(text);
     if (!match.hasMatch()) {
-        *problem = QStringLiteral("--area takes four numbers X,Y,W,H, not \"%1\"").arg(text);
+        *problem = DisplayCli::tr("--area takes four numbers X,Y,W,H, not \"%1\"").arg(text);
         return std::nullopt;
     }
     const ScanArea area{match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
@@ -102,7 +108,7 @@ std::optional<ScanArea> parseArea(const QString& text, QString* problem) {
                           area.m_y <= areaFieldRange(AreaField::Y).m_maximum &&
                           area.m_x + area.m_width <= kWvgaScreenWidth && area.m_y + area.m_height <= kScreenHeight;
     if (!inRanges) {
-        *problem = QStringLiteral("--area %1 does not fit the %2 x %3 screen")
+        *problem = DisplayCli::tr("--area %1 does not fit the %2 x %3 screen")
                        .arg(text)
                        .arg(kWvgaScreenWidth)
                        .arg(kScreenHeight);
@@ -110,9 +116,9 @@ std::optional<ScanArea> parseArea(const QString& text, QString* problem) {
     }
     switch (findScanAreaProblem(area)) {
     case ScanAreaProblem::None: return area;
-    case ScanAreaProblem::NoColumns: *problem = QStringLiteral("--area needs a width of at least 1"); break;
+    case ScanAreaProblem::NoColumns: *problem = DisplayCli::tr("--area needs a width of at least 1"); break;
     case ScanAreaProblem::TooFewRows:
-        *problem = QStringLiteral("--area needs a height of at least %1").arg(kMinimumScanRows);
+        *problem = DisplayCli::tr("--area needs a height of at least %1").arg(kMinimumScanRows);
         break;
     }
     return std::nullopt;
@@ -173,15 +179,15 @@ std::optional<int> parseCount(const QString& text, int minimum, int maximum) {
 // The options into a job; a usage error's exit code otherwise.
 std::variant<ScreenJob, int> readScreenJob(CliContext& context) {
     const QCommandLineParser& parser = context.parser;
-    if (!context.arguments.isEmpty()) return context.usage(QStringLiteral("takes no arguments"));
+    if (!context.arguments.isEmpty()) return context.usage(DisplayCli::tr("takes no arguments"));
     if (parser.isSet(kAreaOption) && parser.isSet(kPresetOption))
-        return context.usage(QStringLiteral("give either --area or --preset, not both"));
+        return context.usage(DisplayCli::tr("give either --area or --preset, not both"));
 
     ScreenJob job;
     if (parser.isSet(kPresetOption)) {
         const auto preset = presetNamed(parser.value(kPresetOption));
         if (!preset)
-            return context.usage(QStringLiteral("--preset is full-vga, full-wvga, diagram-vga or diagram-wvga"));
+            return context.usage(DisplayCli::tr("--preset is full-vga, full-wvga, diagram-vga or diagram-wvga"));
         job.area = applyScanPreset(job.area, *preset);
     } else if (parser.isSet(kAreaOption)) {
         QString problem;
@@ -192,36 +198,36 @@ std::variant<ScreenJob, int> readScreenJob(CliContext& context) {
 
     if (parser.isSet(kFrameColourOption)) {
         const auto colour = parseColour(parser.value(kFrameColourOption));
-        if (!colour) return context.usage(QStringLiteral("--frame-colour takes a colour #RRGGBB"));
+        if (!colour) return context.usage(DisplayCli::tr("--frame-colour takes a colour #RRGGBB"));
         job.frameColour = *colour;
     }
 
     job.watch = parser.isSet(kWatchOption);
     if (job.watch && parser.isSet(kCountOption))
-        return context.usage(QStringLiteral("give either --watch or --count, not both"));
+        return context.usage(DisplayCli::tr("give either --watch or --count, not both"));
     if (parser.isSet(kCountOption)) {
         const auto count = parseCount(parser.value(kCountOption), 1, kMaximumCount);
-        if (!count) return context.usage(QStringLiteral("--count takes a number of frames from 1"));
+        if (!count) return context.usage(DisplayCli::tr("--count takes a number of frames from 1"));
         job.count = *count;
     }
     if (parser.isSet(kIntervalOption)) {
         if (!job.watch && job.count == 0)
-            return context.usage(QStringLiteral("--interval goes with --watch or --count"));
+            return context.usage(DisplayCli::tr("--interval goes with --watch or --count"));
         const auto interval = parseCount(parser.value(kIntervalOption), 0, kMaximumInterval_ms);
         if (!interval)
-            return context.usage(QStringLiteral("--interval takes milliseconds from 0 to %1").arg(kMaximumInterval_ms));
+            return context.usage(DisplayCli::tr("--interval takes milliseconds from 0 to %1").arg(kMaximumInterval_ms));
         job.interval_ms = *interval;
     }
 
     if ((job.watch || job.count > 0) && !parser.isSet(kOutputOption))
-        return context.usage(job.watch ? QStringLiteral("--watch needs -o FILE")
-                                       : QStringLiteral("--count needs -o PATTERN"));
+        return context.usage(job.watch ? DisplayCli::tr("--watch needs -o FILE")
+                                       : DisplayCli::tr("--count needs -o PATTERN"));
     job.output = parser.isSet(kOutputOption) ? parser.value(kOutputOption) : defaultFileName();
     if (job.output == kStandardOutput) {
         if (job.watch || job.count > 0)
-            return context.usage(QStringLiteral("-o - writes one picture; --watch and --count need files"));
+            return context.usage(DisplayCli::tr("-o - writes one picture; --watch and --count need files"));
         if (wantsJson(parser))
-            return context.usage(QStringLiteral("-o - writes the PNG to standard output; --json needs a file"));
+            return context.usage(DisplayCli::tr("-o - writes the PNG to standard output; --json needs a file"));
         if (const QString problem = binaryOutputProblem(context); !problem.isEmpty()) return context.usage(problem);
         return job;
     }
@@ -232,7 +238,7 @@ std::variant<ScreenJob, int> readScreenJob(CliContext& context) {
         nameToCheck = numberedFileName(job.output, 1);
     }
     if (!pictureFormatFor(nameToCheck))
-        return context.usage(QStringLiteral("the file name must end in .png or .bmp: %1").arg(job.output));
+        return context.usage(DisplayCli::tr("the file name must end in .png or .bmp: %1").arg(job.output));
     return job;
 }
 
@@ -241,8 +247,8 @@ bool writeToStandardOutput(const QByteArray& png, QTextStream& err) {
     QFile out;
     if (png.isEmpty() || !out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered) ||
         out.write(png) != png.size()) {
-        err << QStringLiteral("Cannot write the PNG to standard output: %1")
-                   .arg(png.isEmpty() ? QStringLiteral("the PNG could not be encoded") : out.errorString())
+        err << DisplayCli::tr("Cannot write the PNG to standard output: %1")
+                   .arg(png.isEmpty() ? DisplayCli::tr("the PNG could not be encoded") : out.errorString())
             << Qt::endl;
         return false;
     }
@@ -303,8 +309,8 @@ QCoro::Task<int> runScreen(CliContext& context) {
         QObject::connect(&scan, &Operation::progressChanged, [&](int percent, int) {
             if (!context.terminal) return;  // no text is built that nobody sees
             const QString columns =
-                QStringLiteral("Column: %1 of %2 (%3 %)").arg(scan.columnLabel()).arg(area.m_width).arg(percent);
-            context.progress(series ? QStringLiteral("Frame %1: %2").arg(frame + 1).arg(columns) : columns);
+                DisplayCli::tr("Column: %1 of %2 (%3 %)").arg(scan.columnLabel()).arg(area.m_width).arg(percent);
+            context.progress(series ? DisplayCli::tr("Frame %1: %2").arg(frame + 1).arg(columns) : columns);
         });
         if (job.watch && g_interrupted.load()) break;
         scanning = true;
@@ -356,12 +362,12 @@ QCoro::Task<int> runScreen(CliContext& context) {
         context.endProgress();
         if (frame == 0) {
             context.err
-                << QStringLiteral("Interrupted before the first complete frame: %1 was not written").arg(job.output)
+                << DisplayCli::tr("Interrupted before the first complete frame: %1 was not written").arg(job.output)
                 << Qt::endl;
             co_return failed();
         }
         if (!json)
-            context.out << QStringLiteral("%1 frames written, the last one kept in").arg(frame) << Qt::endl
+            context.out << DisplayCli::tr("%1 frames written, the last one kept in").arg(frame) << Qt::endl
                         << job.output << Qt::endl;
     }
     if (json) {
@@ -377,8 +383,10 @@ const CliCommand kScreenCommand{
     "screen",
     "screen [--area X,Y,W,H | --preset full-vga|full-wvga|diagram-vga|diagram-wvga] [--frame-colour #RRGGBB] "
     "[-o FILE|- | --watch -o FILE | --count N -o PATTERN] [--interval MS] [--json]",
-    "copy the device's screen into a PNG or BMP file (default qal-screen-<date>-<time>.png), to standard output, "
-    "again and again (--watch) or as a numbered series (--count)",
+    QT_TRANSLATE_NOOP(
+        "CliCommand",
+        "copy the device's screen into a PNG or BMP file (default qal-screen-<date>-<time>.png), to standard output, "
+        "again and again (--watch) or as a numbered series (--count)"),
     "qal-pocket screen --preset diagram-wvga -o diagram.png",
     addScreenOptions,
     runScreen};

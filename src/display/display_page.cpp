@@ -164,32 +164,32 @@ DisplayPage::DisplayPage(PageHost& host, QWidget* parent)
     I_Scan = new ImageControl(m_picture, nullptr);
     I_Scan->setObjectName(QStringLiteral("I_Scan"));
     I_Scan->resize(kPictureWidth, kPictureHeight);
-    I_Scan->setAccessibleName(QStringLiteral("Copied screen"));
+    I_Scan->setAccessibleName(DisplayPage::tr("Copied screen"));
     SC_Scan->setWidget(I_Scan);
 
-    L_Spaltet = named<QLabel>(page, "L_Spaltet", QStringLiteral("Column:"));
+    L_Spaltet = named<QLabel>(page, "L_Spaltet", DisplayPage::tr("Column:"));
     L_Spalte = named<QLabel>(page, "L_Spalte", QStringLiteral("0"));
     // A fixed size: a new number repaints the label and never lays the page out again.
     L_Spalte->setFixedSize(std::max(30, sampleWidth(L_Spalte, QStringLiteral("800"), 0)),
                            L_Spalte->sizeHint().height());
-    L_Spalte->setAccessibleDescription(QStringLiteral("Column"));
+    L_Spalte->setAccessibleDescription(DisplayPage::tr("Column"));
     L_Spaltet->setBuddy(L_Spalte);
 
-    B_Dispcpy = named<QPushButton>(page, "B_Dispcpy", QStringLiteral("&Scan"));
-    B_Dispcpy->setToolTip(QStringLiteral("Copies the chosen area of the device's screen into the picture"));
-    B_Abort = named<QPushButton>(page, "B_Abort", QStringLiteral("Ca&ncel"));
+    B_Dispcpy = named<QPushButton>(page, "B_Dispcpy", DisplayPage::tr("&Scan"));
+    B_Dispcpy->setToolTip(DisplayPage::tr("Copies the chosen area of the device's screen into the picture"));
+    B_Abort = named<QPushButton>(page, "B_Abort", DisplayPage::tr("Ca&ncel"));
     B_Abort->setEnabled(false);
-    B_Abort->setToolTip(QStringLiteral("Stops the running scan; the columns read so far stay in the picture"));
-    B_Clip = named<QPushButton>(page, "B_Clip", QStringLiteral("To &Clipboard"));
-    B_Clip->setToolTip(QStringLiteral("Puts the whole picture on the clipboard"));
+    B_Abort->setToolTip(DisplayPage::tr("Stops the running scan; the columns read so far stay in the picture"));
+    B_Clip = named<QPushButton>(page, "B_Clip", DisplayPage::tr("To &Clipboard"));
+    B_Clip->setToolTip(DisplayPage::tr("Puts the whole picture on the clipboard"));
     connect(B_Dispcpy, &QPushButton::clicked, this, &DisplayPage::B_DispcpyClick);
     connect(B_Abort, &QPushButton::clicked, this, &DisplayPage::B_AbortClick);
     connect(B_Clip, &QPushButton::clicked, this, &DisplayPage::B_ClipClick);
-    B_Live = named<QPushButton>(page, "B_Live", QStringLiteral("&Live"));
+    B_Live = named<QPushButton>(page, "B_Live", DisplayPage::tr("&Live"));
     B_Live->setCheckable(true);
     B_Live->setToolTip(
-        QStringLiteral("Scans the area again and again while it is down; the clipboard and Save take "
-                       "the last complete frame"));
+        DisplayPage::tr("Scans the area again and again while it is down; the clipboard and Save take "
+                        "the last complete frame"));
     connect(B_Live, &QPushButton::toggled, this, &DisplayPage::B_LiveToggled);
 
     PB_Scan = named<QProgressBar>(page, "PB_Scan");
@@ -197,19 +197,19 @@ DisplayPage::DisplayPage(PageHost& host, QWidget* parent)
     PB_Scan->setValue(0);
     PB_Scan->setTextVisible(true);
     PB_Scan->setFormat(QStringLiteral("%p%"));
-    PB_Scan->setAccessibleName(QStringLiteral("Scan progress"));
+    PB_Scan->setAccessibleName(DisplayPage::tr("Scan progress"));
     m_scan = new DisplayScanState(L_Spalte, PB_Scan, I_Scan, PageHost::kScreenPace_ms, this);
 
-    GroupBox1 = named<QGroupBox>(page, "GroupBox1", QStringLiteral("Area"));
+    GroupBox1 = named<QGroupBox>(page, "GroupBox1", DisplayPage::tr("Area"));
     Label5 = named<QLabel>(GroupBox1, "Label5", QStringLiteral("X:"));
     Label6 = named<QLabel>(GroupBox1, "Label6", QStringLiteral("Y:"));
     Label7 = named<QLabel>(GroupBox1, "Label7", QStringLiteral("W:"));
     Label8 = named<QLabel>(GroupBox1, "Label8", QStringLiteral("H:"));
     const ScanArea start;
-    SE_X = spinEdit(GroupBox1, "SE_X", AreaField::X, start.m_x, QStringLiteral("Area left (X)"));
-    SE_Y = spinEdit(GroupBox1, "SE_Y", AreaField::Y, start.m_y, QStringLiteral("Area top (Y)"));
-    SE_B = spinEdit(GroupBox1, "SE_B", AreaField::Width, start.m_width, QStringLiteral("Area width (W)"));
-    SE_H = spinEdit(GroupBox1, "SE_H", AreaField::Height, start.m_height, QStringLiteral("Area height (H)"));
+    SE_X = spinEdit(GroupBox1, "SE_X", AreaField::X, start.m_x, DisplayPage::tr("Area left (X)"));
+    SE_Y = spinEdit(GroupBox1, "SE_Y", AreaField::Y, start.m_y, DisplayPage::tr("Area top (Y)"));
+    SE_B = spinEdit(GroupBox1, "SE_B", AreaField::Width, start.m_width, DisplayPage::tr("Area width (W)"));
+    SE_H = spinEdit(GroupBox1, "SE_H", AreaField::Height, start.m_height, DisplayPage::tr("Area height (H)"));
     Label5->setBuddy(SE_X);
     Label6->setBuddy(SE_Y);
     Label7->setBuddy(SE_B);
@@ -219,14 +219,14 @@ DisplayPage::DisplayPage(PageHost& host, QWidget* parent)
     connect(SE_B, &QSpinBox::valueChanged, this, &DisplayPage::SE_BChange);
     connect(SE_H, &QSpinBox::valueChanged, this, &DisplayPage::SE_HChange);
 
-    RB_GVGA = named<QRadioButton>(GroupBox1, "RB_GVGA", QStringLiteral("Full VGA"));
-    RB_GWVGA = named<QRadioButton>(GroupBox1, "RB_GWVGA", QStringLiteral("Full WVGA"));
-    RB_DVGA = named<QRadioButton>(GroupBox1, "RB_DVGA", QStringLiteral("Diagram VGA"));
-    RB_DWVGA = named<QRadioButton>(GroupBox1, "RB_DWVGA", QStringLiteral("Diagram WVGA"));
-    RB_GVGA->setToolTip(QStringLiteral("The whole 640 × 480 screen"));
-    RB_GWVGA->setToolTip(QStringLiteral("The whole 800 × 480 screen"));
-    RB_DVGA->setToolTip(QStringLiteral("The diagram of a 640 × 480 screen"));
-    RB_DWVGA->setToolTip(QStringLiteral("The diagram of an 800 × 480 screen"));
+    RB_GVGA = named<QRadioButton>(GroupBox1, "RB_GVGA", DisplayPage::tr("Full VGA"));
+    RB_GWVGA = named<QRadioButton>(GroupBox1, "RB_GWVGA", DisplayPage::tr("Full WVGA"));
+    RB_DVGA = named<QRadioButton>(GroupBox1, "RB_DVGA", DisplayPage::tr("Diagram VGA"));
+    RB_DWVGA = named<QRadioButton>(GroupBox1, "RB_DWVGA", DisplayPage::tr("Diagram WVGA"));
+    RB_GVGA->setToolTip(DisplayPage::tr("The whole 640 × 480 screen"));
+    RB_GWVGA->setToolTip(DisplayPage::tr("The whole 800 × 480 screen"));
+    RB_DVGA->setToolTip(DisplayPage::tr("The diagram of a 640 × 480 screen"));
+    RB_DWVGA->setToolTip(DisplayPage::tr("The diagram of an 800 × 480 screen"));
     RB_GWVGA->setChecked(true);
     const std::pair<QRadioButton*, void (DisplayPage::*)()> presets[] = {
         {RB_GVGA, &DisplayPage::RB_GVGAClick},
@@ -240,13 +240,13 @@ DisplayPage::DisplayPage(PageHost& host, QWidget* parent)
         });
     }
 
-    Label9 = named<QLabel>(GroupBox1, "Label9", QStringLiteral("Frame:"));
+    Label9 = named<QLabel>(GroupBox1, "Label9", DisplayPage::tr("Frame:"));
     auto* shape = named<FrameShape>(GroupBox1, "S_Rahmen");
     shape->setFill(CD_Rahmen);
     shape->onMouseUp = [this] { S_RahmenMouseUp(); };
     shape->setFixedSize(25, 25);
-    shape->setAccessibleName(QStringLiteral("Frame colour"));
-    shape->setToolTip(QStringLiteral("The colour around the copied area; click or press Space to choose it"));
+    shape->setAccessibleName(DisplayPage::tr("Frame colour"));
+    shape->setToolTip(DisplayPage::tr("The colour around the copied area; click or press Space to choose it"));
     Label9->setBuddy(shape);
     S_Rahmen = shape;
 
@@ -550,7 +550,7 @@ void DisplayPage::B_DispcpyClick() {
         w.I_Scan->update();
         ScanOperation scan(
             w.m_link, [&w] { return currentArea(w); }, [&w] { return pictureView(w.m_picture); });
-        w.m_host.bindJob(scan, [] { return QStringLiteral("display scan"); });
+        w.m_host.bindJob(scan, [] { return DisplayPage::tr("display scan"); });
         // The status bar shows the column at the screen's pace, with the label.
         QObject::disconnect(&scan, &Operation::captionChanged, &w.m_host, nullptr);
         QObject::connect(&scan, &Operation::busyChanged, &w, [&w](bool busy) {
@@ -562,7 +562,7 @@ void DisplayPage::B_DispcpyClick() {
         const int columns = w.SE_B->value();
         state.view.follow(scan, [&w, columns](const QString& column) {
             if (w.m_host.runningJob().isEmpty()) return;  // the job has ended: the slot is cleared
-            w.m_host.setJobText(QStringLiteral("Display scan: column %1 of %2").arg(column).arg(columns));
+            w.m_host.setJobText(DisplayPage::tr("Display scan: column %1 of %2").arg(column).arg(columns));
         });
         state.running = &scan;
         const OperationOutcome result = co_await scan.run();
@@ -603,13 +603,13 @@ public:
         if (m_done.size() > 6) m_done.pop_front();
     }
     QString text() const {
-        if (m_done.empty()) return QStringLiteral("Live: waiting for the first complete frame");
+        if (m_done.empty()) return DisplayPage::tr("Live: waiting for the first complete frame");
         const qint64 now = m_clock.elapsed();
         // One frame: the time from the start; more: the spacing of the recent ones.
         const double span_ms = m_done.size() > 1 ? double(m_done.back() - m_done.front()) : double(m_done.back());
         const double frames = m_done.size() > 1 ? double(m_done.size() - 1) : 1.0;
         const double rate = span_ms > 0 ? frames * 1000.0 / span_ms : 0.0;
-        return QStringLiteral("Live: %1 frames/s, last complete frame %2 s ago")
+        return DisplayPage::tr("Live: %1 frames/s, last complete frame %2 s ago")
             .arg(rate, 0, 'f', 1)
             .arg(double(now - m_done.back()) / 1000.0, 0, 'f', 1);
     }
@@ -635,7 +635,7 @@ void DisplayPage::runLive() {
         }
         if (!w.m_link.CB_WLAN()) {
             release();
-            w.m_host.showJobResult(QStringLiteral("No connection available!"));
+            w.m_host.showJobResult(DisplayPage::tr("No connection available!"));
             co_return;
         }
         DisplayScanState& state = *w.m_scan;
@@ -643,7 +643,7 @@ void DisplayPage::runLive() {
         w.m_liveStop = false;
         w.m_liveFrames = 0;
         w.m_lastFrame = w.m_picture.copy();
-        w.m_host.setRunningJob(QStringLiteral("live display scan"));
+        w.m_host.setRunningJob(DisplayPage::tr("live display scan"));
         w.B_Dispcpy->setEnabled(false);
         w.B_Abort->setEnabled(true);
         // The whole bitmap once in the frame colour; then each frame draws over the one before,
@@ -700,7 +700,7 @@ void DisplayPage::runLive() {
         // leaves nothing in that page's status bar.
         const bool here = w.m_host.isShown(&w);
         w.m_host.setJobText(
-            here && w.m_liveFrames > 0 ? QStringLiteral("Live ended after %1 frames").arg(w.m_liveFrames) : QString());
+            here && w.m_liveFrames > 0 ? DisplayPage::tr("Live ended after %1 frames").arg(w.m_liveFrames) : QString());
         // A connection that went away has had its message from the link.
         if (!failure.ok && !connectionGone(failure.kind)) w.m_host.showJobResult(failure.text);
     }(*this);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "display/picture_file.h"
 
+#include <QCoreApplication>
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
@@ -10,6 +11,15 @@
 #include <algorithm>
 
 namespace qal {
+
+namespace {
+
+// The texts of this file in the language chosen (app/language.h).
+struct PictureFileText {
+    Q_DECLARE_TR_FUNCTIONS(PictureFileText)
+};
+
+}  // namespace
 
 std::optional<PictureFormat> pictureFormatFor(const QString& fileName) {
     const QString suffix = QFileInfo(fileName).suffix().toLower();
@@ -46,13 +56,13 @@ bool savePictureFile(const QString& path, PictureFormat format, const ConstPictu
     } else {
         bytes = encodePng(picture, width_px, height_px);
         if (bytes.isEmpty()) {
-            if (error) *error = QStringLiteral("Cannot write %1: the PNG could not be encoded").arg(path);
+            if (error) *error = PictureFileText::tr("Cannot write %1: the PNG could not be encoded").arg(path);
             return false;
         }
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error) *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+        if (error) *error = PictureFileText::tr("Cannot write %1: %2").arg(path, file.errorString());
         file.cancelWriting();
         return false;
     }
@@ -105,11 +115,13 @@ bool isNumberedFilePattern(const QString& pattern, QString* problem) {
     const bool known = walkPattern(
         pattern, [&](int, bool) { ++fields; }, [](QChar) {});
     if (!known) {
-        if (problem) *problem = QStringLiteral("the pattern takes %d, %Nd or %0Nd (N 1 to 9) and %% only: ") + pattern;
+        if (problem)
+            *problem = PictureFileText::tr("the pattern takes %d, %Nd or %0Nd (N 1 to 9) and %% only: ") + pattern;
         return false;
     }
     if (fields != 1) {
-        if (problem) *problem = QStringLiteral("the pattern needs exactly one number field such as %03d: ") + pattern;
+        if (problem)
+            *problem = PictureFileText::tr("the pattern needs exactly one number field such as %03d: ") + pattern;
         return false;
     }
     return true;

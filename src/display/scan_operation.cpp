@@ -7,13 +7,20 @@
 #include <utility>
 #include <vector>
 
+#include <QCoreApplication>
+
 namespace qal {
 
 namespace {
 
-const QString kNoConnection = QStringLiteral("No connection available!");
-const QString kNoResponse = QStringLiteral("Device doesn't respond!");
-const QString kAllReceived = QStringLiteral("All data received!");
+// The texts of this file in the language chosen (app/language.h).
+struct ScanText {
+    Q_DECLARE_TR_FUNCTIONS(ScanText)
+};
+
+QString noConnectionText() { return ScanText::tr("No connection available!"); }
+QString noResponseText() { return ScanText::tr("Device doesn't respond!"); }
+QString allReceivedText() { return ScanText::tr("All data received!"); }
 constexpr int kMismatchState = state::kNoData;
 
 }  // namespace
@@ -24,7 +31,8 @@ ScanOperation::ScanOperation(DeviceLink& link, AreaSource area, PictureSource pi
 ScanOperation::~ScanOperation() = default;
 
 QCoro::Task<OperationOutcome> ScanOperation::run() {
-    if (!m_link.CB_WLAN()) co_return finish({false, m_link.OperationState(), kNoConnection, EndKind::NotConnected, {}});
+    if (!m_link.CB_WLAN())
+        co_return finish({false, m_link.OperationState(), noConnectionText(), EndKind::NotConnected, {}});
     const ScanArea area = m_area();
     const std::vector<std::uint8_t> request = buildScanRequest(area);
     setColumnLabel(0);
@@ -68,10 +76,10 @@ QCoro::Task<OperationOutcome> ScanOperation::run() {
     }
     paintHeldColumn();
 
-    OperationOutcome outcome{m_complete, m_ended ? m_endState : m_link.OperationState(), kNoResponse, answer.kind,
+    OperationOutcome outcome{m_complete, m_ended ? m_endState : m_link.OperationState(), noResponseText(), answer.kind,
                              answer.reason};
     if (m_complete) {
-        outcome.text = kAllReceived;
+        outcome.text = allReceivedText();
         outcome.kind = EndKind::Done;
     } else if (m_ended) {
         outcome.kind = EndKind::Refused;

@@ -42,34 +42,34 @@ const QColor kGroupGreyDrawn(0x5c, 0x66, 0x70);
 DownloadPage::DownloadPage(PageHost& host, QWidget* parent)
     : QWidget(parent), m_host(host), m_link(host.link()), m_dialogs(host.dialogs()) {
     QWidget* page = this;
-    Label2 = named<QLabel>(page, "Label2", QStringLiteral("File"));
+    Label2 = named<QLabel>(page, "Label2", DownloadPage::tr("File"));
     LB_Applikation = named<QListWidget>(page, "LB_Applikation");
     LB_Applikation->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     LB_Applikation->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     LB_Applikation->setMinimumWidth(textWidth(LB_Applikation, 28, 137));
     LB_Applikation->setFixedHeight(LB_Applikation->fontMetrics().height() + 6);
-    LB_Applikation->setAccessibleName(QStringLiteral("Firmware file"));
-    LB_Applikation->setToolTip(QStringLiteral("The firmware file chosen with File > Open"));
+    LB_Applikation->setAccessibleName(DownloadPage::tr("Firmware file"));
+    LB_Applikation->setToolTip(DownloadPage::tr("The firmware file chosen with File > Open"));
     Label2->setBuddy(LB_Applikation);
-    B_Sync = named<QPushButton>(page, "B_Sync", QStringLiteral("S&ynchronize"));
-    B_Sync->setToolTip(QStringLiteral("Asks the device which firmware image it runs"));
+    B_Sync = named<QPushButton>(page, "B_Sync", DownloadPage::tr("S&ynchronize"));
+    B_Sync->setToolTip(DownloadPage::tr("Asks the device which firmware image it runs"));
     connect(B_Sync, &QPushButton::clicked, this, &DownloadPage::B_SyncClick);
 
-    GB_Download = named<QGroupBox>(page, "GB_Download", QStringLiteral("Update Firmware"));
-    L_Send = named<QLabel>(GB_Download, "L_Send", QStringLiteral("Bytes sent:"));
+    GB_Download = named<QGroupBox>(page, "GB_Download", DownloadPage::tr("Update Firmware"));
+    L_Send = named<QLabel>(GB_Download, "L_Send", DownloadPage::tr("Bytes sent:"));
     // Room for the caption of the clearing phase as well, so nothing moves when it changes.
     L_Send->setMinimumWidth(sampleWidth(L_Send, toQString(kClearingMemoryCaption), 0));
     L_Bytes = named<QLabel>(GB_Download, "L_Bytes", QStringLiteral("0"));
     // Room for the largest count, so the caption does not move while it grows.
     L_Bytes->setMinimumWidth(sampleWidth(L_Bytes, QStringLiteral("99999999"), 0));
-    L_Bytes->setAccessibleDescription(QStringLiteral("Bytes sent"));
-    B_Start = named<QPushButton>(GB_Download, "B_Start", QStringLiteral("&Start"));
-    B_Start->setToolTip(QStringLiteral("Checks the chosen file against the device's versions and sends it"));
+    L_Bytes->setAccessibleDescription(DownloadPage::tr("Bytes sent"));
+    B_Start = named<QPushButton>(GB_Download, "B_Start", DownloadPage::tr("&Start"));
+    B_Start->setToolTip(DownloadPage::tr("Checks the chosen file against the device's versions and sends it"));
     connect(B_Start, &QPushButton::clicked, this, &DownloadPage::B_StartClick);
-    RB_Pocket = named<QRadioButton>(GB_Download, "RB_Pocket", QStringLiteral("Pocket Software"));
-    RB_LAN = named<QRadioButton>(GB_Download, "RB_LAN", QStringLiteral("LAN Driver"));
-    RB_Pocket->setToolTip(QStringLiteral("Update target: the device's Pocket software (*.QSW)"));
-    RB_LAN->setToolTip(QStringLiteral("Update target: the device's LAN driver (*.BIN)"));
+    RB_Pocket = named<QRadioButton>(GB_Download, "RB_Pocket", DownloadPage::tr("Pocket Software"));
+    RB_LAN = named<QRadioButton>(GB_Download, "RB_LAN", DownloadPage::tr("LAN Driver"));
+    RB_Pocket->setToolTip(DownloadPage::tr("Update target: the device's Pocket software (*.QSW)"));
+    RB_LAN->setToolTip(DownloadPage::tr("Update target: the device's LAN driver (*.BIN)"));
     connect(RB_Pocket, &QRadioButton::toggled, this, [this](bool on) {
         if (on) RB_PocketClick();
     });
@@ -82,7 +82,7 @@ DownloadPage::DownloadPage(PageHost& host, QWidget* parent)
     PB_Sent->setTextVisible(true);
     PB_Sent->setFormat(QStringLiteral("%p%"));
     PB_Sent->setMinimumWidth(233);
-    PB_Sent->setAccessibleName(QStringLiteral("Update progress"));
+    PB_Sent->setAccessibleName(DownloadPage::tr("Update progress"));
 
     // Target buttons on the left; the count and Start on the right; progress below.
     auto* group = new QGridLayout(GB_Download);
@@ -104,9 +104,9 @@ DownloadPage::DownloadPage(PageHost& host, QWidget* parent)
 
     GroupBox3 = named<QGroupBox>(page, "GroupBox3");
     GroupBox3->setEnabled(false);
-    GroupBox3->setAccessibleName(QStringLiteral("Running image"));
-    CB_Boot = named<QCheckBox>(GroupBox3, "CB_Boot", QStringLiteral("Factory Image active"));
-    CB_Konfiguration = named<QCheckBox>(GroupBox3, "CB_Konfiguration", QStringLiteral("Pocket Software active"));
+    GroupBox3->setAccessibleName(DownloadPage::tr("Running image"));
+    CB_Boot = named<QCheckBox>(GroupBox3, "CB_Boot", DownloadPage::tr("Factory Image active"));
+    CB_Konfiguration = named<QCheckBox>(GroupBox3, "CB_Konfiguration", DownloadPage::tr("Pocket Software active"));
     auto* modes = new QVBoxLayout(GroupBox3);
     modes->setContentsMargins(16, 12, 16, 12);
     modes->setSpacing(16);
@@ -199,7 +199,7 @@ QCoro::Task<> DownloadPage::syncMode() {
     if (!m_link.CB_WLAN()) co_return;
     B_Sync->setEnabled(false);
     ModeSyncOperation sync(m_link);
-    m_host.bindJob(sync, [] { return QStringLiteral("mode check"); });
+    m_host.bindJob(sync, [] { return DownloadPage::tr("mode check"); });
     co_await sync.run();
     const DeviceMode mode = sync.mode();
     if (mode == DeviceMode::FactoryImage) CB_Boot->setChecked(true);
@@ -305,8 +305,9 @@ QCoro::Task<> DownloadPage::firmwareJob() {
             // While the device clears its memory the count is its ticks, not bytes of the file.
             if (!m_host.runningJob().isEmpty())
                 m_host.setJobText(
-                    shown->clearing ? QStringLiteral("Firmware update: the device clears its memory…")
-                                    : QStringLiteral("Firmware update: %1 %2 of %3").arg(caption, bytes).arg(fileSize));
+                    shown->clearing
+                        ? DownloadPage::tr("Firmware update: the device clears its memory…")
+                        : DownloadPage::tr("Firmware update: %1 %2 of %3").arg(caption, bytes).arg(fileSize));
         }
         // The bar is busy while the device clears its memory, then counts the blocks.
         const int maximum = shown->clearing ? 0 : kProgressMaximum;
@@ -340,7 +341,7 @@ QCoro::Task<> DownloadPage::firmwareJob() {
         if (!busy) show();
     });
     m_host.bindJob(
-        transfer, [] { return QStringLiteral("firmware update"); }, false);
+        transfer, [] { return DownloadPage::tr("firmware update"); }, false);
     screenPace.start();
     const OperationOutcome result = co_await transfer.run(outcome.m_target, file->contents, file->bareName);
     screenPace.stop();
@@ -349,7 +350,7 @@ QCoro::Task<> DownloadPage::firmwareJob() {
     show();
     // An update that did not get through says so on the bar until the next one starts.
     if (!result.ok) {
-        PB_Sent->setFormat(QStringLiteral("Not finished: %p%"));
+        PB_Sent->setFormat(DownloadPage::tr("Not finished: %p%"));
         PB_Sent->setToolTip(result.text);
     }
     file.reset();  // the file's contents are released before the result is shown

@@ -7,7 +7,9 @@
 #include "link/text_view.h"
 #include "firmware/firmware_transfer.h"
 #include "firmware/mode_sync.h"
+#include "link/system_text.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QLocale>
@@ -21,6 +23,11 @@
 namespace qal {
 
 namespace {
+
+// The texts of this file in the language chosen (app/language.h).
+struct FirmwareCli {
+    Q_DECLARE_TR_FUNCTIONS(FirmwareCli)
+};
 
 const QString kTarget = QStringLiteral("target");
 const QString kYes = QStringLiteral("yes");
@@ -42,7 +49,7 @@ struct DeviceIdentity {
 // after an update asks again until the device is back).
 QCoro::Task<DeviceIdentity> askIdentity(CliContext& context, DeviceLink& link, bool quiet = false) {
     DeviceIdentity identity;
-    context.step(QStringLiteral("mode query (85)"));
+    context.step(FirmwareCli::tr("mode query (85)"));
     ModeSyncOperation sync(link);
     const OperationOutcome mode = co_await sync.run();
     if (!link.CB_WLAN()) co_return identity;  // the connection failed; its message is out
@@ -51,12 +58,12 @@ QCoro::Task<DeviceIdentity> askIdentity(CliContext& context, DeviceLink& link, b
         co_return identity;
     }
     identity.mode = mode.text;
-    context.step(QStringLiteral("version query (18)"));
+    context.step(FirmwareCli::tr("version query (18)"));
     const ExchangeResult version = co_await sendVersionQuery(link);
     if (link.EWLANDevice().isEmpty()) {
         if (!quiet && link.CB_WLAN() && !connectionGone(version.kind))  // else the link said why
             context.err << (version.kind == EndKind::Timeout ? link.ResultText()
-                                                             : QStringLiteral("No version text received!"))
+                                                             : FirmwareCli::tr("No version text received!"))
                         << Qt::endl;
         co_return identity;
     }
@@ -66,7 +73,7 @@ QCoro::Task<DeviceIdentity> askIdentity(CliContext& context, DeviceLink& link, b
 }
 
 void addInfoOptions(QCommandLineParser& parser) {
-    addJsonOption(parser, QStringLiteral("The image, the version text and its numbers as a JSON object."));
+    addJsonOption(parser, FirmwareCli::tr("The image, the version text and its numbers as a JSON object."));
 }
 
 // The image and the version text ("LAN V03; QAL0012 V119") with its LAN driver, device and
@@ -90,7 +97,7 @@ QJsonObject infoJson(const QString& image, const QString& versionText) {
 }
 
 QCoro::Task<int> runInfo(CliContext& context) {
-    if (!context.arguments.isEmpty()) co_return context.usage(QStringLiteral("takes no arguments"));
+    if (!context.arguments.isEmpty()) co_return context.usage(FirmwareCli::tr("takes no arguments"));
     CliSession session(context.address, context.err);
     DeviceLink& link = session.link();
     if (!co_await session.open()) co_return kExitFailed;
@@ -106,22 +113,22 @@ QCoro::Task<int> runInfo(CliContext& context) {
 }
 
 void addTargetOption(QCommandLineParser& parser) {
-    parser.addOption({kTarget, QStringLiteral("Update target: pocket or lan."), QStringLiteral("TARGET")});
+    parser.addOption({kTarget, FirmwareCli::tr("Update target: pocket or lan."), QStringLiteral("TARGET")});
 }
 
 void addCheckOptions(QCommandLineParser& parser) {
     addTargetOption(parser);
-    addJsonOption(parser, QStringLiteral("What Start would do as a JSON object: the verdict, its text, the file."));
+    addJsonOption(parser, FirmwareCli::tr("What Start would do as a JSON object: the verdict, its text, the file."));
 }
 
 void addFirmwareOptions(QCommandLineParser& parser) {
     addTargetOption(parser);
-    parser.addOption({kYes, QStringLiteral("Answer Yes to the update's questions.")});
-    parser.addOption({kVerify, QStringLiteral("After the transfer, ask the device for its mode and version again.")});
+    parser.addOption({kYes, FirmwareCli::tr("Answer Yes to the update's questions.")});
+    parser.addOption({kVerify, FirmwareCli::tr("After the transfer, ask the device for its mode and version again.")});
     parser.addOption({kVerifyWait,
-                      QStringLiteral("How long --verify waits for the device to come back, in ms (default 30000)."),
+                      FirmwareCli::tr("How long --verify waits for the device to come back, in ms (default 30000)."),
                       QStringLiteral("MS")});
-    addJsonOption(parser, QStringLiteral("The result of a completed update as a JSON object."));
+    addJsonOption(parser, FirmwareCli::tr("The result of a completed update as a JSON object."));
 }
 
 // FILE and --target: the file read and the target, or the exit code of a refusal.
@@ -135,7 +142,7 @@ FirmwareRequest firmwareRequest(CliContext& context) {
     FirmwareRequest request;
     const QStringList& args = context.arguments;
     if (args.size() != 1) {
-        request.exitCode = context.usage(QStringLiteral("takes one FILE"));
+        request.exitCode = context.usage(FirmwareCli::tr("takes one FILE"));
         return request;
     }
     const QString targetName = context.parser.value(kTarget);
@@ -144,9 +151,9 @@ FirmwareRequest firmwareRequest(CliContext& context) {
     else if (targetName == QLatin1String("lan"))
         request.target = FirmwareTarget::LanDriver;
     else if (targetName.isEmpty())
-        request.exitCode = context.usage(toQString(kNoTargetText) + QStringLiteral(" (--target pocket|lan)"));
+        request.exitCode = context.usage(systemText(kNoTargetText) + FirmwareCli::tr(" (--target pocket|lan)"));
     else
-        request.exitCode = context.usage(QStringLiteral("--target is pocket or lan"));
+        request.exitCode = context.usage(FirmwareCli::tr("--target is pocket or lan"));
     if (request.exitCode != kExitOk) return request;
 
     // The file first: nothing is asked of the device for a file that is not there.
@@ -164,14 +171,14 @@ FirmwareRequest firmwareRequest(CliContext& context) {
 QCoro::Task<std::optional<FirmwareStartInput>> startInput(CliContext& context, DeviceLink& link,
                                                           const FirmwareRequest& request, QByteArray* versionText) {
     ModeSyncOperation sync(link);
-    context.step(QStringLiteral("mode query (85)"));
+    context.step(FirmwareCli::tr("mode query (85)"));
     const OperationOutcome mode = co_await sync.run();
     if (!link.CB_WLAN()) co_return std::nullopt;
     if (!mode.ok) {
         if (!connectionGone(mode.kind)) context.err << mode.text << Qt::endl;
         co_return std::nullopt;
     }
-    context.step(QStringLiteral("device: %1; version query (18)").arg(mode.text));
+    context.step(FirmwareCli::tr("device: %1; version query (18)").arg(mode.text));
     co_await sendVersionQuery(link);
     *versionText = link.EWLANDevice().toLatin1();
     co_return firmwareStartInput(
@@ -195,7 +202,7 @@ struct DeviceStart {
 };
 
 QString targetText(FirmwareTarget target) {
-    return target == FirmwareTarget::LanDriver ? QStringLiteral("LAN driver") : QStringLiteral("Pocket software");
+    return target == FirmwareTarget::LanDriver ? FirmwareCli::tr("LAN driver") : FirmwareCli::tr("Pocket software");
 }
 
 // firmware check FILE --target pocket|lan [--json]: what Start would do, sending no firmware.
@@ -219,11 +226,11 @@ QCoro::Task<int> runCheck(CliContext& context) {
     fields.insert(QStringLiteral("target"),
                   request.target == FirmwareTarget::LanDriver ? QStringLiteral("lan") : QStringLiteral("pocket"));
     fields.insert(QStringLiteral("file"), writtenFile(context.arguments.at(0), request.file->contents));
-    say(QStringLiteral("Version text: %1").arg(shownText(versionText)));
+    say(FirmwareCli::tr("Version text: %1").arg(shownText(versionText)));
 
     const QString name = QString::fromLatin1(request.file->bareName);
     const auto sendText = [&] {
-        return QStringLiteral("Start would send %1 (%2 bytes) to the %3.")
+        return FirmwareCli::tr("Start would send %1 (%2 bytes) to the %3.")
             .arg(name)
             .arg(request.file->contents.size())
             .arg(targetText(request.target));
@@ -236,19 +243,19 @@ QCoro::Task<int> runCheck(CliContext& context) {
     FirmwareStartOutcome outcome = checkFirmwareStart(*input);
     fields.insert(QStringLiteral("verdict"), verdictName(outcome.m_verdict));
     if (outcome.m_verdict == StartVerdict::Ask) {
-        const QString question = toQString(outcome.m_text);
+        const QString question = systemText(outcome.m_text);
         fields.insert(QStringLiteral("text"), question);
-        say(QStringLiteral("Start would ask: %1").arg(question));
+        say(FirmwareCli::tr("Start would ask: %1").arg(question));
         outcome = answerFirmwareQuestion(*input, true);
         fields.insert(QStringLiteral("after_yes"), verdictName(outcome.m_verdict));
         if (outcome.m_verdict == StartVerdict::Go) {
             fields.insert(QStringLiteral("after_yes_text"), sendText());
-            say(QStringLiteral("After Yes: %1").arg(sendText()));
+            say(FirmwareCli::tr("After Yes: %1").arg(sendText()));
             co_return context.result->finish(kExitOk, sendText());
         }
-        const QString refusal = toQString(outcome.m_text);
+        const QString refusal = systemText(outcome.m_text);
         fields.insert(QStringLiteral("after_yes_text"), refusal);
-        say(QStringLiteral("After Yes, Start would refuse: %1").arg(refusal));
+        say(FirmwareCli::tr("After Yes, Start would refuse: %1").arg(refusal));
         context.result->setError(refusal);
         co_return kExitFailed;
     }
@@ -257,9 +264,9 @@ QCoro::Task<int> runCheck(CliContext& context) {
         say(sendText());
         co_return context.result->finish(kExitOk, sendText());
     }
-    const QString refusal = toQString(outcome.m_text);
+    const QString refusal = systemText(outcome.m_text);
     fields.insert(QStringLiteral("text"), refusal);
-    say(QStringLiteral("Start would refuse: %1").arg(refusal));
+    say(FirmwareCli::tr("Start would refuse: %1").arg(refusal));
     context.result->setError(refusal);
     co_return kExitFailed;
 }
@@ -269,13 +276,13 @@ QCoro::Task<int> runCheck(CliContext& context) {
 // With `json`, the answer goes into it instead of onto standard output.
 QCoro::Task<int> verifyAfterUpdate(CliContext& context, CliSession& session, int wait_ms, QJsonObject* json = nullptr) {
     DeviceLink& link = session.link();
-    context.step(QStringLiteral("verify: asking for the mode and the version again (up to %1 ms)").arg(wait_ms));
+    context.step(FirmwareCli::tr("verify: asking for the mode and the version again (up to %1 ms)").arg(wait_ms));
     const QDeadlineTimer deadline(wait_ms);
     session.setQuiet(true);
     DeviceIdentity identity;
     for (;;) {
         if (!link.CB_WLAN() || !identity.mode.isEmpty()) {
-            context.step(QStringLiteral("verify: finding the device again"));
+            context.step(FirmwareCli::tr("verify: finding the device again"));
             co_await link.MI_WLANClick();
         }
         if (link.CB_WLAN()) identity = co_await askIdentity(context, link, true);
@@ -286,7 +293,7 @@ QCoro::Task<int> verifyAfterUpdate(CliContext& context, CliSession& session, int
     session.setQuiet(false);
     if (!identity.ok) {
         context.err
-            << QStringLiteral("Verify: the device did not answer with its mode and version within %1 ms.").arg(wait_ms)
+            << FirmwareCli::tr("Verify: the device did not answer with its mode and version within %1 ms.").arg(wait_ms)
             << Qt::endl;
         co_return kExitFailed;
     }
@@ -294,7 +301,7 @@ QCoro::Task<int> verifyAfterUpdate(CliContext& context, CliSession& session, int
         *json =
             QJsonObject{{QStringLiteral("image"), identity.mode}, {QStringLiteral("version_text"), identity.version}};
     else
-        context.out << QStringLiteral("Verify: %1, %2").arg(shownText(identity.mode), shownText(identity.version))
+        context.out << FirmwareCli::tr("Verify: %1, %2").arg(shownText(identity.mode), shownText(identity.version))
                     << Qt::endl;
     co_return kExitOk;
 }
@@ -307,10 +314,11 @@ QCoro::Task<int> runFirmware(CliContext& context) {
         verifyWait_ms = QLocale::c().toInt(context.parser.value(kVerifyWait), &ok);
         if (!ok || verifyWait_ms < 0 || verifyWait_ms > kLongestVerifyWait_ms)
             co_return context.usage(
-                QStringLiteral("--verify-wait: not a time in milliseconds: \"%1\" (expected 0 to %2)")
+                FirmwareCli::tr("--verify-wait: not a time in milliseconds: \"%1\" (expected 0 to %2)")
                     .arg(context.parser.value(kVerifyWait))
                     .arg(kLongestVerifyWait_ms));
-        if (!context.parser.isSet(kVerify)) co_return context.usage(QStringLiteral("--verify-wait goes with --verify"));
+        if (!context.parser.isSet(kVerify))
+            co_return context.usage(FirmwareCli::tr("--verify-wait goes with --verify"));
     }
     const FirmwareRequest request = firmwareRequest(context);
     if (request.exitCode != kExitOk) co_return request.exitCode;
@@ -326,30 +334,30 @@ QCoro::Task<int> runFirmware(CliContext& context) {
 
     const bool yes = context.parser.isSet(kYes);
     context.step(
-        QStringLiteral("checking the file against the version text \"%1\"").arg(QString::fromLatin1(versionText)));
+        FirmwareCli::tr("checking the file against the version text \"%1\"").arg(QString::fromLatin1(versionText)));
     const FirmwareStartOutcome outcome = decideFirmwareStart(*input, [&](const QString& question) {
         if (yes) return true;
         if (context.askYesNo(question)) return true;
         context.err << question << Qt::endl
-                    << QStringLiteral("Not confirmed (--yes answers Yes); nothing was sent.") << Qt::endl;
+                    << FirmwareCli::tr("Not confirmed (--yes answers Yes); nothing was sent.") << Qt::endl;
         return false;
     });
     if (outcome.m_verdict != StartVerdict::Go) {
-        if (outcome.m_verdict == StartVerdict::Refuse) context.err << toQString(outcome.m_text) << Qt::endl;
+        if (outcome.m_verdict == StartVerdict::Refuse) context.err << systemText(outcome.m_text) << Qt::endl;
         co_return kExitFailed;
     }
 
     // The progress line: the half-seconds while the device clears its memory, then the bytes
     // the device took of the file's size. Nothing is built without a terminal.
     const qint64 size = file.contents.size();
-    const QString bytesCaption = toQString(kBytesSentCaption);
+    const QString bytesCaption = systemText(kBytesSentCaption);
     bool blockPhase = false;
     FirmwareTransferOperation transfer(link);
     transfer.setProgressMaximum(100);
     QObject::connect(&transfer, &Operation::captionChanged,
-                     [&](const QString& text) { context.step(QStringLiteral("stage: %1").arg(text)); });
+                     [&](const QString& text) { context.step(FirmwareCli::tr("stage: %1").arg(text)); });
     QObject::connect(&transfer, &Operation::progressChanged, [&](int, int) {
-        if (!blockPhase) context.step(QStringLiteral("sending the blocks"));
+        if (!blockPhase) context.step(FirmwareCli::tr("sending the blocks"));
         blockPhase = true;
     });
     QObject::connect(&transfer, &FirmwareTransferOperation::bytesShownChanged, [&](qint64 number) {
@@ -357,9 +365,9 @@ QCoro::Task<int> runFirmware(CliContext& context) {
         if (blockPhase)
             context.progressBytes(bytesCaption, number, size);
         else if (number > 0)
-            context.progress(QStringLiteral("%1 %2").arg(toQString(kClearingMemoryCaption)).arg(number));
+            context.progress(QStringLiteral("%1 %2").arg(systemText(kClearingMemoryCaption)).arg(number));
     });
-    context.step(QStringLiteral("sending the header: %1, %2 bytes").arg(targetText(outcome.m_target)).arg(size));
+    context.step(FirmwareCli::tr("sending the header: %1, %2 bytes").arg(targetText(outcome.m_target)).arg(size));
     const OperationOutcome result = co_await transfer.run(outcome.m_target, file.contents, file.bareName);
     context.endProgress();
     if (!result.ok) {
@@ -392,25 +400,29 @@ QCoro::Task<int> runFirmware(CliContext& context) {
 const CliCommand kFirmwareUpdateCommand{
     "firmware update",
     "firmware update FILE --target pocket|lan [--yes] [--verify [--verify-wait MS]] [--json]",
-    "check a firmware file against the device's version and send it to the device; --verify asks the device "
-    "for its mode and version afterwards",
+    QT_TRANSLATE_NOOP(
+        "CliCommand",
+        "check a firmware file against the device's version and send it to the device; --verify asks the device "
+        "for its mode and version afterwards"),
     "qal-pocket firmware update POCKET_119.QSW --target pocket --verify",
     addFirmwareOptions,
     runFirmware};
 
-const CliCommand kFirmwareCheckCommand{
-    "firmware check",
-    "firmware check FILE --target pocket|lan [--json]",
-    "say what Start would do with a firmware file on this device (asks only its mode and version; sends no firmware)",
-    "qal-pocket firmware check POCKET_119.QSW --target pocket",
-    addCheckOptions,
-    runCheck};
+const CliCommand kFirmwareCheckCommand{"firmware check",
+                                       "firmware check FILE --target pocket|lan [--json]",
+                                       QT_TRANSLATE_NOOP("CliCommand",
+                                                         "say what Start would do with a firmware file on this device "
+                                                         "(asks only its mode and version; sends no firmware)"),
+                                       "qal-pocket firmware check POCKET_119.QSW --target pocket",
+                                       addCheckOptions,
+                                       runCheck};
 
-const CliCommand kInfoCommand{"info",
-                              "info [--json]",
-                              "probe the device, show which firmware image runs and its version text",
-                              "qal-pocket info",
-                              addInfoOptions,
-                              runInfo};
+const CliCommand kInfoCommand{
+    "info",
+    "info [--json]",
+    QT_TRANSLATE_NOOP("CliCommand", "probe the device, show which firmware image runs and its version text"),
+    "qal-pocket info",
+    addInfoOptions,
+    runInfo};
 
 }  // namespace qal

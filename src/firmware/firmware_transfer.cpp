@@ -3,7 +3,9 @@
 #include "link/text_view.h"
 
 #include "link/device_link.h"
+#include "link/system_text.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +15,11 @@
 namespace qal {
 
 namespace {
+
+// The texts of this file in the language chosen (app/language.h).
+struct FirmwareTransferText {
+    Q_DECLARE_TR_FUNCTIONS(FirmwareTransferText)
+};
 constexpr int kReady = state::kDone;
 constexpr int kBusy = state::kBusy;
 constexpr int kClearing = state::kClearing;
@@ -27,15 +34,16 @@ std::optional<FirmwareFile> readFirmwareFile(const QString& path, QString* error
     // The system's text on the first line, why on the next.
     if (!info.isFile()) {
         if (error)
-            *error = toQString(kNoConnectionOrFileText) + QLatin1Char('\n') +
-                     (info.exists() ? QStringLiteral("%1 is not a file.") : QStringLiteral("There is no file %1."))
+            *error = systemText(kNoConnectionOrFileText) + QLatin1Char('\n') +
+                     (info.exists() ? FirmwareTransferText::tr("%1 is not a file.")
+                                    : FirmwareTransferText::tr("There is no file %1."))
                          .arg(QDir::toNativeSeparators(path));
         return std::nullopt;
     }
     if (static_cast<std::uint64_t>(info.size()) > kMaxFirmwareFileBytes) {
         if (error)
-            *error = toQString(kFileTooLargeText) + QLatin1Char('\n') +
-                     QStringLiteral("%1 holds %2 bytes; a firmware file at most %3.")
+            *error = systemText(kFileTooLargeText) + QLatin1Char('\n') +
+                     FirmwareTransferText::tr("%1 holds %2 bytes; a firmware file at most %3.")
                          .arg(QDir::toNativeSeparators(path))
                          .arg(info.size())
                          .arg(kMaxFirmwareFileBytes);
@@ -43,13 +51,13 @@ std::optional<FirmwareFile> readFirmwareFile(const QString& path, QString* error
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = QStringLiteral("File cannot be read: %1 (%2)").arg(path, file.errorString());
+        if (error) *error = FirmwareTransferText::tr("File cannot be read: %1 (%2)").arg(path, file.errorString());
         return std::nullopt;
     }
     FirmwareFile firmware;
     firmware.contents = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        if (error) *error = QStringLiteral("File cannot be read: %1 (%2)").arg(path, file.errorString());
+        if (error) *error = FirmwareTransferText::tr("File cannot be read: %1 (%2)").arg(path, file.errorString());
         return std::nullopt;
     }
     // 8-bit text: characters outside Latin-1 become '?', one byte each, so character 10 of
@@ -75,7 +83,7 @@ FirmwareStartOutcome decideFirmwareStart(const FirmwareStartInput& input,
                                          const std::function<bool(const QString& question)>& askYesNo) {
     FirmwareStartOutcome outcome = checkFirmwareStart(input);
     if (outcome.m_verdict == StartVerdict::Ask)
-        outcome = answerFirmwareQuestion(input, askYesNo(toQString(outcome.m_text)));
+        outcome = answerFirmwareQuestion(input, askYesNo(systemText(outcome.m_text)));
     return outcome;
 }
 
@@ -97,7 +105,7 @@ void FirmwareTransferOperation::setBytesShown(qint64 number) {
 void FirmwareTransferOperation::setCaption(std::string_view caption) {
     if (caption == m_caption) return;
     m_caption = caption;
-    reportCaption(toQString(caption));
+    reportCaption(systemText(caption));
 }
 
 void FirmwareTransferOperation::Timer2Timer() { setBytesShown(m_bytesShown + 1); }
@@ -115,7 +123,7 @@ QCoro::Task<OperationOutcome> FirmwareTransferOperation::run(FirmwareTarget targ
     const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(contents.constData()),
                                              static_cast<std::size_t>(contents.size()));
     const std::string_view name(bareName.constData(), static_cast<std::size_t>(bareName.size()));
-    m_text = toQString(kTransferStartText);
+    m_text = systemText(kTransferStartText);
     // The blocks are built one at a time from `contents` as they go out.
     if (m_plan.start(target, file, name) != FirmwareBuildResult::Ok) {
         // The checks keep such files away; nothing is sent.
@@ -184,7 +192,7 @@ QCoro::Task<OperationOutcome> FirmwareTransferOperation::transfer() {
             setBytesShown(static_cast<qint64>(m_bytesSent));
             reportProgress(progressPosition(m_bytesSent, m_fileSize, m_progressMaximum), m_progressMaximum);
             if (m_bytesSent >= m_fileSize) {
-                m_text = toQString(kTransferSuccessText);
+                m_text = systemText(kTransferSuccessText);
                 co_return OperationOutcome{true, state, m_text, EndKind::Done, {}};
             }
             const FirmwareBlock* block = nextBlock();
@@ -197,7 +205,7 @@ QCoro::Task<OperationOutcome> FirmwareTransferOperation::transfer() {
             buildFollowing();
             answer = co_await pending;
         } else {
-            m_text = toQString(transferEndText(state));
+            m_text = systemText(transferEndText(state));
             setBytesShown(0);
             co_return OperationOutcome{false, state, m_text, EndKind::Refused, {}};
         }

@@ -5,7 +5,18 @@
 
 #include <array>
 
+#include <QCoreApplication>
+
 namespace qal {
+
+namespace {
+
+// The texts of this file in the language chosen (app/language.h).
+struct ModeSyncText {
+    Q_DECLARE_TR_FUNCTIONS(ModeSyncText)
+};
+
+}  // namespace
 
 QCoro::Task<OperationOutcome> ModeSyncOperation::run() {
     m_mode = DeviceMode::Unrecognised;
@@ -36,11 +47,11 @@ QCoro::Task<ExchangeResult> sendVersionQuery(DeviceLink& link) {
 
 QString modeText(DeviceMode mode) {
     switch (mode) {
-    case DeviceMode::FactoryImage: return QStringLiteral("Factory Image active");
-    case DeviceMode::PocketSoftware: return QStringLiteral("Pocket Software active");
+    case DeviceMode::FactoryImage: return ModeSyncText::tr("Factory Image active");
+    case DeviceMode::PocketSoftware: return ModeSyncText::tr("Pocket Software active");
     case DeviceMode::Unrecognised: break;
     }
-    return QStringLiteral("Device mode not recognised!");
+    return ModeSyncText::tr("Device mode not recognised!");
 }
 
 }  // namespace qal

@@ -1,10 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/device_address.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QRegularExpression>
 
 namespace qal {
+
+namespace {
+
+// The texts of this file in the language chosen (app/language.h).
+struct DeviceAddressText {
+    Q_DECLARE_TR_FUNCTIONS(DeviceAddressText)
+};
+
+}  // namespace
 
 DeviceAddress defaultDeviceAddress() {
     // The device's access point serves at this address; the utility joins its WLAN.
@@ -43,7 +53,7 @@ std::optional<DeviceAddress> resolveDeviceAddress(const QString& commandLineValu
     if (text.isEmpty()) return defaultDeviceAddress();
     auto address = parseDeviceAddress(text);
     if (!address && error)
-        *error = QStringLiteral("%1: not a device address: \"%2\" (expected HOST[:PORT])").arg(source, text);
+        *error = DeviceAddressText::tr("%1: not a device address: \"%2\" (expected HOST[:PORT])").arg(source, text);
     return address;
 }
 

@@ -14,6 +14,11 @@
 namespace qal {
 
 namespace {
+
+// The texts of this file in the language chosen (app/language.h).
+struct DeviceLinkText {
+    Q_DECLARE_TR_FUNCTIONS(DeviceLinkText)
+};
 constexpr int kVersionReplyRead = 512;  // bytes read for the WLAN search's version reply
 constexpr int kVersionFrameCap = 12;    // of which at most this many form its frame
 constexpr int kVersionReplyWait_ms = 500;
@@ -301,7 +306,7 @@ void DeviceLink::readExchange() {
 
 void DeviceLink::TimerTimer() {
     if (!m_exchange) return;
-    setResultText(QStringLiteral("Timeout: Device doesn't respond!"));
+    setResultText(DeviceLinkText::tr("Timeout: Device doesn't respond!"));
     setOperationState(state::kTimeout);
     endExchange(EndKind::Timeout);
 }
@@ -318,7 +323,7 @@ QCoro::Task<bool> DeviceLink::waitReadable(int timeout_ms) {
 QCoro::Task<bool> DeviceLink::OpenConnection() {
     const bool reachable = co_await m_probe->reachable(scaledWait_ms(kProbeTimeout_ms));
     if (!reachable) {
-        inform(LinkNotice::ProbeFailed, QStringLiteral("Access Point QAL Pocket not found!"));
+        inform(LinkNotice::ProbeFailed, DeviceLinkText::tr("Access Point QAL Pocket not found!"));
         co_return false;
     }
     setWlan(true);
@@ -336,7 +341,7 @@ QCoro::Task<> DeviceLink::MI_WLANClick() {
     m_replyOwed = false;
     const bool reachable = co_await m_probe->reachable(scaledWait_ms(kProbeTimeout_ms));
     if (!reachable) {
-        inform(LinkNotice::SearchFailed, QStringLiteral("Access Point QAL7x not found!"));
+        inform(LinkNotice::SearchFailed, DeviceLinkText::tr("Access Point QAL7x not found!"));
         co_return;
     }
     const bool opened = co_await m_socket->open();
@@ -410,17 +415,17 @@ void DeviceLink::TCP_ClientError() {
     Timer1.stop();
     setVersionText(QString());
     if (m_exchange) endExchange(EndKind::LinkError, reason);
-    inform(LinkNotice::LinkFailed, QStringLiteral("QAL doesn't respond to WLAN!"));
+    inform(LinkNotice::LinkFailed, DeviceLinkText::tr("QAL doesn't respond to WLAN!"));
 }
 
 void DeviceLink::onConnectionClosed(const QString& reason) {
     emit connectionLost(reason);
     if (!m_exchange) return;
     // Nothing more can come: the running job ends now instead of by its time-out.
-    setResultText(QStringLiteral("QAL doesn't respond to WLAN!"));
+    setResultText(DeviceLinkText::tr("QAL doesn't respond to WLAN!"));
     setOperationState(state::kConnectionLost);
     endExchange(EndKind::ConnectionLost, reason);
-    inform(LinkNotice::ConnectionLost, m_resultText, QStringLiteral("The device closed or reset the connection."));
+    inform(LinkNotice::ConnectionLost, m_resultText, DeviceLinkText::tr("The device closed or reset the connection."));
 }
 
 QCoro::Task<> DeviceLink::DrainAndClose() {

@@ -11,5 +11,6 @@ list(APPEND QAL_LINK_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/lazy_timer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/link_trace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/operation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/system_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tcp_device_socket.cpp
 )

@@ -5,11 +5,22 @@
 
 #include <memory>
 
+#include <QCoreApplication>
+
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
 #endif
 
 namespace qal {
+
+namespace {
+
+// The texts of this file in the language chosen (app/language.h).
+struct TcpSocketText {
+    Q_DECLARE_TR_FUNCTIONS(TcpSocketText)
+};
+
+}  // namespace
 
 TcpDeviceSocket::TcpDeviceSocket(DeviceAddress address, int openTimeout_ms)
     : m_address(std::move(address)), m_openTimeout_ms(openTimeout_ms) {
@@ -157,7 +168,7 @@ QCoro::Task<bool> TcpDeviceProbe::reachable(int timeout_ms) {
     else if (probe->state() == QAbstractSocket::UnconnectedState)
         m_error = probe->errorString();
     else
-        m_error = QStringLiteral("No connection within %1 ms").arg(timeout_ms);
+        m_error = TcpSocketText::tr("No connection within %1 ms").arg(timeout_ms);
     probe->disconnect();
     probe->abort();
     co_return connected;

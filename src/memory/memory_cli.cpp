@@ -18,6 +18,7 @@
 #include "memory/slot_csv.h"
 #include "memory/slot_operations.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QFileInfo>
 
@@ -35,46 +36,51 @@ namespace qal {
 
 namespace {
 
+// The texts of this file in the language chosen (app/language.h).
+struct MemoryCli {
+    Q_DECLARE_TR_FUNCTIONS(MemoryCli)
+};
+
 const QString kOutput = QStringLiteral("o");
 const QString kYes = QStringLiteral("yes");
 const QString kCsv = QStringLiteral("csv");
 const QString kVerify = QStringLiteral("verify");
 const QString kBase = QStringLiteral("base");
-const QString kJsonResult = QStringLiteral("The result as a JSON object on standard output.");
+QString jsonResultText() { return MemoryCli::tr("The result as a JSON object on standard output."); }
 
 void addReadOptions(QCommandLineParser& parser) {
     parser.addOption(
-        {{kOutput, QStringLiteral("output")}, QStringLiteral("The memory file to write."), QStringLiteral("FILE")});
-    addJsonOption(parser, kJsonResult);
+        {{kOutput, QStringLiteral("output")}, MemoryCli::tr("The memory file to write."), QStringLiteral("FILE")});
+    addJsonOption(parser, jsonResultText());
 }
 
 void addWriteOptions(QCommandLineParser& parser) {
-    parser.addOption({kVerify, QStringLiteral("Read every slot back afterwards and name the slots that differ.")});
-    addJsonOption(parser, kJsonResult);
+    parser.addOption({kVerify, MemoryCli::tr("Read every slot back afterwards and name the slots that differ.")});
+    addJsonOption(parser, jsonResultText());
 }
 
 void addClearOptions(QCommandLineParser& parser) {
-    parser.addOption({kYes, QStringLiteral("Answer Yes to the question before clearing.")});
-    addJsonOption(parser, kJsonResult);
+    parser.addOption({kYes, MemoryCli::tr("Answer Yes to the question before clearing.")});
+    addJsonOption(parser, jsonResultText());
 }
 
 void addShowOptions(QCommandLineParser& parser) {
-    parser.addOption({kCsv, QStringLiteral("Comma-separated values with a header row, numbers in the C locale "
-                                           "(memory import reads them back).")});
-    addJsonOption(parser, QStringLiteral("Every field of every slot as a number or text, with the grid's texts."));
+    parser.addOption({kCsv, MemoryCli::tr("Comma-separated values with a header row, numbers in the C locale "
+                                          "(memory import reads them back).")});
+    addJsonOption(parser, MemoryCli::tr("Every field of every slot as a number or text, with the grid's texts."));
 }
 
 void addImportOptions(QCommandLineParser& parser) {
-    parser.addOption({kBase, QStringLiteral("The memory file that gives every byte the CSV does not (default: all 0)."),
+    parser.addOption({kBase, MemoryCli::tr("The memory file that gives every byte the CSV does not (default: all 0)."),
                       QStringLiteral("FILE")});
     parser.addOption(
-        {{kOutput, QStringLiteral("output")}, QStringLiteral("The memory file to write."), QStringLiteral("FILE")});
-    addJsonOption(parser, kJsonResult);
+        {{kOutput, QStringLiteral("output")}, MemoryCli::tr("The memory file to write."), QStringLiteral("FILE")});
+    addJsonOption(parser, jsonResultText());
 }
 
 void addDiffOptions(QCommandLineParser& parser) {
-    parser.addOption({kCsv, QStringLiteral("Comma-separated values: Slot,Field,A,B.")});
-    addJsonOption(parser, QStringLiteral("The differences as a JSON object."));
+    parser.addOption({kCsv, MemoryCli::tr("Comma-separated values: Slot,Field,A,B.")});
+    addJsonOption(parser, MemoryCli::tr("The differences as a JSON object."));
 }
 
 QString native(const QString& path) { return QDir::toNativeSeparators(path); }
@@ -85,14 +91,14 @@ std::optional<QByteArray> readWholeFile(const CliContext& context, const QString
     if (path == kStandardStreamName) {
         QString error;
         auto bytes = readStandardInput(&error);
-        if (!bytes) context.err << QStringLiteral("Cannot read standard input.") << Qt::endl << error << Qt::endl;
+        if (!bytes) context.err << MemoryCli::tr("Cannot read standard input.") << Qt::endl << error << Qt::endl;
         return bytes;
     }
     QFile file(path);
     QByteArray content;
     if (file.open(QIODevice::ReadOnly)) content = file.readAll();
     if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-        context.err << QStringLiteral("Cannot open file \"%1\". %2").arg(native(path), file.errorString()) << Qt::endl;
+        context.err << MemoryCli::tr("Cannot open file \"%1\". %2").arg(native(path), file.errorString()) << Qt::endl;
         return std::nullopt;
     }
     return content;
@@ -102,7 +108,7 @@ std::optional<QByteArray> readWholeFile(const CliContext& context, const QString
 // lines.
 void bindToTerminal(SlotTransfer& transfer, const CliContext& context) {
     QObject::connect(&transfer, &Operation::captionChanged, [&context](const QString& text) {
-        if (context.terminal) context.progress(QStringLiteral("Bytes: %1").arg(text));
+        if (context.terminal) context.progress(MemoryCli::tr("Bytes: %1").arg(text));
     });
     QObject::connect(&transfer, &Operation::notice, [&context](const QString& text) {
         context.clearProgress();
@@ -113,12 +119,12 @@ void bindToTerminal(SlotTransfer& transfer, const CliContext& context) {
 // Why a write or clear stopped at `slot`: how its exchange ended and the state it left.
 QString refusalDetail(DeviceLink& link, EndKind kind, int answer, int slot) {
     if (kind == EndKind::Timeout || kind == EndKind::ConnectionLost)
-        return QStringLiteral("Slot %1: %2").arg(slot).arg(link.ResultText());
-    if (kind != EndKind::Refused || answer == state::kWaiting) return QStringLiteral("Slot %1: no answer.").arg(slot);
+        return MemoryCli::tr("Slot %1: %2").arg(slot).arg(link.ResultText());
+    if (kind != EndKind::Refused || answer == state::kWaiting) return MemoryCli::tr("Slot %1: no answer.").arg(slot);
     if (answer == state::kNoData)
-        return QStringLiteral("Slot %1 was not taken (the device answered with a slot record, not an acknowledgement).")
+        return MemoryCli::tr("Slot %1 was not taken (the device answered with a slot record, not an acknowledgement).")
             .arg(slot);
-    return QStringLiteral("Slot %1 was not taken (the device answered %2).").arg(slot).arg(answer);
+    return MemoryCli::tr("Slot %1 was not taken (the device answered %2).").arg(slot).arg(answer);
 }
 
 // Writes a whole file through QSaveFile ("-": standard output); false (with the message
@@ -127,13 +133,12 @@ bool saveWholeFile(const CliContext& context, const QString& path, const QByteAr
     if (path == kStandardStreamName) {
         QString error;
         if (writeStandardOutput(content, &error)) return true;
-        context.err << QStringLiteral("Cannot write to standard output.") << Qt::endl << error << Qt::endl;
+        context.err << MemoryCli::tr("Cannot write to standard output.") << Qt::endl << error << Qt::endl;
         return false;
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
-        context.err << QStringLiteral("Cannot create file \"%1\". %2").arg(native(path), file.errorString())
-                    << Qt::endl;
+        context.err << MemoryCli::tr("Cannot create file \"%1\". %2").arg(native(path), file.errorString()) << Qt::endl;
         return false;
     }
     return true;
@@ -157,7 +162,7 @@ int finishRead(CliContext& context, JobResult& json, QSaveFile& file, const QStr
     const bool asJson = wantsJson(context.parser);
     auto done = [&](int code, const QString& message = {}) { return asJson ? json.finish(code, message) : code; };
     if (result.kind == EndKind::Timeout) {
-        context.err << QStringLiteral("Slot %1: %2 \"%3\" was not written.")
+        context.err << MemoryCli::tr("Slot %1: %2 \"%3\" was not written.")
                            .arg(transfer.timedOutSlot())
                            .arg(result.text, native(path))
                     << Qt::endl;
@@ -167,7 +172,7 @@ int finishRead(CliContext& context, JobResult& json, QSaveFile& file, const QStr
 
     const QList<int> missing = transfer.missingSlots();
     if (!missing.isEmpty()) {
-        context.err << QStringLiteral("No valid reply for slot(s) %1; \"%2\" was not written.")
+        context.err << MemoryCli::tr("No valid reply for slot(s) %1; \"%2\" was not written.")
                            .arg(slotList(missing), native(path))
                     << Qt::endl;
         json.fields().insert(QStringLiteral("missing_slots"), slotArray(missing));
@@ -176,7 +181,7 @@ int finishRead(CliContext& context, JobResult& json, QSaveFile& file, const QStr
     // A 256-byte reply brings the record's first 248 bytes: the rest of those slots is not the
     // device's (a read starts from zeros) and is named, not taken quietly.
     if (const QList<int> partial = transfer.shortReplySlots(); !partial.isEmpty()) {
-        context.err << QStringLiteral(
+        context.err << MemoryCli::tr(
                            "Slot(s) %1: the device sent 248 of the 256 bytes; their last 8 bytes are 0 "
                            "in \"%2\".")
                            .arg(slotList(partial), native(path))
@@ -185,15 +190,14 @@ int finishRead(CliContext& context, JobResult& json, QSaveFile& file, const QStr
     }
     if (path == kStandardStreamName) {
         if (!saveWholeFile(context, path, image)) return done(kExitFailed);
-        context.err << QStringLiteral("Read from QAL71!") << Qt::endl;  // standard output holds the file
+        context.err << MemoryCli::tr("Read from QAL71!") << Qt::endl;  // standard output holds the file
         return kExitOk;
     }
     if (file.write(image) != image.size() || !file.commit()) {
-        context.err << QStringLiteral("Cannot create file \"%1\". %2").arg(native(path), file.errorString())
-                    << Qt::endl;
+        context.err << MemoryCli::tr("Cannot create file \"%1\". %2").arg(native(path), file.errorString()) << Qt::endl;
         return done(kExitFailed);
     }
-    const QString message = QStringLiteral("Read from QAL71!");
+    const QString message = MemoryCli::tr("Read from QAL71!");
     if (!asJson) {
         context.out << message << Qt::endl;
         return kExitOk;
@@ -205,9 +209,9 @@ int finishRead(CliContext& context, JobResult& json, QSaveFile& file, const QStr
 QCoro::Task<int> runRead(CliContext& context) {
     JobResult& json = *context.result;
     const bool asJson = wantsJson(context.parser);
-    if (!context.arguments.isEmpty()) co_return context.usage(QStringLiteral("takes no arguments"));
+    if (!context.arguments.isEmpty()) co_return context.usage(MemoryCli::tr("takes no arguments"));
     const QString path = context.parser.value(kOutput);
-    if (path.isEmpty()) co_return context.usage(QStringLiteral("needs -o FILE"));
+    if (path.isEmpty()) co_return context.usage(MemoryCli::tr("needs -o FILE"));
     const bool toStandardOutput = path == kStandardStreamName;
     if (toStandardOutput) {
         if (const QString problem = binaryOutputProblem(context); !problem.isEmpty()) co_return context.usage(problem);
@@ -216,8 +220,7 @@ QCoro::Task<int> runRead(CliContext& context) {
     // The file is created next to its place first: a read that fails leaves what was there.
     QSaveFile file(toStandardOutput ? QString() : path);
     if (!toStandardOutput && !file.open(QIODevice::WriteOnly)) {
-        context.err << QStringLiteral("Cannot create file \"%1\". %2").arg(native(path), file.errorString())
-                    << Qt::endl;
+        context.err << MemoryCli::tr("Cannot create file \"%1\". %2").arg(native(path), file.errorString()) << Qt::endl;
         co_return asJson ? json.finish(kExitFailed) : kExitFailed;
     }
     CliSession session(context.address, context.err);
@@ -250,12 +253,12 @@ int compareReadBack(CliContext& context, const SlotTransfer& transfer, const QBy
     json.fields().insert(QStringLiteral("unread_slots"), slotArray(missing));
     json.fields().insert(QStringLiteral("short_reply_slots"), slotArray(partial));
     if (!differing.isEmpty())
-        context.err << QStringLiteral("Verify: slot(s) %1 differ from what was written.").arg(slotList(differing))
+        context.err << MemoryCli::tr("Verify: slot(s) %1 differ from what was written.").arg(slotList(differing))
                     << Qt::endl;
     if (!missing.isEmpty())
-        context.err << QStringLiteral("Verify: no valid reply for slot(s) %1.").arg(slotList(missing)) << Qt::endl;
+        context.err << MemoryCli::tr("Verify: no valid reply for slot(s) %1.").arg(slotList(missing)) << Qt::endl;
     if (!partial.isEmpty())
-        context.err << QStringLiteral(
+        context.err << MemoryCli::tr(
                            "Verify: slot(s) %1 came back with 248 of 256 bytes; bytes 248 to 255 of "
                            "those slots could not be compared.")
                            .arg(slotList(partial))
@@ -263,9 +266,9 @@ int compareReadBack(CliContext& context, const SlotTransfer& transfer, const QBy
     if (!differing.isEmpty() || !missing.isEmpty()) return kExitFailed;
     const int whole = int(kSlotCount) - int(partial.size());
     if (partial.isEmpty())
-        context.err << QStringLiteral("Verify: all %1 slots read back as written.").arg(kSlotCount) << Qt::endl;
+        context.err << MemoryCli::tr("Verify: all %1 slots read back as written.").arg(kSlotCount) << Qt::endl;
     else
-        context.err << QStringLiteral("Verify: %1 slots read back as written, %2 in their first 248 bytes.")
+        context.err << MemoryCli::tr("Verify: %1 slots read back as written, %2 in their first 248 bytes.")
                            .arg(whole)
                            .arg(partial.size())
                     << Qt::endl;
@@ -313,7 +316,7 @@ QCoro::Task<int> sendSlots(CliContext& context, QByteArray& image, QCoro::Task<O
 
 QCoro::Task<int> runWrite(CliContext& context) {
     JobResult& json = *context.result;
-    if (context.arguments.size() != 1) co_return context.usage(QStringLiteral("needs one FILE"));
+    if (context.arguments.size() != 1) co_return context.usage(MemoryCli::tr("needs one FILE"));
     const QString path = context.arguments.at(0);
     const bool asJson = wantsJson(context.parser);
     auto image = readWholeFile(context, path);
@@ -321,7 +324,7 @@ QCoro::Task<int> runWrite(CliContext& context) {
     // Only a whole memory image goes to the device: a short file would clear the slots it
     // does not reach, a longer one is something else.
     if (image->size() != qsizetype(kMemoryImageSize)) {
-        context.err << QStringLiteral("\"%1\" is not a memory file: it holds %2 bytes, a memory file %3.")
+        context.err << MemoryCli::tr("\"%1\" is not a memory file: it holds %2 bytes, a memory file %3.")
                            .arg(native(path))
                            .arg(image->size())
                            .arg(kMemoryImageSize)
@@ -335,9 +338,9 @@ QCoro::Task<int> runWrite(CliContext& context) {
 
 QCoro::Task<int> runClear(CliContext& context) {
     JobResult& json = *context.result;
-    if (!context.arguments.isEmpty()) co_return context.usage(QStringLiteral("takes no arguments"));
+    if (!context.arguments.isEmpty()) co_return context.usage(MemoryCli::tr("takes no arguments"));
     if (!context.parser.isSet(kYes) && !context.askYesNo(toQString(kSlotClearQuestion))) {
-        context.err << "Nothing cleared." << Qt::endl;
+        context.err << MemoryCli::tr("Nothing cleared.") << Qt::endl;
         co_return wantsJson(context.parser) ? json.finish(kExitFailed) : kExitFailed;
     }
     QByteArray image;
@@ -373,9 +376,9 @@ QJsonObject slotJson(int slot, std::span<const std::uint8_t> record, const SlotR
 }
 
 int showFile(CliContext& context) {
-    if (context.arguments.size() != 1) return context.usage(QStringLiteral("needs one FILE"));
+    if (context.arguments.size() != 1) return context.usage(MemoryCli::tr("needs one FILE"));
     if (context.parser.isSet(kCsv) && wantsJson(context.parser))
-        return context.usage(QStringLiteral("--csv or --json, not both"));
+        return context.usage(MemoryCli::tr("--csv or --json, not both"));
     const QString path = context.arguments.at(0);
     const auto content = readWholeFile(context, path);
     if (!content) return kExitFailed;
@@ -384,14 +387,14 @@ int showFile(CliContext& context) {
     if (content->size() != qsizetype(kMemoryImageSize)) {
         const qsizetype reached = (content->size() + qsizetype(kSlotRecordSize) - 1) / qsizetype(kSlotRecordSize);
         context.err
-            << QStringLiteral("\"%1\" is not a whole memory file: it holds %2 bytes, a memory file %3.")
+            << MemoryCli::tr("\"%1\" is not a whole memory file: it holds %2 bytes, a memory file %3.")
                    .arg(native(path))
                    .arg(content->size())
                    .arg(kMemoryImageSize)
             << Qt::endl
             << (content->size() < qsizetype(kMemoryImageSize)
-                    ? QStringLiteral("Slots %1 to %2 are not in it; shown empty.").arg(reached + 1).arg(kSlotCount)
-                    : QStringLiteral("The %1 bytes after slot %2 are no slot's; not shown.")
+                    ? MemoryCli::tr("Slots %1 to %2 are not in it; shown empty.").arg(reached + 1).arg(kSlotCount)
+                    : MemoryCli::tr("The %1 bytes after slot %2 are no slot's; not shown.")
                           .arg(content->size() - qsizetype(kMemoryImageSize))
                           .arg(kSlotCount))
             << Qt::endl;
@@ -446,9 +449,9 @@ int importCsv(CliContext& context) {
     auto done = [&](int code, const QString& message = {}) {
         return wantsJson(context.parser) ? json.finish(code, message) : code;
     };
-    if (context.arguments.size() != 1) return context.usage(QStringLiteral("needs one CSV file"));
+    if (context.arguments.size() != 1) return context.usage(MemoryCli::tr("needs one CSV file"));
     const QString output = context.parser.value(kOutput);
-    if (output.isEmpty()) return context.usage(QStringLiteral("needs -o FILE"));
+    if (output.isEmpty()) return context.usage(MemoryCli::tr("needs -o FILE"));
     if (output == kStandardStreamName) {
         if (const QString problem = binaryOutputProblem(context); !problem.isEmpty()) return context.usage(problem);
     }
@@ -470,13 +473,13 @@ int importCsv(CliContext& context) {
             problems.append(
                 QJsonObject{{QStringLiteral("line"), problem.line}, {QStringLiteral("problem"), problem.text}});
         }
-        context.err << QStringLiteral("\"%1\" was not written.").arg(native(output)) << Qt::endl;
+        context.err << MemoryCli::tr("\"%1\" was not written.").arg(native(output)) << Qt::endl;
         json.fields().insert(QStringLiteral("problems"), problems);
         return done(kExitFailed);
     }
     if (!saveWholeFile(context, output, imported.image)) return done(kExitFailed);
     if (output == kStandardStreamName) return kExitOk;  // standard output holds the file
-    const QString message = QStringLiteral("Wrote \"%1\" (%2 bytes).").arg(native(output)).arg(imported.image.size());
+    const QString message = MemoryCli::tr("Wrote \"%1\" (%2 bytes).").arg(native(output)).arg(imported.image.size());
     if (!wantsJson(context.parser)) {
         context.out << message << Qt::endl;
         return kExitOk;
@@ -486,14 +489,14 @@ int importCsv(CliContext& context) {
 }
 
 int diffFiles(CliContext& context) {
-    if (context.arguments.size() != 2) return context.usage(QStringLiteral("needs two memory files"));
+    if (context.arguments.size() != 2) return context.usage(MemoryCli::tr("needs two memory files"));
     const bool csv = context.parser.isSet(kCsv);
     const bool asJson = wantsJson(context.parser);
-    if (csv && asJson) return context.usage(QStringLiteral("--csv or --json, not both"));
+    if (csv && asJson) return context.usage(MemoryCli::tr("--csv or --json, not both"));
     const QString pathA = context.arguments.at(0);
     const QString pathB = context.arguments.at(1);
     if (pathA == kStandardStreamName && pathB == kStandardStreamName)
-        return context.usage(QStringLiteral("standard input (-) can be one of the two files, not both"));
+        return context.usage(MemoryCli::tr("standard input (-) can be one of the two files, not both"));
     // A file that cannot be read is trouble, not a difference: exit 2 as for a usage error.
     const auto a = readWholeFile(context, pathA);
     if (!a) return kExitUsage;
@@ -505,7 +508,7 @@ int diffFiles(CliContext& context) {
     const int code = differences.empty() ? kExitOk : kExitFailed;
     if (!differences.empty())
         context.result->setError(
-            QStringLiteral("The memory files differ in %1 field(s).").arg(qsizetype(differences.size())));
+            MemoryCli::tr("The memory files differ in %1 field(s).").arg(qsizetype(differences.size())));
     auto text = [](const std::string& s) { return QString::fromStdString(s); };
 
     if (asJson) {
@@ -537,11 +540,11 @@ int diffFiles(CliContext& context) {
         return code;
     }
     if (differences.empty()) {
-        context.out << QStringLiteral("The memory files hold the same %1 slots.").arg(kSlotCount) << Qt::endl;
+        context.out << MemoryCli::tr("The memory files hold the same %1 slots.").arg(kSlotCount) << Qt::endl;
         return code;
     }
     for (const SlotFieldDifference& d : differences)
-        context.out << QStringLiteral("Slot %1  %2: %3 | %4")
+        context.out << MemoryCli::tr("Slot %1  %2: %3 | %4")
                            .arg(d.m_slot)
                            .arg(text(d.m_caption), shownText(text(d.m_textA)), shownText(text(d.m_textB)))
                     << '\n';
@@ -556,49 +559,54 @@ QCoro::Task<int> runDiff(CliContext& context) { co_return diffFiles(context); }
 
 }  // namespace
 
-const CliCommand kMemoryReadCommand{"memory read",
-                                    "memory read -o FILE [--json]",
-                                    "back up the device's 63 memory slots into a memory file",
-                                    "qal-pocket memory read -o backup.Mem",
-                                    addReadOptions,
-                                    runRead};
+const CliCommand kMemoryReadCommand{
+    "memory read",
+    "memory read -o FILE [--json]",
+    QT_TRANSLATE_NOOP("CliCommand", "back up the device's 63 memory slots into a memory file"),
+    "qal-pocket memory read -o backup.Mem",
+    addReadOptions,
+    runRead};
 
-const CliCommand kMemoryWriteCommand{"memory write",
-                                     "memory write FILE [--verify] [--json]",
-                                     "write a memory file into the device's 63 memory slots",
-                                     "qal-pocket memory write backup.Mem --verify",
-                                     addWriteOptions,
-                                     runWrite};
+const CliCommand kMemoryWriteCommand{
+    "memory write",
+    "memory write FILE [--verify] [--json]",
+    QT_TRANSLATE_NOOP("CliCommand", "write a memory file into the device's 63 memory slots"),
+    "qal-pocket memory write backup.Mem --verify",
+    addWriteOptions,
+    runWrite};
 
 const CliCommand kMemoryClearCommand{"memory clear",
                                      "memory clear [--yes] [--json]",
-                                     "clear the device's 63 memory slots",
+                                     QT_TRANSLATE_NOOP("CliCommand", "clear the device's 63 memory slots"),
                                      "qal-pocket memory clear --yes",
                                      addClearOptions,
                                      runClear};
 
-const CliCommand kMemoryShowCommand{"memory show",
-                                    "memory show FILE [--csv] [--json]",
-                                    "list the slots of a memory file as the grid shows them",
-                                    "qal-pocket memory show backup.Mem --csv > slots.csv",
-                                    addShowOptions,
-                                    runShow,
-                                    false};
+const CliCommand kMemoryShowCommand{
+    "memory show",
+    "memory show FILE [--csv] [--json]",
+    QT_TRANSLATE_NOOP("CliCommand", "list the slots of a memory file as the grid shows them"),
+    "qal-pocket memory show backup.Mem --csv > slots.csv",
+    addShowOptions,
+    runShow,
+    false};
 
-const CliCommand kMemoryImportCommand{"memory import",
-                                      "memory import CSV [--base FILE] -o FILE [--json]",
-                                      "build a memory file from the CSV of memory show (other bytes from --base)",
-                                      "qal-pocket memory import slots.csv --base backup.Mem -o edited.Mem",
-                                      addImportOptions,
-                                      runImport,
-                                      false};
+const CliCommand kMemoryImportCommand{
+    "memory import",
+    "memory import CSV [--base FILE] -o FILE [--json]",
+    QT_TRANSLATE_NOOP("CliCommand", "build a memory file from the CSV of memory show (other bytes from --base)"),
+    "qal-pocket memory import slots.csv --base backup.Mem -o edited.Mem",
+    addImportOptions,
+    runImport,
+    false};
 
-const CliCommand kMemoryDiffCommand{"memory diff",
-                                    "memory diff A B [--csv] [--json]",
-                                    "list the slots and fields in which two memory files differ (exit 1 when they do)",
-                                    "qal-pocket memory diff before.Mem after.Mem",
-                                    addDiffOptions,
-                                    runDiff,
-                                    false};
+const CliCommand kMemoryDiffCommand{
+    "memory diff",
+    "memory diff A B [--csv] [--json]",
+    QT_TRANSLATE_NOOP("CliCommand", "list the slots and fields in which two memory files differ (exit 1 when they do)"),
+    "qal-pocket memory diff before.Mem after.Mem",
+    addDiffOptions,
+    runDiff,
+    false};
 
 }  // namespace qal

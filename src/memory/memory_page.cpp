@@ -62,12 +62,12 @@ QString missingSlotsText(const QList<int>& missing) {
                               : QStringLiteral("%1-%2").arg(missing[i]).arg(missing[last]));
         i = last + 1;
     }
-    return QStringLiteral("No valid reply for slot(s) %1. These slots keep what the memory image held before.")
+    return MemoryPage::tr("No valid reply for slot(s) %1. These slots keep what the memory image held before.")
         .arg(numbers.join(QStringLiteral(", ")));
 }
 
 QString shortImageText(qsizetype bytes) {
-    return QStringLiteral(
+    return MemoryPage::tr(
                "Nothing was written: the memory image holds %1 bytes, %2 whole slots of %3, and a "
                "memory file holds %4. Writing it would clear the slots it does not reach.")
         .arg(bytes)
@@ -156,8 +156,8 @@ MemoryPage::MemoryPage(PageHost& host, WorkStore& work, QWidget* parent)
     SG_SpeicherCells->setObjectName(QStringLiteral("SG_SpeicherCells"));
     SG_Speicher = named<SlotGrid>(page, "SG_Speicher");
     SG_Speicher->setModel(SG_SpeicherCells);
-    SG_Speicher->setAccessibleName(QStringLiteral("Memory slots"));
-    SG_Speicher->setToolTip(QStringLiteral("One memory slot per row; the name and the last column can be edited"));
+    SG_Speicher->setAccessibleName(MemoryPage::tr("Memory slots"));
+    SG_Speicher->setToolTip(MemoryPage::tr("One memory slot per row; the name and the last column can be edited"));
     // The fixed first row and column are cells of the grid; there are no headings.
     SG_Speicher->horizontalHeader()->hide();
     SG_Speicher->verticalHeader()->hide();
@@ -202,36 +202,36 @@ MemoryPage::MemoryPage(PageHost& host, WorkStore& work, QWidget* parent)
     LB_Speicher->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     LB_Speicher->setFixedHeight(LB_Speicher->fontMetrics().height() + 6);
     LB_Speicher->setMinimumWidth(textWidth(LB_Speicher, 20, 137));
-    LB_Speicher->setAccessibleName(QStringLiteral("Source of the slots"));
+    LB_Speicher->setAccessibleName(MemoryPage::tr("Source of the slots"));
     Label11->setBuddy(LB_Speicher);
     showSource(LB_Speicher, QStringLiteral("keine"));
     Label10 = named<QLabel>(page, "Label10", QStringLiteral("Speicherplätze:"));
     B_Laden = named<QPushButton>(page, "B_Laden", QStringLiteral("&Laden vom QAL71"));
-    B_Laden->setToolTip(QStringLiteral("Reads all 63 memory slots from the device"));
+    B_Laden->setToolTip(MemoryPage::tr("Reads all 63 memory slots from the device"));
     Label12 = named<QLabel>(page, "Label12", QStringLiteral("Bytes:"));
     L_SBytes = named<QLabel>(page, "L_SBytes", QStringLiteral("0"));
     int bytesWidth = 81;
     for (const QString& sample : kBytesSamples) bytesWidth = std::max(bytesWidth, sampleWidth(L_SBytes, sample, 0));
     L_SBytes->setFixedWidth(bytesWidth);
-    L_SBytes->setAccessibleDescription(QStringLiteral("Bytes transferred"));
+    L_SBytes->setAccessibleDescription(MemoryPage::tr("Bytes transferred"));
     Label12->setBuddy(L_SBytes);
     B_Speichern = named<QPushButton>(page, "B_Speichern", QStringLiteral("&Speichern im QAL71"));
-    B_Speichern->setToolTip(QStringLiteral("Writes all 63 memory slots to the device"));
+    B_Speichern->setToolTip(MemoryPage::tr("Writes all 63 memory slots to the device"));
     B_Speichern->setEnabled(false);
     B_Loeschen = named<QPushButton>(page, "B_Loeschen", QStringLiteral("&Alles Löschen"));
-    B_Loeschen->setToolTip(QStringLiteral("Clears all memory slots of the device (asks first)"));
+    B_Loeschen->setToolTip(MemoryPage::tr("Clears all memory slots of the device (asks first)"));
     connect(B_Laden, &QPushButton::clicked, this, &MemoryPage::B_LadenClick);
     connect(B_Speichern, &QPushButton::clicked, this, &MemoryPage::B_SpeichernClick);
     connect(B_Loeschen, &QPushButton::clicked, this, &MemoryPage::B_LoeschenClick);
-    B_Compare = named<QPushButton>(page, "B_Compare", QStringLiteral("&Compare with file…"));
+    B_Compare = named<QPushButton>(page, "B_Compare", MemoryPage::tr("&Compare with file…"));
     B_Compare->setToolTip(
-        QStringLiteral("Marks the cells that differ from a memory file; the next read or open clears "
+        MemoryPage::tr("Marks the cells that differ from a memory file; the next read or open clears "
                        "the marks"));
     connect(B_Compare, &QPushButton::clicked, this, &MemoryPage::B_CompareClick);
     L_Compare = named<QLabel>(page, "L_Compare");
     L_Compare->setWordWrap(true);
     L_Compare->setTextFormat(Qt::RichText);  // the summary and the marks' legend
-    L_Compare->setAccessibleDescription(QStringLiteral("Comparison"));
+    L_Compare->setAccessibleDescription(MemoryPage::tr("Comparison"));
     L_Compare->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     // The grid, and beside it the file on top and the device's buttons below.
@@ -272,7 +272,7 @@ MemoryPage::MemoryPage(PageHost& host, WorkStore& work, QWidget* parent)
             [this](int slot, const QByteArray& record) { ShowMemorySlot(record, slot); });
     connect(m_slotTransfer.get(), &Operation::captionChanged, view, &MemoryPageView::postBytes);
     connect(m_slotTransfer.get(), &Operation::notice, view, &MemoryPageView::postNotice);
-    m_host.bindJob(*m_slotTransfer, [] { return QStringLiteral("slot transfer"); });
+    m_host.bindJob(*m_slotTransfer, [] { return MemoryPage::tr("slot transfer"); });
 }
 
 // ---- grid -----------------------------------------------------------------------------------
@@ -305,7 +305,7 @@ void MemoryPage::CommitSlotEdit() {
         const auto& name = texts[slotCellIndex(SlotColumn::Name)];
         SG_SpeicherCells->setCell(column, row, name ? QString::fromStdString(*name) : QString());
         m_dialogs.information(
-            QStringLiteral("The name was not stored: a memory slot holds only Western European characters."));
+            MemoryPage::tr("The name was not stored: a memory slot holds only Western European characters."));
         return;
     }
     if (edit.m_outcome != SlotEditOutcome::Written) return;
@@ -333,7 +333,7 @@ void MemoryPage::B_LadenClick() {
         w.B_Laden->setEnabled(false);
         w.B_Speichern->setEnabled(false);
         w.clearComparison();
-        showSource(w.LB_Speicher, QStringLiteral("Try to read out..."));
+        showSource(w.LB_Speicher, MemoryPage::tr("Try to read out..."));
         view.showBytes(QStringLiteral("0"));
         view.begin(*w.m_slotTransfer);
         // A device that stopped answering ends the read after two slots in a row time out.
@@ -343,7 +343,7 @@ void MemoryPage::B_LadenClick() {
         const QList<int> missing = w.m_slotTransfer->missingSlots();
         if (result.kind == EndKind::Timeout)
             w.m_dialogs.informationWithDetail(result.text,
-                                              QStringLiteral("%1 of %2 slots were read.").arg(stored).arg(kSlotCount));
+                                              MemoryPage::tr("%1 of %2 slots were read.").arg(stored).arg(kSlotCount));
         else if (result.ok && !missing.isEmpty())
             w.m_dialogs.information(missingSlotsText(missing));
         w.B_Laden->setEnabled(true);
@@ -351,9 +351,9 @@ void MemoryPage::B_LadenClick() {
         // The success texts only for a read that brought every slot; any other read says how
         // far it came, and the slots it did not bring keep what the image held.
         if (result.ok && missing.isEmpty()) {
-            showSource(w.LB_Speicher, QStringLiteral("Read from QAL71!"));
+            showSource(w.LB_Speicher, MemoryPage::tr("Read from QAL71!"));
         } else {
-            showSource(w.LB_Speicher, QStringLiteral("Read from QAL71: %1 of %2 slots").arg(stored).arg(kSlotCount));
+            showSource(w.LB_Speicher, MemoryPage::tr("Read from QAL71: %1 of %2 slots").arg(stored).arg(kSlotCount));
             view.showBytes(QString::number(stored * int(kSlotRecordSize)));
         }
         emit view.jobEnded();
@@ -405,7 +405,7 @@ void MemoryPage::openMemoryFile() {
     if (file.open(QIODevice::ReadOnly)) content = file.readAll();
     if (!file.isOpen() || file.error() != QFileDevice::NoError) {
         m_dialogs.information(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(*path), file.errorString()));
+            MemoryPage::tr("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(*path), file.errorString()));
         return;
     }
     showSource(LB_Speicher, QFileInfo(*path).fileName());
@@ -434,7 +434,7 @@ void MemoryPage::B_CompareClick() {
     if (file.open(QIODevice::ReadOnly)) other = file.readAll();
     if (!file.isOpen() || file.error() != QFileDevice::NoError) {
         m_dialogs.information(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(*path), file.errorString()));
+            MemoryPage::tr("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(*path), file.errorString()));
         return;
     }
     clearComparison();
@@ -448,20 +448,20 @@ void MemoryPage::B_CompareClick() {
         const QString inFile = QString::fromStdString(d.m_textB);
         QString note;
         if (d.m_column == SlotColumn::Fixed)
-            note = QStringLiteral("Slot %1: %2 differ from %3 (%4 bytes)")
+            note = MemoryPage::tr("Slot %1: %2 differ from %3 (%4 bytes)")
                        .arg(d.m_slot)
                        .arg(QString::fromStdString(d.m_caption), name)
                        .arg(d.m_offsets.size());
         else
-            note = QStringLiteral("Slot %1, %2: \"%3\" here, \"%4\" in %5")
+            note = MemoryPage::tr("Slot %1, %2: \"%3\" here, \"%4\" in %5")
                        .arg(d.m_slot)
                        .arg(QString::fromStdString(d.m_caption), shown, inFile, name);
         SG_SpeicherCells->markCell(int(d.m_column), d.m_slot, note);
     }
-    const QString summary = differing.empty() ? QStringLiteral("No slot differs from %1").arg(name)
+    const QString summary = differing.empty() ? MemoryPage::tr("No slot differs from %1").arg(name)
                             : differing.size() == 1
-                                ? QStringLiteral("1 slot differs from %1").arg(name)
-                                : QStringLiteral("%1 slots differ from %2").arg(differing.size()).arg(name);
+                                ? MemoryPage::tr("1 slot differs from %1").arg(name)
+                                : MemoryPage::tr("%1 slots differ from %2").arg(differing.size()).arg(name);
     // The legend: the marked cells' colour beside what it means.
     const QString legend = differing.empty() ? QString()
                                              : QStringLiteral(
@@ -498,7 +498,7 @@ void MemoryPage::saveMemoryFile() {
         const QString reason = file.errorString();
         file.cancelWriting();
         m_dialogs.information(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(*path), reason));
+            MemoryPage::tr("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(*path), reason));
         return;
     }
     showSource(LB_Speicher, QFileInfo(*path).fileName());

@@ -4,6 +4,7 @@
 #include "memory/memory_slot.h"
 #include "memory/slot_transfer.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
@@ -16,6 +17,11 @@
 namespace qal {
 
 namespace {
+
+// The texts of this file in the language chosen (app/language.h).
+struct SlotCsvText {
+    Q_DECLARE_TR_FUNCTIONS(SlotCsvText)
+};
 
 enum class Column { Slot, Name, Frequency, Mode, Unsigned, Signed, Khz, Ohm, Db, BandA, BandB, Digit, Count };
 
@@ -117,7 +123,7 @@ QList<Row> splitCsv(const QString& text, QChar separator, QList<CsvProblem>& pro
         }
     }
     if (quoted) {
-        problems << CsvProblem{row.line, QStringLiteral("a quoted field is not closed")};
+        problems << CsvProblem{row.line, SlotCsvText::tr("a quoted field is not closed")};
         return rows;
     }
     if (!field.isEmpty() || !row.fields.isEmpty()) endRow();
@@ -208,7 +214,7 @@ CsvImport importMemoryCsv(const QString& csv, const QByteArray& base) {
     const QChar separator = csvSeparator(csv);
     QList<Row> rows = splitCsv(csv, separator, result.problems);
     if (rows.isEmpty()) {
-        if (result.problems.isEmpty()) result.problems << CsvProblem{1, QStringLiteral("no header line")};
+        if (result.problems.isEmpty()) result.problems << CsvProblem{1, SlotCsvText::tr("no header line")};
         return result;
     }
 
@@ -225,15 +231,15 @@ CsvImport importMemoryCsv(const QString& csv, const QByteArray& base) {
             for (const char* h : kHeader) columns << QString::fromLatin1(h);
             result.problems << CsvProblem{
                 header.line,
-                QStringLiteral("unknown column \"%1\" (columns: %2)").arg(name, columns.join(QStringLiteral(", ")))};
+                SlotCsvText::tr("unknown column \"%1\" (columns: %2)").arg(name, columns.join(QStringLiteral(", ")))};
             continue;
         }
         int& place = at[static_cast<std::size_t>(known - kHeader.begin())];
-        if (place >= 0) result.problems << CsvProblem{header.line, QStringLiteral("column \"%1\" twice").arg(name)};
+        if (place >= 0) result.problems << CsvProblem{header.line, SlotCsvText::tr("column \"%1\" twice").arg(name)};
         place = static_cast<int>(i);
     }
     if (at[static_cast<std::size_t>(Column::Slot)] < 0)
-        result.problems << CsvProblem{header.line, QStringLiteral("no \"Slot\" column")};
+        result.problems << CsvProblem{header.line, SlotCsvText::tr("no \"Slot\" column")};
     if (!result.problems.isEmpty()) return result;
 
     QByteArray image = base;
@@ -246,7 +252,7 @@ CsvImport importMemoryCsv(const QString& csv, const QByteArray& base) {
         if (row.fields.size() != header.fields.size()) {
             result.problems << CsvProblem{
                 row.line,
-                QStringLiteral("%1 fields, the header has %2").arg(row.fields.size()).arg(header.fields.size())};
+                SlotCsvText::tr("%1 fields, the header has %2").arg(row.fields.size()).arg(header.fields.size())};
             continue;
         }
         auto field = [&](Column column) -> std::optional<QString> {
@@ -257,12 +263,12 @@ CsvImport importMemoryCsv(const QString& csv, const QByteArray& base) {
         const auto slot = integer(*field(Column::Slot), 1, static_cast<std::int64_t>(kSlotCount));
         if (!slot) {
             result.problems << CsvProblem{row.line,
-                                          QStringLiteral("Slot: \"%1\" is not 1 to 63").arg(*field(Column::Slot))};
+                                          SlotCsvText::tr("Slot: \"%1\" is not 1 to 63").arg(*field(Column::Slot))};
             continue;
         }
         if (lineOfSlot.contains(int(*slot))) {
             result.problems << CsvProblem{
-                row.line, QStringLiteral("slot %1 again (first on line %2)").arg(*slot).arg(lineOfSlot[int(*slot)])};
+                row.line, SlotCsvText::tr("slot %1 again (first on line %2)").arg(*slot).arg(lineOfSlot[int(*slot)])};
             continue;
         }
         lineOfSlot.insert(int(*slot), row.line);
@@ -272,9 +278,9 @@ CsvImport importMemoryCsv(const QString& csv, const QByteArray& base) {
         if (const auto name = field(Column::Name)) {
             const auto bytes = utf8ToWindows1252(name->toStdString());
             if (!bytes)
-                wrong << QStringLiteral("Name: \"%1\" has a character the device cannot store").arg(*name);
+                wrong << SlotCsvText::tr("Name: \"%1\" has a character the device cannot store").arg(*name);
             else if (bytes->size() > kSlotNameLength)
-                wrong << QStringLiteral("Name: \"%1\" is longer than %2 characters").arg(*name).arg(kSlotNameLength);
+                wrong << SlotCsvText::tr("Name: \"%1\" is longer than %2 characters").arg(*name).arg(kSlotNameLength);
             else {
                 out.replace(R::kNameOffset, static_cast<qsizetype>(bytes->size()), QByteArray::fromStdString(*bytes));
                 if (bytes->size() < kSlotNameLength) out[static_cast<qsizetype>(R::kNameOffset + bytes->size())] = '\0';
@@ -284,7 +290,7 @@ CsvImport importMemoryCsv(const QString& csv, const QByteArray& base) {
             if (const auto tenths = frequencyTenths(*text, separator != QLatin1Char(',')))
                 put(out, R::kFrequencyOffset, static_cast<std::uint32_t>(*tenths), 4);
             else
-                wrong << QStringLiteral("Frequency (Hz): \"%1\" is not a frequency in Hz with at most one decimal")
+                wrong << SlotCsvText::tr("Frequency (Hz): \"%1\" is not a frequency in Hz with at most one decimal")
                              .arg(*text);
         }
         struct Byte {
@@ -302,22 +308,22 @@ CsvImport importMemoryCsv(const QString& csv, const QByteArray& base) {
             if (const auto value = tableValue(b.table, *text))
                 out[static_cast<qsizetype>(b.offset)] = static_cast<char>(*value);
             else
-                wrong << QStringLiteral("%1: \"%2\" is not %3")
+                wrong << SlotCsvText::tr("%1: \"%2\" is not %3")
                              .arg(QString::fromLatin1(kHeader[static_cast<std::size_t>(b.column)]), *text,
-                                  b.table.empty() ? QStringLiteral("0 to 255")
-                                                  : QStringLiteral("one of %1 or 0 to 255").arg(choices(b.table)));
+                                  b.table.empty() ? SlotCsvText::tr("0 to 255")
+                                                  : SlotCsvText::tr("one of %1 or 0 to 255").arg(choices(b.table)));
         }
         if (const auto text = field(Column::Unsigned)) {
             if (const auto value = integer(*text, 0, 65535))
                 put(out, R::kUnsignedValueOffset, static_cast<std::uint64_t>(*value), 2);
             else
-                wrong << QStringLiteral("Unsigned: \"%1\" is not 0 to 65535").arg(*text);
+                wrong << SlotCsvText::tr("Unsigned: \"%1\" is not 0 to 65535").arg(*text);
         }
         if (const auto text = field(Column::Signed)) {
             if (const auto value = integer(*text, -32768, 32767))
                 put(out, R::kSignedValueOffset, static_cast<std::uint16_t>(*value), 2);
             else
-                wrong << QStringLiteral("Signed: \"%1\" is not -32768 to 32767").arg(*text);
+                wrong << SlotCsvText::tr("Signed: \"%1\" is not -32768 to 32767").arg(*text);
         }
         if (!wrong.isEmpty()) {
             result.problems << CsvProblem{row.line, wrong.join(QStringLiteral("; "))};

@@ -3,6 +3,7 @@
 #include "link/text_view.h"
 
 #include "link/device_link.h"
+#include "link/system_text.h"
 
 #include <cstring>
 
@@ -45,7 +46,7 @@ Decoded SlotTransfer::DecodeSlotReply(ByteSpan item) {
     if (reply.m_outcome == SlotReplyOutcome::WrongLength) {
         // Nothing is stored and the state stays: the exchange ends with its time-out unless
         // a later reply ends it.
-        reportNotice(toQString(reply.m_errorText));
+        reportNotice(systemText(reply.m_errorText));
         return Decoded::none();
     }
     if (reply.m_outcome == SlotReplyOutcome::Stored) {
@@ -128,7 +129,7 @@ QCoro::Task<OperationOutcome> SlotTransfer::transferAll(bool clear) {
             m_job = Job::None;
             m_refusedState = answer.state;
             const std::string_view view = clear ? kSlotClearErrorText : kSlotWriteErrorText;
-            const QString text = toQString(view);
+            const QString text = systemText(view);
             if (answer.kind != EndKind::Cancelled) reportNotice(text);
             co_return finish(
                 {false, state::kRefused, text, answer.done() ? EndKind::Refused : answer.kind, answer.reason});

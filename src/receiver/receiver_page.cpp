@@ -53,7 +53,7 @@ ReceiverPage::ReceiverPage(PageHost& host, QWidget* parent) : QWidget(parent), m
     I_Display->setScaledContents(true);
     I_Display->setMinimumSize(200, 120);
     I_Display->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    I_Display->setAccessibleName(QStringLiteral("Receiver display"));
+    I_Display->setAccessibleName(ReceiverPage::tr("Receiver display"));
     L_Sample = named<QLabel>(page, "L_Sample", QStringLiteral("Sample: 0"));
     L_Rate = named<QLabel>(page, "L_Rate", QStringLiteral("Samplerate: 0"));
 
@@ -73,16 +73,16 @@ ReceiverPage::ReceiverPage(PageHost& host, QWidget* parent) : QWidget(parent), m
     E_Ebene->setReadOnly(true);
     E_Ebene->setFixedWidth(std::max(25, sampleWidth(E_Ebene, QStringLiteral("16"), 14)));
     E_Ebene->setAlignment(Qt::AlignCenter);
-    E_Ebene->setAccessibleName(QStringLiteral("Level"));
+    E_Ebene->setAccessibleName(ReceiverPage::tr("Level"));
     connect(E_Ebene, &QLineEdit::textChanged, this, &ReceiverPage::E_EbeneChange);
     B_Minus = named<QPushButton>(page, "B_Minus", QStringLiteral("-"));
-    B_Minus->setAccessibleName(QStringLiteral("Level down"));
+    B_Minus->setAccessibleName(ReceiverPage::tr("Level down"));
     connect(B_Minus, &QPushButton::clicked, this, &ReceiverPage::B_MinusClick);
     B_PLus = named<QPushButton>(page, "B_PLus", QStringLiteral("+"));
-    B_PLus->setAccessibleName(QStringLiteral("Level up"));
+    B_PLus->setAccessibleName(ReceiverPage::tr("Level up"));
     connect(B_PLus, &QPushButton::clicked, this, &ReceiverPage::B_PLusClick);
     for (QPushButton* step : {B_Minus, B_PLus}) step->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    B_Capture = named<QPushButton>(page, "B_Capture", QStringLiteral("&Capture"));
+    B_Capture = named<QPushButton>(page, "B_Capture", ReceiverPage::tr("&Capture"));
     B_End = named<QPushButton>(page, "B_End", QStringLiteral("&Ende"));
     B_End->setEnabled(false);
 
@@ -90,18 +90,18 @@ ReceiverPage::ReceiverPage(PageHost& host, QWidget* parent) : QWidget(parent), m
     SB_Display->setRange(0, 64575);
     SB_Display->setSingleStep(10);
     SB_Display->setPageStep(100);
-    SB_Display->setAccessibleName(QStringLiteral("Display position"));
+    SB_Display->setAccessibleName(ReceiverPage::tr("Display position"));
     connect(SB_Display, &QScrollBar::valueChanged, this, &ReceiverPage::SB_DisplayChange);
 
     CB_Mess = named<QCheckBox>(page, "CB_Mess", QStringLiteral("Spektrum mit Messgenauigkeit"));
-    B_Audio = named<QPushButton>(page, "B_Audio", QStringLiteral("&Audio"));
-    B_Audio->setToolTip(QStringLiteral("Lists the PC's audio output devices"));
+    B_Audio = named<QPushButton>(page, "B_Audio", ReceiverPage::tr("&Audio"));
+    B_Audio->setToolTip(ReceiverPage::tr("Lists the PC's audio output devices"));
     connect(B_Audio, &QPushButton::clicked, this, &ReceiverPage::B_AudioClick);
     CB_Audio = named<QComboBox>(page, "CB_Audio");
     CB_Audio->addItem(QStringLiteral("keine Audio-Device"));
     CB_Audio->setCurrentIndex(0);
     CB_Audio->setMinimumWidth(153);
-    CB_Audio->setAccessibleName(QStringLiteral("Audio output device"));
+    CB_Audio->setAccessibleName(ReceiverPage::tr("Audio output device"));
     CB_AOK = named<QCheckBox>(page, "CB_AOK", QStringLiteral("Verwendung möglich"));
 
     // Samples and the check box on top; the scroll bar with the level and the buttons; the
@@ -169,7 +169,7 @@ std::optional<int> levelOf(const QString& text, Dialogs& dialogs) {
     bool ok = false;
     const int level = text.trimmed().toInt(&ok, 10);
     if (!ok) {
-        dialogs.information(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        dialogs.information(ReceiverPage::tr("'%1' is not a valid integer value").arg(text));
         return std::nullopt;
     }
     return level;

@@ -5,6 +5,7 @@
 #include "recorder/flac_encoder.h"
 #include "recorder/wav_header.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -15,11 +16,20 @@
 
 namespace qal {
 
+namespace {
+
+// The texts of this file in the language chosen (app/language.h).
+struct FlacFileText {
+    Q_DECLARE_TR_FUNCTIONS(FlacFileText)
+};
+
+}  // namespace
+
 QString writeFlacFile(const QString& path, std::span<const std::uint8_t> pcm, std::uint8_t format,
                       const QString& title) {
     QSaveFile file(path);
     auto cannot = [&](const QString& reason) {
-        return QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason);
+        return FlacFileText::tr("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason);
     };
     if (!file.open(QIODevice::WriteOnly)) return cannot(file.errorString());
     FlacSink sink;
@@ -38,7 +48,7 @@ QString writeFlacFile(const QString& path, std::span<const std::uint8_t> pcm, st
     if (status == FlacStatus::EncoderFailed) {
         file.cancelWriting();
         const WavRate rate = wavRateFor(format);
-        return QStringLiteral("This recording's format (%1 bit, %2 Hz) does not fit FLAC: %3")
+        return FlacFileText::tr("This recording's format (%1 bit, %2 Hz) does not fit FLAC: %3")
             .arg(rate.bits_per_sample)
             .arg(rate.samples_per_second)
             .arg(QString::fromStdString(encoder.error()));
@@ -51,7 +61,7 @@ QString writeFlacFile(const QString& path, std::span<const std::uint8_t> pcm, st
     if (status != FlacStatus::Ok) {
         file.cancelWriting();
         if (status == FlacStatus::SinkFailed) return cannot(file.errorString());
-        return cannot(QStringLiteral("The FLAC encoder failed: %1").arg(QString::fromStdString(encoder.error())));
+        return cannot(FlacFileText::tr("The FLAC encoder failed: %1").arg(QString::fromStdString(encoder.error())));
     }
     if (!file.commit()) return cannot(file.errorString());
     return {};
@@ -100,12 +110,12 @@ std::optional<FlacFileInfo> readFlacFileInfo(const QString& path, QString* error
     reader.set_md5_checking(false);
     if (reader.init(QFile::encodeName(path).toStdString()) != FLAC__STREAM_DECODER_INIT_STATUS_OK ||
         !reader.process_until_end_of_metadata() || !reader.haveInfo) {
-        *error = QStringLiteral("\"%1\" cannot be shown: it is no FLAC file.").arg(shown);
+        *error = FlacFileText::tr("\"%1\" cannot be shown: it is no FLAC file.").arg(shown);
         return std::nullopt;
     }
     const auto format = deviceFormatOf(reader.info);
     if (reader.info.channels != 2 || !format) {
-        *error = QStringLiteral(
+        *error = FlacFileText::tr(
                      "\"%1\" cannot be shown: %2 channel(s) at %3 samples/s, %4-bit is not a recording "
                      "of the device.")
                      .arg(shown)
@@ -121,7 +131,7 @@ QString decodeFlacToWav(const QString& flacPath, const QString& wavPath, std::ui
                         const std::function<bool()>& cancelled) {
     QSaveFile wav(wavPath);
     if (!wav.open(QIODevice::WriteOnly))
-        return QStringLiteral("Cannot create file \"%1\". %2")
+        return FlacFileText::tr("Cannot create file \"%1\". %2")
             .arg(QDir::toNativeSeparators(wavPath), wav.errorString());
     std::vector<std::uint8_t> bytes;
     WriteReservedWavHeader(bytes, format);
@@ -148,16 +158,17 @@ QString decodeFlacToWav(const QString& flacPath, const QString& wavPath, std::ui
         reader.process_until_end_of_stream() && !reader.failed && written;
     if (!decoded) {
         wav.cancelWriting();
-        if (cancelled && cancelled()) return QStringLiteral("cancelled");
-        return written ? QStringLiteral("\"%1\" does not decode as FLAC.").arg(QDir::toNativeSeparators(flacPath))
-                       : QStringLiteral("Cannot write file \"%1\". %2")
+        if (cancelled && cancelled()) return FlacFileText::tr("cancelled");
+        return written ? FlacFileText::tr("\"%1\" does not decode as FLAC.").arg(QDir::toNativeSeparators(flacPath))
+                       : FlacFileText::tr("Cannot write file \"%1\". %2")
                              .arg(QDir::toNativeSeparators(wavPath), wav.errorString());
     }
     const std::vector<std::uint8_t> header = completeReservedWavHeader(format, dataBytes);
     if (!wav.seek(0) ||
         wav.write(reinterpret_cast<const char*>(header.data()), qint64(header.size())) != qint64(header.size()) ||
         !wav.commit())
-        return QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(wavPath), wav.errorString());
+        return FlacFileText::tr("Cannot write file \"%1\". %2")
+            .arg(QDir::toNativeSeparators(wavPath), wav.errorString());
     return {};
 }
 

@@ -22,6 +22,7 @@
 #include "recorder/recorder_operations.h"
 #include "recorder/wav_header.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QJsonArray>
@@ -36,6 +37,11 @@ namespace qal {
 
 namespace {
 
+// The texts of this file in the language chosen (app/language.h).
+struct RecorderCli {
+    Q_DECLARE_TR_FUNCTIONS(RecorderCli)
+};
+
 const QString kRaw = QStringLiteral("raw");
 const QString kFlac = QStringLiteral("flac");
 const QString kAll = QStringLiteral("all");
@@ -47,25 +53,26 @@ const QString kOutput = QStringLiteral("o");
 
 void addListOptions(QCommandLineParser& parser) {
     addJsonOption(parser,
-                  QStringLiteral("The recordings as JSON: {\"recordings\": [{\"row\": 0, \"name\": \"…\"}, …]}."));
+                  RecorderCli::tr("The recordings as JSON: {\"recordings\": [{\"row\": 0, \"name\": \"…\"}, …]}."));
 }
 
 void addCopyOptions(QCommandLineParser& parser) {
-    parser.addOption({kRaw, QStringLiteral("The device's data as received (.HEX), not decompressed.")});
-    parser.addOption({kFlac, QStringLiteral("The decoded recording as FLAC (File<ROW>.FLAC), its name as the title.")});
-    parser.addOption({kAll, QStringLiteral("Every recording of the list.")});
+    parser.addOption({kRaw, RecorderCli::tr("The device's data as received (.HEX), not decompressed.")});
     parser.addOption(
-        {kSkipExisting, QStringLiteral("Keep a file that is already there (said so) and copy nothing into it.")});
+        {kFlac, RecorderCli::tr("The decoded recording as FLAC (File<ROW>.FLAC), its name as the title.")});
+    parser.addOption({kAll, RecorderCli::tr("Every recording of the list.")});
     parser.addOption(
-        {kForce, QStringLiteral("Replace a file that is already there (without it, such a copy is refused).")});
+        {kSkipExisting, RecorderCli::tr("Keep a file that is already there (said so) and copy nothing into it.")});
+    parser.addOption(
+        {kForce, RecorderCli::tr("Replace a file that is already there (without it, such a copy is refused).")});
     parser.addOption({kName,
-                      QStringLiteral("The files' names without extension: {row}, {name} (the recording's name, made "
-                                     "safe for a file name) and {date} (today, YYYY-MM-DD); default File{row}."),
+                      RecorderCli::tr("The files' names without extension: {row}, {name} (the recording's name, made "
+                                      "safe for a file name) and {date} (today, YYYY-MM-DD); default File{row}."),
                       QStringLiteral("PATTERN")});
     parser.addOption({{kOutput, QStringLiteral("output")},
-                      QStringLiteral("The folder to write into (default: the current one)."),
+                      RecorderCli::tr("The folder to write into (default: the current one)."),
                       QStringLiteral("DIR")});
-    addJsonOption(parser, QStringLiteral("The result as a JSON object on standard output."));
+    addJsonOption(parser, RecorderCli::tr("The result as a JSON object on standard output."));
 }
 
 // A recorder job over the session's link: the link decodes recorder items throughout.
@@ -108,7 +115,7 @@ QCoro::Task<int> listRows(CliContext& context, RecorderOperations& recorder, boo
 }
 
 QCoro::Task<int> runList(CliContext& context) {
-    if (!context.arguments.isEmpty()) co_return context.usage(QStringLiteral("takes no arguments"));
+    if (!context.arguments.isEmpty()) co_return context.usage(RecorderCli::tr("takes no arguments"));
     RecorderJob job(context);
     if (!co_await job.session.open()) co_return kExitFailed;
     RecorderOperations recorder(job.session.link(), job.workStream);
@@ -133,7 +140,7 @@ struct CopyJob {
 void noteFlacSubset(const CopyJob& job, const QString& path) {
     const WavRate rate = wavRateFor(job.recorder.RecordingFormat);
     if (rate.bits_per_sample > 24)
-        job.context.err << QStringLiteral(
+        job.context.err << RecorderCli::tr(
                                "%1: %2-bit samples lie outside FLAC's streamable subset; players that "
                                "take only that subset may refuse the file.")
                                .arg(QFileInfo(path).fileName())
@@ -164,14 +171,14 @@ QString fileNameSafe(const QString& name) {
 }
 
 std::optional<QString> checkNamePattern(const QString& pattern) {
-    if (pattern.isEmpty()) return QStringLiteral("--name: no pattern given");
+    if (pattern.isEmpty()) return RecorderCli::tr("--name: no pattern given");
     if (pattern.contains(QLatin1Char('/')) || pattern.contains(QLatin1Char('\\')))
-        return QStringLiteral("--name names a file, not a folder (-o DIR gives the folder): %1").arg(pattern);
+        return RecorderCli::tr("--name names a file, not a folder (-o DIR gives the folder): %1").arg(pattern);
     static const QRegularExpression field(QStringLiteral("\\{([^}]*)\\}"));
     for (const auto& match : field.globalMatch(pattern)) {
         const QString name = match.captured(1);
         if (name != QLatin1String("row") && name != QLatin1String("name") && name != QLatin1String("date"))
-            return QStringLiteral("--name: unknown field {%1} (the fields are {row}, {name} and {date})").arg(name);
+            return RecorderCli::tr("--name: unknown field {%1} (the fields are {row}, {name} and {date})").arg(name);
     }
     return std::nullopt;
 }
@@ -207,7 +214,7 @@ void reportSkipped(CopyJob& job, CopyTarget& target, std::uint32_t row) {
         target.entry.insert(QStringLiteral("skipped"), true);
         job.json.addFile(target.entry);
     } else {
-        job.context.out << QStringLiteral("%1: already there, kept; recording %2 was not copied (--skip-existing).")
+        job.context.out << RecorderCli::tr("%1: already there, kept; recording %2 was not copied (--skip-existing).")
                                .arg(target.file)
                                .arg(row)
                         << Qt::endl;
@@ -216,9 +223,9 @@ void reportSkipped(CopyJob& job, CopyTarget& target, std::uint32_t row) {
 
 // A file that is already there without --force or --skip-existing: nothing is replaced.
 void reportExisting(CopyJob& job, CopyTarget& target, std::uint32_t row) {
-    const QString text = QStringLiteral("%1: already there; recording %2 was not copied.").arg(target.file).arg(row);
+    const QString text = RecorderCli::tr("%1: already there; recording %2 was not copied.").arg(target.file).arg(row);
     const QString why =
-        QStringLiteral("--force replaces the file, --skip-existing keeps it, --name chooses other names.");
+        RecorderCli::tr("--force replaces the file, --skip-existing keeps it, --name chooses other names.");
     job.context.err << text << Qt::endl << why << Qt::endl;
     job.json.setError(text, why);
     target.entry.insert(QStringLiteral("skipped"), false);
@@ -320,19 +327,20 @@ QCoro::Task<bool> copyOne(CopyJob& job, std::uint32_t row) {
     if (outcome.ok && job.flac) noteFlacSubset(job, target.path);
     // Why, on the line after the system's text.
     QString why;
-    if (!outcome.ok && outcome.text == QLatin1String("No file to receive!")) {
+    // "No file to receive!": the device had no (further) data for the row.
+    if (!outcome.ok && outcome.kind == EndKind::Refused && outcome.endState == state::kNoData) {
         if (recorder.names.isEmpty()) co_await listRows(context, recorder, false);
         const auto rows = static_cast<std::uint32_t>(recorder.names.size());
         if (row >= rows)
             why = rows == 0
-                      ? QStringLiteral("The device holds no recordings.")
-                      : QStringLiteral("There is no row %1: the device holds rows 0 to %2.").arg(row).arg(rows - 1);
+                      ? RecorderCli::tr("The device holds no recordings.")
+                      : RecorderCli::tr("There is no row %1: the device holds rows 0 to %2.").arg(row).arg(rows - 1);
         else
-            why = QStringLiteral("The device ended the copy after %1 of %2 units of 256 bytes.")
+            why = RecorderCli::tr("The device ended the copy after %1 of %2 units of 256 bytes.")
                       .arg(recorder.UnitsReceived)
                       .arg(recorder.RecordingLength);
     } else if (!outcome.ok && !recorder.blockFault().isEmpty()) {
-        why = QStringLiteral("The copy broke: %1 (the recording has %2 units of 256 bytes).")
+        why = RecorderCli::tr("The copy broke: %1 (the recording has %2 units of 256 bytes).")
                   .arg(recorder.blockFault())
                   .arg(recorder.RecordingLength);
     }
@@ -354,18 +362,18 @@ std::optional<int> readCopyOptions(CliContext& context, CopyOptions& options) {
     options.all = context.parser.isSet(kAll);
     const QStringList& args = context.arguments;
     if (options.all) {
-        if (!args.isEmpty()) return context.usage(QStringLiteral("--all takes no row"));
+        if (!args.isEmpty()) return context.usage(RecorderCli::tr("--all takes no row"));
     } else {
-        if (args.size() != 1) return context.usage(QStringLiteral("needs one row number (or --all)"));
+        if (args.size() != 1) return context.usage(RecorderCli::tr("needs one row number (or --all)"));
         bool ok = false;
         options.row = args.at(0).toUInt(&ok, 10);
-        if (!ok) return context.usage(QStringLiteral("not a row number: %1").arg(args.at(0)));
+        if (!ok) return context.usage(RecorderCli::tr("not a row number: %1").arg(args.at(0)));
     }
     options.raw = context.parser.isSet(kRaw);
     options.flac = context.parser.isSet(kFlac);
-    if (options.raw && options.flac) return context.usage(QStringLiteral("--raw or --flac, not both"));
+    if (options.raw && options.flac) return context.usage(RecorderCli::tr("--raw or --flac, not both"));
     if (context.parser.isSet(kForce) && context.parser.isSet(kSkipExisting))
-        return context.usage(QStringLiteral("--force or --skip-existing, not both"));
+        return context.usage(RecorderCli::tr("--force or --skip-existing, not both"));
     if (context.parser.isSet(kName)) {
         options.pattern = context.parser.value(kName);
         if (const auto problem = checkNamePattern(options.pattern)) return context.usage(*problem);
@@ -381,7 +389,7 @@ QCoro::Task<int> runCopy(CliContext& context) {
     CopyOptions options;
     if (const auto usage = readCopyOptions(context, options)) co_return *usage;
     if (!QFileInfo(options.folder).isDir()) {
-        context.err << QStringLiteral("No such folder: %1").arg(QDir::toNativeSeparators(options.folder)) << Qt::endl;
+        context.err << RecorderCli::tr("No such folder: %1").arg(QDir::toNativeSeparators(options.folder)) << Qt::endl;
         co_return done(kExitFailed);
     }
 
@@ -418,7 +426,7 @@ QCoro::Task<int> runCopy(CliContext& context) {
     bool everyOne = true;
     const auto rows = static_cast<std::uint32_t>(recorder.names.size());
     for (std::uint32_t r = 0; r < rows; ++r) {
-        context.setProgressStage(QStringLiteral("recording %1 of %2").arg(r + 1).arg(rows));
+        context.setProgressStage(RecorderCli::tr("recording %1 of %2").arg(r + 1).arg(rows));
         const bool copied = co_await copyOne(job, r);
         everyOne = copied && everyOne;
     }
@@ -428,18 +436,21 @@ QCoro::Task<int> runCopy(CliContext& context) {
 
 }  // namespace
 
-const CliCommand kRecorderListCommand{"recorder list",
-                                      "recorder list [--json]",
-                                      "list the recordings: a \"ROW  NAME\" header, then one row per line",
-                                      "qal-pocket recorder list",
-                                      addListOptions,
-                                      runList};
+const CliCommand kRecorderListCommand{
+    "recorder list",
+    "recorder list [--json]",
+    QT_TRANSLATE_NOOP("CliCommand", "list the recordings: a \"ROW  NAME\" header, then one row per line"),
+    "qal-pocket recorder list",
+    addListOptions,
+    runList};
 
 const CliCommand kRecorderCopyCommand{
     "recorder copy",
     "recorder copy ROW|--all [--raw] [-o DIR] [--flac] [--name PATTERN] [--force|--skip-existing] [--json]",
-    "copy one recording (or all) into File<ROW>.WAV, File<ROW>.HEX with --raw, File<ROW>.FLAC with --flac (or the "
-    "names of --name); a file that is there is replaced only with --force",
+    QT_TRANSLATE_NOOP(
+        "CliCommand",
+        "copy one recording (or all) into File<ROW>.WAV, File<ROW>.HEX with --raw, File<ROW>.FLAC with --flac (or the "
+        "names of --name); a file that is there is replaced only with --force"),
     "qal-pocket recorder copy 0 --flac -o ~/recordings",
     addCopyOptions,
     runCopy};

@@ -8,6 +8,7 @@
 #include "recorder/recording_writer.h"
 #include "recorder/wav_header.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLocale>
 #include <QSaveFile>
@@ -19,6 +20,11 @@
 namespace qal {
 
 namespace {
+
+// The texts of this file in the language chosen (app/language.h).
+struct RecorderText {
+    Q_DECLARE_TR_FUNCTIONS(RecorderText)
+};
 
 constexpr int kWaitingForReply = state::kBusy;  // list: waiting; copy: header or block in order
 constexpr int kReady = state::kDone;            // list: an entry arrived; copy: waiting
@@ -55,7 +61,7 @@ void RecorderOperations::attachRecorderDecoders() {
 QCoro::Task<OperationOutcome> RecorderOperations::listRecordings() {
     if (!m_link.CB_WLAN())
         co_return finish(
-            {false, state::kNoConnection, QStringLiteral("No connection available!"), EndKind::NotConnected, {}});
+            {false, state::kNoConnection, RecorderText::tr("No connection available!"), EndKind::NotConnected, {}});
     RecorderRequest request = buildListRequest(RequestKind::First);
     names.clear();
     setBusy(true);
@@ -79,10 +85,10 @@ QCoro::Task<OperationOutcome> RecorderOperations::listRecordings() {
         }
     }
     if (answer.done() && !cancelled())
-        co_return finish({true, answer.state, QStringLiteral("List loaded successfully!"), EndKind::Done, {}});
+        co_return finish({true, answer.state, RecorderText::tr("List loaded successfully!"), EndKind::Done, {}});
     if (cancelled())
-        co_return finish({false, answer.state, QStringLiteral("Error on reading list!"), EndKind::Cancelled, {}});
-    co_return finish({false, answer.state, QStringLiteral("Error on reading list!"), answer.kind, answer.reason});
+        co_return finish({false, answer.state, RecorderText::tr("Error on reading list!"), EndKind::Cancelled, {}});
+    co_return finish({false, answer.state, RecorderText::tr("Error on reading list!"), answer.kind, answer.reason});
 }
 
 Decoded RecorderOperations::listEntryReply(ByteSpan item) {
@@ -115,14 +121,14 @@ QCoro::Task<OperationOutcome> RecorderOperations::copyRecording(std::uint32_t ro
     m_route.flac = m_route.decompress && flac();
     if (!m_link.CB_WLAN())
         co_return finish(
-            {false, state::kNoConnection, QStringLiteral("No connection available!"), EndKind::NotConnected, {}});
+            {false, state::kNoConnection, RecorderText::tr("No connection available!"), EndKind::NotConnected, {}});
     CopyRequestResult built = buildCopyRequest(row, RequestKind::First);
     if (built.status != CopyRequestStatus::Ok) {
         // The request carries 8 bits of row: a higher row would copy another recording
         // under this row's name.
         co_return finish({false,
                           state::kNotSent,
-                          QStringLiteral("Row %1 cannot be copied: the device is asked for rows 0 to %2 only.")
+                          RecorderText::tr("Row %1 cannot be copied: the device is asked for rows 0 to %2 only.")
                               .arg(row)
                               .arg(kMaxCopyRow),
                           EndKind::NotSent,
@@ -165,7 +171,7 @@ std::optional<OperationOutcome> RecorderOperations::openTargets(const QString& p
     m_storeError.clear();
     const auto cannot = [](const QString& shown, const QString& reason) {
         const QString text =
-            QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(shown), reason);
+            RecorderText::tr("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(shown), reason);
         return OperationOutcome{false, state::kFileError, text, EndKind::FileError, reason};
     };
     if (!m_targets->file.open(QIODevice::WriteOnly)) {
@@ -247,7 +253,7 @@ bool RecorderOperations::finishTargets() {
         return false;
     }
     if (!targets.file.commit()) {
-        m_storeError = QStringLiteral("Cannot create file \"%1\". %2")
+        m_storeError = RecorderText::tr("Cannot create file \"%1\". %2")
                            .arg(QDir::toNativeSeparators(m_copyPath), targets.file.errorString());
         return false;
     }
@@ -258,7 +264,7 @@ bool RecorderOperations::finishTargets() {
 
 QCoro::Task<OperationOutcome> RecorderOperations::copyExchanges(RecorderRequest request, QString title) {
     const auto readError = [](int endState) {
-        return OperationOutcome{false, endState, QStringLiteral("Error on reading file!"), EndKind::Refused, {}};
+        return OperationOutcome{false, endState, RecorderText::tr("Error on reading file!"), EndKind::Refused, {}};
     };
     // A file that refused what was stored: its text, or (nothing was refused by a file) the
     // data could not be decoded.
@@ -274,14 +280,14 @@ QCoro::Task<OperationOutcome> RecorderOperations::copyExchanges(RecorderRequest 
     request[0] = kRecorderNextCode;
     for (;;) {
         if (!answer.done())
-            co_return OperationOutcome{false, answer.state, QStringLiteral("Error: QAL doesn't respond!"), answer.kind,
-                                       answer.reason};
+            co_return OperationOutcome{false, answer.state, RecorderText::tr("Error: QAL doesn't respond!"),
+                                       answer.kind, answer.reason};
         if (cancelled())
             co_return OperationOutcome{
-                false, answer.state, QStringLiteral("Error: QAL doesn't respond!"), EndKind::Cancelled, {}};
+                false, answer.state, RecorderText::tr("Error: QAL doesn't respond!"), EndKind::Cancelled, {}};
         const int state = answer.state;
         if (state == kNoData)
-            co_return OperationOutcome{false, state, QStringLiteral("No file to receive!"), EndKind::Refused, {}};
+            co_return OperationOutcome{false, state, RecorderText::tr("No file to receive!"), EndKind::Refused, {}};
         if (state == kBlockRefused) co_return readError(state);
         if (state != kWaitingForReply) {
             // Not a state this job waits for: read on until a later reply or the time-out.
@@ -317,7 +323,7 @@ QCoro::Task<OperationOutcome> RecorderOperations::copyExchanges(RecorderRequest 
     if (!m_started) co_return readError(state::kDone);
     co_await m_targets->writer->drained();
     if (!finishTargets()) co_return storeFailed();
-    co_return OperationOutcome{true, state::kDone, QStringLiteral("File loaded successfully!"), EndKind::Done, {}};
+    co_return OperationOutcome{true, state::kDone, RecorderText::tr("File loaded successfully!"), EndKind::Done, {}};
 }
 
 Decoded RecorderOperations::fileHeaderReply(ByteSpan item) {
@@ -340,11 +346,11 @@ Decoded RecorderOperations::dataBlockReply(ByteSpan item) {
     if (block.status != ItemStatus::Ok) return Decoded::end();
     int answer = kBlockRefused;
     if (!isBlockInSequence(block.sequence_units, UnitsReceived)) {
-        m_blockFault = QStringLiteral("the data block for unit %1 came marked as unit %2 (out of sequence)")
+        m_blockFault = RecorderText::tr("the data block for unit %1 came marked as unit %2 (out of sequence)")
                            .arg(UnitsReceived)
                            .arg(block.sequence_units);
     } else if (block.data.size() != kDataBlockBytes) {
-        m_blockFault = QStringLiteral("the data block at unit %1 holds %2 bytes, not %3")
+        m_blockFault = RecorderText::tr("the data block at unit %1 holds %2 bytes, not %3")
                            .arg(UnitsReceived)
                            .arg(block.data.size())
                            .arg(kDataBlockBytes);

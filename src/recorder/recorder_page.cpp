@@ -122,8 +122,8 @@ RecorderPageView* recorderPageView(const QWidget* page) {
 RecorderPage::RecorderPage(PageHost& host, WorkStore& work, QWidget* parent)
     : QWidget(parent), m_host(host), m_link(host.link()), m_dialogs(host.dialogs()), m_work(work) {
     QWidget* page = this;
-    B_List = named<QPushButton>(page, "B_List", QStringLiteral("&Load List"));
-    B_List->setToolTip(QStringLiteral("Lists the recordings stored in the device"));
+    B_List = named<QPushButton>(page, "B_List", RecorderPage::tr("&Load List"));
+    B_List->setToolTip(RecorderPage::tr("Lists the recordings stored in the device"));
     connect(B_List, &QPushButton::clicked, this, &RecorderPage::B_ListClick);
 
     SG_Files = named<QTableWidget>(page, "SG_Files");
@@ -140,11 +140,11 @@ RecorderPage::RecorderPage(PageHost& host, WorkStore& work, QWidget* parent)
     SG_Files->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     SG_Files->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SG_Files->setMinimumWidth(textWidth(SG_Files, 22, 161));
-    SG_Files->setAccessibleName(QStringLiteral("Recordings"));
-    SG_Files->setToolTip(QStringLiteral("The device's recordings; the chosen row is copied"));
+    SG_Files->setAccessibleName(RecorderPage::tr("Recordings"));
+    SG_Files->setToolTip(RecorderPage::tr("The device's recordings; the chosen row is copied"));
 
-    B_Files = named<QPushButton>(page, "B_Files", QStringLiteral("&Copy File"));
-    B_Files->setToolTip(QStringLiteral("Copies the chosen recording into the folder on the right"));
+    B_Files = named<QPushButton>(page, "B_Files", RecorderPage::tr("&Copy File"));
+    B_Files->setToolTip(RecorderPage::tr("Copies the chosen recording into the folder on the right"));
     connect(B_Files, &QPushButton::clicked, this, &RecorderPage::B_FilesClick);
     PB_Files = named<QProgressBar>(page, "PB_Files");
     PB_Files->setRange(0, 100);
@@ -152,16 +152,16 @@ RecorderPage::RecorderPage(PageHost& host, WorkStore& work, QWidget* parent)
     PB_Files->setTextVisible(true);
     PB_Files->setFormat(QStringLiteral("%p%"));
     PB_Files->setMinimumWidth(209);
-    PB_Files->setAccessibleName(QStringLiteral("Copy progress"));
-    CB_Deco = named<QCheckBox>(page, "CB_Deco", QStringLiteral("Decompress to WAV"));
+    PB_Files->setAccessibleName(RecorderPage::tr("Copy progress"));
+    CB_Deco = named<QCheckBox>(page, "CB_Deco", RecorderPage::tr("Decompress to WAV"));
     CB_Deco->setChecked(true);
-    CB_Deco->setToolTip(QStringLiteral("Ticked: a WAV file; not ticked: the device's data as sent (.HEX)"));
+    CB_Deco->setToolTip(RecorderPage::tr("Ticked: a WAV file; not ticked: the device's data as sent (.HEX)"));
     CB_Flac = named<QCheckBox>(page, "CB_Flac", QStringLiteral("FLAC"));
     CB_Flac->setToolTip(
-        QStringLiteral("Ticked: the decompressed recording as a FLAC file (File<row>.FLAC) instead of WAV"));
+        RecorderPage::tr("Ticked: the decompressed recording as a FLAC file (File<row>.FLAC) instead of WAV"));
     connect(CB_Deco, &QCheckBox::toggled, CB_Flac, &QWidget::setEnabled);
-    L_Deco = named<QLabel>(page, "L_Deco", QStringLiteral("Compression Rate:"));
-    L_Deco->setAccessibleDescription(QStringLiteral("Compression rate"));
+    L_Deco = named<QLabel>(page, "L_Deco", RecorderPage::tr("Compression Rate:"));
+    L_Deco->setAccessibleDescription(RecorderPage::tr("Compression rate"));
     L_Deco->setAlignment(Qt::AlignCenter);
     L_Deco->setFixedWidth(sampleWidth(L_Deco, kCaptionSample, 4));
 
@@ -169,8 +169,8 @@ RecorderPage::RecorderPage(PageHost& host, WorkStore& work, QWidget* parent)
     DCB_Rec = named<QComboBox>(page, "DCB_Rec");
     for (const QFileInfo& drive : QDir::drives())
         DCB_Rec->addItem(QDir::toNativeSeparators(drive.absoluteFilePath()).toUpper(), drive.absoluteFilePath());
-    DCB_Rec->setAccessibleName(QStringLiteral("Target drive"));
-    DCB_Rec->setToolTip(QStringLiteral("The drive the copies go to"));
+    DCB_Rec->setAccessibleName(RecorderPage::tr("Target drive"));
+    DCB_Rec->setToolTip(RecorderPage::tr("The drive the copies go to"));
 
     DLB_RFile = named<QTreeView>(page, "DLB_RFile");
     auto* folders = new QFileSystemModel(DLB_RFile);
@@ -181,8 +181,8 @@ RecorderPage::RecorderPage(PageHost& host, WorkStore& work, QWidget* parent)
     DLB_RFile->setHeaderHidden(true);
     for (int column = 1; column < folders->columnCount(); ++column) DLB_RFile->hideColumn(column);
     DLB_RFile->setMinimumWidth(textWidth(DLB_RFile, 30, 160));
-    DLB_RFile->setAccessibleName(QStringLiteral("Target folder"));
-    DLB_RFile->setToolTip(QStringLiteral("The folder the copies go to"));
+    DLB_RFile->setAccessibleName(RecorderPage::tr("Target folder"));
+    DLB_RFile->setToolTip(RecorderPage::tr("The folder the copies go to"));
 
     FLB_Files = named<QListView>(page, "FLB_Files");
     FLB_Files->setUniformItemSizes(true);
@@ -190,15 +190,15 @@ RecorderPage::RecorderPage(PageHost& host, WorkStore& work, QWidget* parent)
     FLB_Files->setStyleSheet(QStringLiteral("QListView#FLB_Files::item { height: %1px; }")
                                  .arg(std::max(kFileItemHeight, FLB_Files->fontMetrics().height())));
     FLB_Files->setMinimumWidth(textWidth(FLB_Files, 20, 140));
-    FLB_Files->setAccessibleName(QStringLiteral("Files in the target folder"));
+    FLB_Files->setAccessibleName(RecorderPage::tr("Files in the target folder"));
 
     E_Target = named<QLineEdit>(page, "E_Target");
     E_Target->setReadOnly(true);
-    E_Target->setAccessibleName(QStringLiteral("Copies go to"));
-    E_Target->setToolTip(QStringLiteral("The folder the copies go to, whole"));
+    E_Target->setAccessibleName(RecorderPage::tr("Copies go to"));
+    E_Target->setToolTip(RecorderPage::tr("The folder the copies go to, whole"));
 
-    B_OpenRec = named<QPushButton>(page, "B_OpenRec", QStringLiteral("&Open recording…"));
-    B_OpenRec->setToolTip(QStringLiteral("Shows a .WAV or .FLAC file or a raw .HEX copy below, to see and play"));
+    B_OpenRec = named<QPushButton>(page, "B_OpenRec", RecorderPage::tr("&Open recording…"));
+    B_OpenRec->setToolTip(RecorderPage::tr("Shows a .WAV or .FLAC file or a raw .HEX copy below, to see and play"));
     connect(B_OpenRec, &QPushButton::clicked, this, &RecorderPage::B_OpenRecClick);
     RV_Recording = named<RecordingView>(page, "RV_Recording");
     RV_Recording->audioOutput = [this] { return audioOutput ? audioOutput() : QString(); };
@@ -394,7 +394,7 @@ void RecorderPage::B_ListClick() {
         const JobScope job(w.m_host);
         if (!job) co_return;
         RecorderPageView& view = *recorderPageView(&w);
-        w.m_recorderJob = QStringLiteral("recording list");
+        w.m_recorderJob = RecorderPage::tr("recording list");
         view.begin(*w.m_recorder, false);
         const OperationOutcome outcome = co_await w.m_recorder->listRecordings();
         view.end();
@@ -413,7 +413,7 @@ void RecorderPage::B_FilesClick() {
         const auto ranges = w.SG_Files->selectedRanges();
         if (!ranges.isEmpty()) row = ranges.first().topRow();
         if (row < 0) row = 0;
-        w.m_recorderJob = QStringLiteral("recording copy");
+        w.m_recorderJob = RecorderPage::tr("recording copy");
         w.RV_Recording->beginCopy(QStringLiteral("File%1").arg(row));
         view.begin(*w.m_recorder, true);
         // The copy replaces the work stream's recording as well (with nothing when it fails).

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recorder/recording_player.h"
 
+#include <QCoreApplication>
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QMediaDevices>
@@ -8,6 +9,15 @@
 #include <QUrl>
 
 namespace qal {
+
+namespace {
+
+// The texts of this file in the language chosen (app/language.h).
+struct RecordingPlayerText {
+    Q_DECLARE_TR_FUNCTIONS(RecordingPlayerText)
+};
+
+}  // namespace
 
 void preferMediaBackend() {
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
@@ -20,7 +30,7 @@ MediaRecordingPlayer::MediaRecordingPlayer(QObject* parent)
     connect(m_player, &QMediaPlayer::playbackStateChanged, this,
             [this](QMediaPlayer::PlaybackState state) { emit playingChanged(state == QMediaPlayer::PlayingState); });
     connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& text) {
-        emit failed(text.isEmpty() ? QStringLiteral("The recording cannot be played.") : text);
+        emit failed(text.isEmpty() ? RecordingPlayerText::tr("The recording cannot be played.") : text);
     });
 }
 

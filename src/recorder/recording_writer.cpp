@@ -6,11 +6,21 @@
 #include "recorder/flac_worker.h"
 #include "recorder/wav_header.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <vector>
 
 namespace qal {
+
+namespace {
+
+// The texts of this file in the language chosen (app/language.h).
+struct RecordingWriterText {
+    Q_DECLARE_TR_FUNCTIONS(RecordingWriterText)
+};
+
+}  // namespace
 
 RecordingWriter::RecordingWriter(QFileDevice& file, Form form) : m_file(file), m_form(form) {}
 
@@ -18,7 +28,8 @@ RecordingWriter::~RecordingWriter() = default;
 
 bool RecordingWriter::fail(const QString& reason) {
     m_failed = true;
-    m_error = QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(m_file.fileName()), reason);
+    m_error = RecordingWriterText::tr("Cannot create file \"%1\". %2")
+                  .arg(QDir::toNativeSeparators(m_file.fileName()), reason);
     return false;
 }
 
@@ -63,7 +74,7 @@ bool RecordingWriter::begin(std::uint8_t format, std::uint64_t length_units, con
         if (status == FlacStatus::SinkFailed) return fail(m_file.errorString());
         m_failed = true;
         const WavRate rate = wavRateFor(format);
-        m_error = QStringLiteral("This recording's format (%1 bit, %2 Hz) does not fit FLAC: %3")
+        m_error = RecordingWriterText::tr("This recording's format (%1 bit, %2 Hz) does not fit FLAC: %3")
                       .arg(rate.bits_per_sample)
                       .arg(rate.samples_per_second)
                       .arg(QString::fromStdString(m_flac->error()));
@@ -80,8 +91,8 @@ bool RecordingWriter::add(std::span<const std::uint8_t> bytes) {
     const FlacStatus status = m_flac ? m_flac->add(bytes) : FlacStatus::NotStarted;
     if (status == FlacStatus::Ok) return true;
     if (status == FlacStatus::SinkFailed) return fail(m_file.errorString());
-    return fail(QStringLiteral("The FLAC encoder failed: %1")
-                    .arg(m_flac ? QString::fromStdString(m_flac->error()) : QStringLiteral("not started")));
+    return fail(RecordingWriterText::tr("The FLAC encoder failed: %1")
+                    .arg(m_flac ? QString::fromStdString(m_flac->error()) : RecordingWriterText::tr("not started")));
 }
 
 bool RecordingWriter::wantsRoom() const { return m_flac && m_flac->wantsRoom(); }
@@ -103,7 +114,8 @@ bool RecordingWriter::finish() {
         // never happens: every frame is 6 or 8 bytes).
         std::vector<std::uint8_t> header;
         if (m_plainHeader) {
-            if (m_bytes > kWavPlainDataLimit) return fail(QStringLiteral("The recording is too long for its header."));
+            if (m_bytes > kWavPlainDataLimit)
+                return fail(RecordingWriterText::tr("The recording is too long for its header."));
             header = completePlainWavHeader(m_format, static_cast<std::uint32_t>(m_lengthUnits), m_bytes);
         } else {
             header = completeReservedWavHeader(m_format, m_bytes);
@@ -119,8 +131,9 @@ bool RecordingWriter::finish() {
         const FlacStatus status = m_flac ? m_flac->finish() : FlacStatus::NotStarted;
         if (status == FlacStatus::Ok) return m_file.flush() || fail(m_file.errorString());
         if (status == FlacStatus::SinkFailed) return fail(m_file.errorString());
-        return fail(QStringLiteral("The FLAC encoder failed: %1")
-                        .arg(m_flac ? QString::fromStdString(m_flac->error()) : QStringLiteral("not started")));
+        return fail(
+            RecordingWriterText::tr("The FLAC encoder failed: %1")
+                .arg(m_flac ? QString::fromStdString(m_flac->error()) : RecordingWriterText::tr("not started")));
     }
     }
     return false;

@@ -131,7 +131,7 @@ TEST(MainWindow, LayoutCaptionsAndPages) {
     }
     EXPECT_EQ(menus, (QStringList{QStringLiteral("&File: &Open, &Save, -, &Close"),
                                   QStringLiteral("&Interface: Find &WLAN Connection, Device &Address…"),
-                                  QStringLiteral("&View: &Service Pages"), QStringLiteral("&Help: &Info")}));
+                                  QStringLiteral("&View: &Service Pages, &Language"), QStringLiteral("&Help: &Info")}));
     EXPECT_EQ(w.host().OD_App.defaultExtension, QStringLiteral("*.QSW"));
     EXPECT_EQ(w.host().OD_App.filter, QStringLiteral("Pocket Software *.QSW|*.QSW|LAN Driver *.BIN|*.BIN"));
     EXPECT_EQ(w.host().SD_Datei.filter, QStringLiteral("Bitmap *.BMP|*.BMP|Speicherplatz-Datei *.Mem|*.Mem"));

@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sim_base.h"
 
+#include <QCoreApplication>
 #include <QCommandLineParser>
 
 namespace qal::sim {
 
 namespace {
+
+// The texts of this file in the language chosen (app/language.h).
+struct PocketSim {
+    Q_DECLARE_TR_FUNCTIONS(PocketSim)
+};
 
 constexpr std::uint8_t kModeQuery = 85;
 constexpr std::uint8_t kVersionQuery = 18;
@@ -70,24 +76,24 @@ private:
 
 void addOptions(QCommandLineParser& parser) {
     parser.addOptions({
-        {QStringLiteral("image"), QStringLiteral("Running image: factory or pocket (default)."),
-         QStringLiteral("IMAGE"), QStringLiteral("pocket")},
-        {QStringLiteral("lan-version"), QStringLiteral("LAN driver version, 0..0xFF (default 0x03)."),
+        {QStringLiteral("image"), PocketSim::tr("Running image: factory or pocket (default)."), QStringLiteral("IMAGE"),
+         QStringLiteral("pocket")},
+        {QStringLiteral("lan-version"), PocketSim::tr("LAN driver version, 0..0xFF (default 0x03)."),
          QStringLiteral("N"), QStringLiteral("0x03")},
-        {QStringLiteral("device-number"), QStringLiteral("Device number, 0..0xFFFF (default 0x0012)."),
+        {QStringLiteral("device-number"), PocketSim::tr("Device number, 0..0xFFFF (default 0x0012)."),
          QStringLiteral("N"), QStringLiteral("0x0012")},
-        {QStringLiteral("firmware-version"), QStringLiteral("Pocket software version, 0..0xFFFF (default 0x0119)."),
+        {QStringLiteral("firmware-version"), PocketSim::tr("Pocket software version, 0..0xFFFF (default 0x0119)."),
          QStringLiteral("N"), QStringLiteral("0x0119")},
         {QStringLiteral("keepalive-delay-ms"),
-         QStringLiteral("Answer the one-byte 85 (mode query, keep-alive) MS later (default 0), so that a "
-                        "keep-alive's answer lands in the next exchange."),
+         PocketSim::tr("Answer the one-byte 85 (mode query, keep-alive) MS later (default 0), so that a "
+                       "keep-alive's answer lands in the next exchange."),
          QStringLiteral("MS"), QStringLiteral("0")},
         {QStringLiteral("version-length"),
-         QStringLiteral("Frame length of the version reply, 12..65535 (default 12): zero bytes behind the item."),
+         PocketSim::tr("Frame length of the version reply, 12..65535 (default 12): zero bytes behind the item."),
          QStringLiteral("N"), QStringLiteral("12")},
         {QStringLiteral("version-split"),
-         QStringLiteral("Write the version reply in two pieces, the first N bytes, the rest 100 ms later "
-                        "(default 0: whole)."),
+         PocketSim::tr("Write the version reply in two pieces, the first N bytes, the rest 100 ms later "
+                       "(default 0: whole)."),
          QStringLiteral("N"), QStringLiteral("0")},
     });
 }

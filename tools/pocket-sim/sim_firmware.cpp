@@ -26,6 +26,7 @@
 
 #include "device_firmware.h"
 
+#include <QCoreApplication>
 #include <QCommandLineParser>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -36,6 +37,11 @@
 namespace qal::sim {
 
 namespace {
+
+// The texts of this file in the language chosen (app/language.h).
+struct PocketSim {
+    Q_DECLARE_TR_FUNCTIONS(PocketSim)
+};
 
 constexpr std::uint32_t kReady = 0;
 constexpr std::uint32_t kBusy = 85;
@@ -238,32 +244,32 @@ private:
 
 void addOptions(QCommandLineParser& parser) {
     parser.addOptions({
-        {QStringLiteral("clear-ms"), QStringLiteral("Update: time the device clears its memory (default 1000)."),
+        {QStringLiteral("clear-ms"), PocketSim::tr("Update: time the device clears its memory (default 1000)."),
          QStringLiteral("MS"), QStringLiteral("1000")},
         {QStringLiteral("busy-every"),
-         QStringLiteral("Update: answer every Nth block 85 (busy), then 0 in a later frame."), QStringLiteral("N"),
+         PocketSim::tr("Update: answer every Nth block 85 (busy), then 0 in a later frame."), QStringLiteral("N"),
          QStringLiteral("0")},
         {QStringLiteral("busy-delay-ms"),
-         QStringLiteral("Update: delay of the 0 after a busy answer (default 50; 0: both in one write)."),
+         PocketSim::tr("Update: delay of the 0 after a busy answer (default 50; 0: both in one write)."),
          QStringLiteral("MS"), QStringLiteral("50")},
         {QStringLiteral("nack"),
-         QStringLiteral("Update: answer message BLOCK (0 the header, 1 the first block) with CODE, or not at all "
-                        "with CODE silent (may repeat)."),
+         PocketSim::tr("Update: answer message BLOCK (0 the header, 1 the first block) with CODE, or not at all "
+                       "with CODE silent (may repeat)."),
          QStringLiteral("CODE@BLOCK")},
-        {QStringLiteral("received-dir"), QStringLiteral("Update: write each received file into DIR."),
+        {QStringLiteral("received-dir"), PocketSim::tr("Update: write each received file into DIR."),
          QStringLiteral("DIR")},
         {QStringLiteral("busy-frame-length"),
-         QStringLiteral("Update: the frame that follows a busy answer is L bytes long, 8..255 (default 8): zero "
-                        "bytes behind its 0."),
+         PocketSim::tr("Update: the frame that follows a busy answer is L bytes long, 8..255 (default 8): zero "
+                       "bytes behind its 0."),
          QStringLiteral("L"), QStringLiteral("8")},
         {QStringLiteral("clear-in-one-write"),
-         QStringLiteral("Update: send the clearing answer 90 and the ready answer 0 in one write.")},
+         PocketSim::tr("Update: send the clearing answer 90 and the ready answer 0 in one write.")},
         {QStringLiteral("unknown-reply-at"),
-         QStringLiteral("Update: answer message K (0 the header, 1 the first block) with an item of the unknown "
-                        "code 0x77."),
+         PocketSim::tr("Update: answer message K (0 the header, 1 the first block) with an item of the unknown "
+                       "code 0x77."),
          QStringLiteral("K")},
         {QStringLiteral("restart-ms"),
-         QStringLiteral("Update: after the last block the device closes the connection and answers nothing for MS ms."),
+         PocketSim::tr("Update: after the last block the device closes the connection and answers nothing for MS ms."),
          QStringLiteral("MS")},
     });
 }

@@ -25,6 +25,7 @@
 
 #include "sim_feature.h"
 
+#include <QCoreApplication>
 #include <QCommandLineParser>
 #include <QSet>
 
@@ -36,6 +37,11 @@
 namespace qal::sim {
 
 namespace {
+
+// The texts of this file in the language chosen (app/language.h).
+struct PocketSim {
+    Q_DECLARE_TR_FUNCTIONS(PocketSim)
+};
 
 constexpr std::uint8_t kSlotRead = 16;
 constexpr std::uint8_t kSlotWrite = 17;
@@ -203,24 +209,23 @@ const QString kReplyLength = QStringLiteral("memory-reply-length");
 
 void addOptions(QCommandLineParser& parser) {
     parser.addOptions({
-        {kNoReply, QStringLiteral("Memory slot N (1..63) gets no answer to a read, write or clear."),
+        {kNoReply, PocketSim::tr("Memory slot N (1..63) gets no answer to a read, write or clear."),
          QStringLiteral("N")},
-        {kRefuse, QStringLiteral("Memory slot N is answered with status 85 (read, write, clear)."),
-         QStringLiteral("N")},
-        {kShortReply, QStringLiteral("The read reply of memory slot N is 8 bytes short."), QStringLiteral("N")},
+        {kRefuse, PocketSim::tr("Memory slot N is answered with status 85 (read, write, clear)."), QStringLiteral("N")},
+        {kShortReply, PocketSim::tr("The read reply of memory slot N is 8 bytes short."), QStringLiteral("N")},
         {kAckRecord,
-         QStringLiteral("The write or clear of memory slot N is answered with a slot record (code 16, slot N, what "
-                        "it holds) in place of the acknowledgement, and not taken."),
+         PocketSim::tr("The write or clear of memory slot N is answered with a slot record (code 16, slot N, what "
+                       "it holds) in place of the acknowledgement, and not taken."),
          QStringLiteral("N")},
-        {kLoseWrite, QStringLiteral("The write or clear of memory slot N is acknowledged but not stored."),
+        {kLoseWrite, PocketSim::tr("The write or clear of memory slot N is acknowledged but not stored."),
          QStringLiteral("N")},
         {kStopAt,
-         QStringLiteral("From the read, write or clear of memory slot N on, nothing more is answered on that "
-                        "connection."),
+         PocketSim::tr("From the read, write or clear of memory slot N on, nothing more is answered on that "
+                       "connection."),
          QStringLiteral("N")},
         {kReplyLength,
-         QStringLiteral("Length of a slot read reply after the frame head: 264 (default; the whole record) or 256 "
-                        "(the record's first 248 bytes)."),
+         PocketSim::tr("Length of a slot read reply after the frame head: 264 (default; the whole record) or 256 "
+                       "(the record's first 248 bytes)."),
          QStringLiteral("256|264"), QStringLiteral("264")},
     });
 }

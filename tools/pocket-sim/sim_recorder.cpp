@@ -27,6 +27,7 @@
 
 #include "device_recording.h"
 
+#include <QCoreApplication>
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
@@ -42,6 +43,11 @@
 namespace qal::sim {
 
 namespace {
+
+// The texts of this file in the language chosen (app/language.h).
+struct PocketSim {
+    Q_DECLARE_TR_FUNCTIONS(PocketSim)
+};
 
 // Requests: | 13 (open) or 0 (next) | 1 (list) or 2 (copy) | row | 0 | 0 |
 constexpr std::uint8_t kOpen = 13;
@@ -476,27 +482,27 @@ private:
 void addOptions(QCommandLineParser& parser) {
     parser.addOptions({
         {QStringLiteral("recording"),
-         QStringLiteral("Add a recording from a PCM WAV file (2 channels, 16/24/32 bits, 40960 x 1..4 samples/s)."),
+         PocketSim::tr("Add a recording from a PCM WAV file (2 channels, 16/24/32 bits, 40960 x 1..4 samples/s)."),
          QStringLiteral("FILE.wav")},
         {QStringLiteral("recording-whole-blocks"),
-         QStringLiteral(
+         PocketSim::tr(
              "Recordings from --recording use one 4096-byte sub-block per block (default 256-byte sub-blocks).")},
         {QStringLiteral("add-recording"),
-         QStringLiteral("Add a recording: NAME[,format=F][,units=N][,blocks=M][,signal=tone|noise|zeros|ones|random]"
-                        "[,data=FILE]."),
+         PocketSim::tr("Add a recording: NAME[,format=F][,units=N][,blocks=M][,signal=tone|noise|zeros|ones|random]"
+                       "[,data=FILE]."),
          QStringLiteral("DESCRIPTION")},
-        {QStringLiteral("no-builtin-recordings"), QStringLiteral("Start without the built-in recordings.")},
+        {QStringLiteral("no-builtin-recordings"), PocketSim::tr("Start without the built-in recordings.")},
         {QStringLiteral("long-recording"),
-         QStringLiteral("Add a recording of about MINUTES minutes (default format 7: 163840 samples/s), its blocks "
-                        "made as they are asked for."),
+         PocketSim::tr("Add a recording of about MINUTES minutes (default format 7: 163840 samples/s), its blocks "
+                       "made as they are asked for."),
          QStringLiteral("MINUTES[,format=F]")},
         {QStringLiteral("recorder-fault"),
-         QStringLiteral("out-of-sequence | end-reply | silence | short-item, optionally =K: the block or list entry "
-                        "it hits (default 1)."),
+         PocketSim::tr("out-of-sequence | end-reply | silence | short-item, optionally =K: the block or list entry "
+                       "it hits (default 1)."),
          QStringLiteral("FAULT")},
         {QStringLiteral("recorder-frame-length"),
-         QStringLiteral("Fill every data block's frame up to L bytes (4104..65535) with zero bytes, items the copy "
-                        "passes over; 14360 is the largest frame the utility takes."),
+         PocketSim::tr("Fill every data block's frame up to L bytes (4104..65535) with zero bytes, items the copy "
+                       "passes over; 14360 is the largest frame the utility takes."),
          QStringLiteral("L")},
     });
 }

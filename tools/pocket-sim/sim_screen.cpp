@@ -20,6 +20,7 @@
 #include "device_screen.h"
 #include "device_test_screen.h"
 
+#include <QCoreApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
@@ -31,6 +32,11 @@
 namespace qal::sim {
 
 namespace {
+
+// The texts of this file in the language chosen (app/language.h).
+struct PocketSim {
+    Q_DECLARE_TR_FUNCTIONS(PocketSim)
+};
 
 constexpr std::uint8_t kAcknowledgement = 0;
 
@@ -204,23 +210,23 @@ private:
 void addOptions(QCommandLineParser& parser) {
     parser.addOptions({
         {QStringLiteral("screen"),
-         QStringLiteral(
+         PocketSim::tr(
              "The screen: a 24/32-bit BMP or a raw file of 800 x 480 pixel bytes (3-3-2); default a test picture."),
          QStringLiteral("FILE")},
-        {QStringLiteral("scan-window"), QStringLiteral("Columns sent ahead of the acknowledgements (default 1)."),
+        {QStringLiteral("scan-window"), PocketSim::tr("Columns sent ahead of the acknowledgements (default 1)."),
          QStringLiteral("N"), QStringLiteral("1")},
         {QStringLiteral("scan-keepalive-every"),
-         QStringLiteral("A keep-alive status frame before column 0 and every N-th column (default 0: none)."),
+         PocketSim::tr("A keep-alive status frame before column 0 and every N-th column (default 0: none)."),
          QStringLiteral("N"), QStringLiteral("0")},
-        {QStringLiteral("scan-delay"), QStringLiteral("Wait MS before each column (default 0)."), QStringLiteral("MS"),
+        {QStringLiteral("scan-delay"), PocketSim::tr("Wait MS before each column (default 0)."), QStringLiteral("MS"),
          QStringLiteral("0")},
-        {QStringLiteral("scan-end"), QStringLiteral("Send the end status STATUS (1..255) instead of column COLUMN."),
+        {QStringLiteral("scan-end"), PocketSim::tr("Send the end status STATUS (1..255) instead of column COLUMN."),
          QStringLiteral("STATUS@COLUMN")},
         {QStringLiteral("scan-fault"),
-         QStringLiteral("wrong-length, bad-index, skip or stall at a column (may be given more than once)."),
+         PocketSim::tr("wrong-length, bad-index, skip or stall at a column (may be given more than once)."),
          QStringLiteral("KIND@COLUMN")},
         {QStringLiteral("screen-animate"),
-         QStringLiteral("A screen that changes over time: a bar moves across it, 10 steps a second.")},
+         PocketSim::tr("A screen that changes over time: a bar moves across it, 10 steps a second.")},
     });
 }
 
