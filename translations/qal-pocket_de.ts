@@ -2051,6 +2051,77 @@ Die Befehle laufen ohne eine: qal-pocket --help listet sie auf.
     </message>
 </context>
 <context>
+    <name>qal::RecordingView</name>
+    <message>
+        <source>Plays the recording to the audio output chosen on the receiver page (or the system&apos;s default)</source>
+        <translation>Spielt die Aufnahme über die auf der Empfängerseite gewählte Audioausgabe ab (oder über die Standardausgabe des Systems)</translation>
+    </message>
+    <message>
+        <source>This machine has no audio output: the recording cannot be played.</source>
+        <translation>Dieser Rechner hat keine Audioausgabe: Die Aufnahme kann nicht abgespielt werden.</translation>
+    </message>
+    <message>
+        <source>Waveform</source>
+        <translation>Wellenform</translation>
+    </message>
+    <message>
+        <source>Both channels, channel 1 above channel 2; click to play from there</source>
+        <translation>Beide Kanäle, Kanal 1 über Kanal 2; ein Klick spielt ab dieser Stelle</translation>
+    </message>
+    <message>
+        <source>Left and Right move the play position, Page Up and Page Down in larger steps, Home and End to the start and the end; Space plays or pauses</source>
+        <translation>Links und Rechts verschieben die Abspielposition, Bild auf und Bild ab in größeren Schritten, Pos1 und Ende an Anfang und Ende; Leertaste spielt ab oder hält an</translation>
+    </message>
+    <message>
+        <source>Cannot decode &quot;%1&quot; into a temporary file.</source>
+        <translation>„%1“ kann nicht in eine temporäre Datei dekodiert werden.</translation>
+    </message>
+    <message>
+        <source>Cannot open file &quot;%1&quot;. %2</source>
+        <translation>Datei „%1“ kann nicht geöffnet werden. %2</translation>
+    </message>
+    <message>
+        <source>No recording shown: copy one or open a .WAV, .FLAC or .HEX file</source>
+        <translation>Keine Aufnahme angezeigt: Kopieren Sie eine oder öffnen Sie eine .WAV-, .FLAC- oder .HEX-Datei</translation>
+    </message>
+    <message>
+        <source>Recording shown</source>
+        <translation>Angezeigte Aufnahme</translation>
+    </message>
+    <message>
+        <source>&amp;Play</source>
+        <translation>&amp;Abspielen</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Playback position</source>
+        <translation>Abspielposition</translation>
+    </message>
+    <message>
+        <source>A .HEX file does not say how it was recorded: the format it is read with</source>
+        <translation>Eine .HEX-Datei sagt nicht, wie aufgenommen wurde: das Format, mit dem sie gelesen wird</translation>
+    </message>
+    <message>
+        <source>&amp;Read as:</source>
+        <translation>&amp;Lesen als:</translation>
+    </message>
+    <message>
+        <source>&amp;Pause</source>
+        <translation>&amp;Pause</translation>
+    </message>
+    <message>
+        <source>Copying %1…</source>
+        <translation>%1 wird kopiert …</translation>
+    </message>
+    <message>
+        <source>Copying %1: %2, %3 so far</source>
+        <translation>%1 wird kopiert: %2, bisher %3</translation>
+    </message>
+</context>
+<context>
     <name>qal::TFMain</name>
     <message>
         <source>USB / WLAN Interface to QAL Pocket</source>
@@ -2161,6 +2232,26 @@ Grund: %1</translation>
     <message>
         <source>A %1 is running. Stop it and close?</source>
         <translation>Ein Auftrag läuft (%1). Abbrechen und beenden?</translation>
+    </message>
+    <message>
+        <source>The device address the utility connects to</source>
+        <translation>Die Geräteadresse, mit der sich das Programm verbindet</translation>
+    </message>
+    <message>
+        <source>The state of the connection to the device</source>
+        <translation>Der Zustand der Verbindung zum Gerät</translation>
+    </message>
+    <message>
+        <source>The firmware image the device runs</source>
+        <translation>Das Firmware-Abbild, das auf dem Gerät läuft</translation>
+    </message>
+    <message>
+        <source>The device&apos;s version text</source>
+        <translation>Der Versionstext des Geräts</translation>
+    </message>
+    <message>
+        <source>What the running job is doing</source>
+        <translation>Was der laufende Auftrag gerade tut</translation>
     </message>
 </context>
 </TS>

@@ -284,18 +284,20 @@ void TFMain::buildStatusBar() {
         int stretch;
     };
     const Field fields[] = {
-        {&L_StatusAddress, "L_StatusAddress", "The device address the utility connects to", 0},
-        {&L_StatusConnection, "L_StatusConnection", "The state of the connection to the device", 0},
-        {&L_StatusImage, "L_StatusImage", "The firmware image the device runs", 0},
-        {&L_StatusVersion, "L_StatusVersion", "The device's version text", 0},
-        {&L_StatusJob, "L_StatusJob", "What the running job is doing", 1},
+        {&L_StatusAddress, "L_StatusAddress",
+         QT_TRANSLATE_NOOP("qal::TFMain", "The device address the utility connects to"), 0},
+        {&L_StatusConnection, "L_StatusConnection",
+         QT_TRANSLATE_NOOP("qal::TFMain", "The state of the connection to the device"), 0},
+        {&L_StatusImage, "L_StatusImage", QT_TRANSLATE_NOOP("qal::TFMain", "The firmware image the device runs"), 0},
+        {&L_StatusVersion, "L_StatusVersion", QT_TRANSLATE_NOOP("qal::TFMain", "The device's version text"), 0},
+        {&L_StatusJob, "L_StatusJob", QT_TRANSLATE_NOOP("qal::TFMain", "What the running job is doing"), 1},
     };
     for (const auto& f : fields) {
         *f.label = named<QLabel>(bar, f.name);
-        (*f.label)->setToolTip(QString::fromLatin1(f.tip));
+        (*f.label)->setToolTip(TFMain::tr(f.tip));
         // Named by what it shows (a label's text is its accessible name); what it tells is its
         // description.
-        (*f.label)->setAccessibleDescription(QString::fromLatin1(f.tip));
+        (*f.label)->setAccessibleDescription(TFMain::tr(f.tip));
         (*f.label)->setTextInteractionFlags(Qt::TextSelectableByMouse);
         // The job's text takes the room on the left; the device's state stays on the right.
         if (*f.label == L_StatusJob)

@@ -33,9 +33,13 @@ namespace qal {
 
 namespace {
 
-const QString kPlayTip =
-    QStringLiteral("Plays the recording to the audio output chosen on the receiver page (or the system's default)");
-const QString kNoAudioOutput = QStringLiteral("This machine has no audio output: the recording cannot be played.");
+QString playTip() {
+    return RecordingView::tr(
+        "Plays the recording to the audio output chosen on the receiver page (or the system's default)");
+}
+QString noAudioOutputText() {
+    return RecordingView::tr("This machine has no audio output: the recording cannot be played.");
+}
 
 }  // namespace
 
@@ -71,11 +75,11 @@ WaveformWidget::WaveformWidget(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(QStringLiteral("Waveform"));
-    setToolTip(QStringLiteral("Both channels, channel 1 above channel 2; click to play from there"));
-    setAccessibleDescription(
-        QStringLiteral("Left and Right move the play position, Page Up and Page Down in larger steps, Home and End to "
-                       "the start and the end; Space plays or pauses"));
+    setAccessibleName(RecordingView::tr("Waveform"));
+    setToolTip(RecordingView::tr("Both channels, channel 1 above channel 2; click to play from there"));
+    setAccessibleDescription(RecordingView::tr(
+        "Left and Right move the play position, Page Up and Page Down in larger steps, Home and End to "
+        "the start and the end; Space plays or pauses"));
 }
 
 void WaveformWidget::keyPressEvent(QKeyEvent* event) {
@@ -292,7 +296,7 @@ void computeOverview(const std::shared_ptr<RecordingView::Job>& job, const std::
         playPath = writePlayableWav(job, data->playFolder, data->name, data->path, data->format);
         if (job->cancelled) return;
         if (playPath.isEmpty()) {
-            post({}, 0, 0, true, {}, QStringLiteral("Cannot decode \"%1\" into a temporary file.").arg(data->name));
+            post({}, 0, 0, true, {}, RecordingView::tr("Cannot decode \"%1\" into a temporary file.").arg(data->name));
             return;
         }
         wav.path = playPath;
@@ -310,7 +314,7 @@ void computeOverview(const std::shared_ptr<RecordingView::Job>& job, const std::
     }
     QFile file(wav.path);
     if (!file.open(QIODevice::ReadOnly)) {
-        post({}, 0, 0, true, {}, QStringLiteral("Cannot open file \"%1\". %2").arg(data->name, file.errorString()));
+        post({}, 0, 0, true, {}, RecordingView::tr("Cannot open file \"%1\". %2").arg(data->name, file.errorString()));
         return;
     }
     if (data->raw || data->flac) {
@@ -367,21 +371,21 @@ void computeOverview(const std::shared_ptr<RecordingView::Job>& job, const std::
 
 RecordingView::RecordingView(QWidget* parent) : QWidget(parent) {
     L_RecInfo = named<QLabel>(this, "L_RecInfo",
-                              QStringLiteral("No recording shown: copy one or open a .WAV, .FLAC or .HEX file"));
-    L_RecInfo->setAccessibleDescription(QStringLiteral("Recording shown"));
+                              RecordingView::tr("No recording shown: copy one or open a .WAV, .FLAC or .HEX file"));
+    L_RecInfo->setAccessibleDescription(RecordingView::tr("Recording shown"));
     L_RecInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    B_Play = named<QPushButton>(this, "B_Play", QStringLiteral("&Play"));
-    B_Play->setToolTip(kPlayTip);
+    B_Play = named<QPushButton>(this, "B_Play", RecordingView::tr("&Play"));
+    B_Play->setToolTip(playTip());
     B_Play->setEnabled(false);
-    B_Play->setMinimumWidth(sampleWidth(B_Play, QStringLiteral("Pause"), 24));
+    B_Play->setMinimumWidth(sampleWidth(B_Play, RecordingView::tr("Pause"), 24));
     L_RecPos = named<QLabel>(this, "L_RecPos", QString());
-    L_RecPos->setAccessibleDescription(QStringLiteral("Playback position"));
+    L_RecPos->setAccessibleDescription(RecordingView::tr("Playback position"));
     L_RecPos->setMinimumWidth(sampleWidth(L_RecPos, QStringLiteral("0000.0 s"), 4));
     L_RecPos->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     CB_HexFormat = named<QComboBox>(this, "CB_HexFormat");
     CB_HexFormat->setAccessibleName(QStringLiteral(".HEX data format"));
     CB_HexFormat->setToolTip(
-        QStringLiteral("A .HEX file does not say how it was recorded: the format it is read with"));
+        RecordingView::tr("A .HEX file does not say how it was recorded: the format it is read with"));
     for (std::uint8_t format = 0; format < 8; ++format) {
         const WavRate rate = wavRateFor(format);
         CB_HexFormat->addItem(QStringLiteral("%1 samples/s, %2-bit, %3-byte sub-blocks")
@@ -392,7 +396,7 @@ RecordingView::RecordingView(QWidget* parent) : QWidget(parent) {
     }
     CB_HexFormat->setCurrentIndex(7);
     CB_HexFormat->hide();
-    L_HexFormat = named<QLabel>(this, "L_HexFormat", QStringLiteral("&Read as:"));
+    L_HexFormat = named<QLabel>(this, "L_HexFormat", RecordingView::tr("&Read as:"));
     L_HexFormat->setBuddy(CB_HexFormat);
     L_HexFormat->hide();
     W_Wave = named<WaveformWidget>(this, "W_Wave");
@@ -432,8 +436,9 @@ void RecordingView::setPlayer(RecordingPlayer* player) {
     m_player = player;
     player->setParent(this);
     connect(player, &RecordingPlayer::positionChanged, this, &RecordingView::showPosition);
-    connect(player, &RecordingPlayer::playingChanged, this,
-            [this](bool playing) { B_Play->setText(playing ? QStringLiteral("&Pause") : QStringLiteral("&Play")); });
+    connect(player, &RecordingPlayer::playingChanged, this, [this](bool playing) {
+        B_Play->setText(playing ? RecordingView::tr("&Pause") : RecordingView::tr("&Play"));
+    });
     connect(player, &RecordingPlayer::failed, this, &RecordingView::problem);
     if (!m_playPath.isEmpty()) player->setSource(m_playPath);
 }
@@ -478,10 +483,10 @@ void RecordingView::clear() {
     W_Wave->setMarker(-1);
     CB_HexFormat->hide();
     enablePlay(false);
-    B_Play->setText(QStringLiteral("&Play"));
+    B_Play->setText(RecordingView::tr("&Play"));
     L_HexFormat->hide();
     L_RecPos->clear();
-    L_RecInfo->setText(QStringLiteral("No recording shown: copy one or open a .WAV, .FLAC or .HEX file"));
+    L_RecInfo->setText(RecordingView::tr("No recording shown: copy one or open a .WAV, .FLAC or .HEX file"));
 }
 
 void RecordingView::start(std::shared_ptr<Data> data) {
@@ -542,13 +547,13 @@ void RecordingView::receive(std::uint64_t generation, Update update) {
 
 void RecordingView::showInfo() {
     if (m_rate == 0) {
-        L_RecInfo->setText(m_name.isEmpty() ? QString() : QStringLiteral("Copying %1…").arg(m_name));
+        L_RecInfo->setText(m_name.isEmpty() ? QString() : RecordingView::tr("Copying %1…").arg(m_name));
         return;
     }
     const QString format = QStringLiteral("%1 samples/s, %2-bit samples").arg(m_rate).arg(m_sampleBytes * 8);
     const double seconds = double(m_frames) / m_rate;
     if (!m_live.empty())
-        L_RecInfo->setText(QStringLiteral("Copying %1: %2, %3 so far").arg(m_name, format, secondsText(seconds, 1)));
+        L_RecInfo->setText(RecordingView::tr("Copying %1: %2, %3 so far").arg(m_name, format, secondsText(seconds, 1)));
     else
         L_RecInfo->setText(QStringLiteral("%1: %2, %3").arg(m_name, format, secondsText(seconds, 1)));
 }
@@ -562,7 +567,7 @@ void RecordingView::showPosition(qint64 ms) {
 
 void RecordingView::enablePlay(bool playable) {
     B_Play->setEnabled(playable && !m_noAudioOutput);
-    B_Play->setToolTip(m_noAudioOutput ? kNoAudioOutput : kPlayTip);
+    B_Play->setToolTip(m_noAudioOutput ? noAudioOutputText() : playTip());
 }
 
 void RecordingView::togglePlay() {
@@ -575,7 +580,7 @@ void RecordingView::togglePlay() {
     if (!player.setOutput(audioOutput ? audioOutput() : QString())) {
         m_noAudioOutput = true;
         enablePlay(false);
-        emit problem(kNoAudioOutput);
+        emit problem(noAudioOutputText());
         return;
     }
     if (m_position >= durationMs()) m_position = 0;
@@ -612,7 +617,7 @@ bool RecordingView::showFile(const QString& path, QString* error) {
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Cannot open file \"%1\". %2").arg(shown, file.errorString());
+        *error = RecordingView::tr("Cannot open file \"%1\". %2").arg(shown, file.errorString());
         return false;
     }
     auto data = std::make_shared<Data>();
