@@ -7,6 +7,7 @@
 #     SCALE: QT_SCALE_FACTOR for the pictures (default 1); FONT_PT: the window's font size.
 #     Other than the defaults the pictures go to docs/scale-SCALE or docs/font-FONT_PT, taken
 #     on a 1366 x 768 screen.
+#   SHOTS_LANGUAGE=de scripts/screenshot.sh [SCALE]: the window in German, into docs/de/.
 # The window itself never connects anywhere but the pocket-sim started here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,8 +28,14 @@ screen=1600x1000
 fontargs=()
 [ "$scale" = 1 ] || { out="docs/scale-$scale"; screen=1366x768; }
 [ -z "$font" ] || { out="docs/font-$font"; screen=1366x768; fontargs=(--font-size "$font"); }
+lang=()
+if [ -n "${SHOTS_LANGUAGE:-}" ]; then
+  out="docs/$SHOTS_LANGUAGE${out#docs}"
+  lang=(LC_ALL= LC_MESSAGES= LANG=C.UTF-8 LANGUAGE="$SHOTS_LANGUAGE")
+  [ "$SHOTS_LANGUAGE" = de ] && lang=(LC_ALL= LC_MESSAGES= LANG=de_DE.UTF-8 LANGUAGE=de)
+fi
 mkdir -p "$out"
-shots=(env QT_SCALE_FACTOR="$scale" QAL_POCKET_DEVICE="127.0.0.1:$port"
+shots=(env "${lang[@]}" QT_SCALE_FACTOR="$scale" QAL_POCKET_DEVICE="127.0.0.1:$port"
   xvfb-run -a -s "-screen 0 ${screen}x24"
   build/default/tools/window-shots/window-shots --device "127.0.0.1:$port" --out "$(realpath "$out")" "${fontargs[@]}")
 # The Recorder page shows the folder tree around its folder (under /tmp): where the system

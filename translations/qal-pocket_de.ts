@@ -2120,6 +2120,14 @@ Die Befehle laufen ohne eine: qal-pocket --help listet sie auf.
         <source>Copying %1: %2, %3 so far</source>
         <translation>%1 wird kopiert: %2, bisher %3</translation>
     </message>
+    <message>
+        <source>%1 samples/s, %2-bit, %3-byte sub-blocks</source>
+        <translation>%1 Samples/s, %2 Bit, Unterblöcke zu %3 Byte</translation>
+    </message>
+    <message>
+        <source>%1 samples/s, %2-bit samples</source>
+        <translation>%1 Samples/s, Samples zu %2 Bit</translation>
+    </message>
 </context>
 <context>
     <name>qal::TFMain</name>

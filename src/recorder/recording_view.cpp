@@ -388,7 +388,7 @@ RecordingView::RecordingView(QWidget* parent) : QWidget(parent) {
         RecordingView::tr("A .HEX file does not say how it was recorded: the format it is read with"));
     for (std::uint8_t format = 0; format < 8; ++format) {
         const WavRate rate = wavRateFor(format);
-        CB_HexFormat->addItem(QStringLiteral("%1 samples/s, %2-bit, %3-byte sub-blocks")
+        CB_HexFormat->addItem(RecordingView::tr("%1 samples/s, %2-bit, %3-byte sub-blocks")
                                   .arg(rate.samples_per_second)
                                   .arg(rate.bits_per_sample)
                                   .arg(hasSubBlockLayout(format) ? 256 : 4096),
@@ -550,7 +550,7 @@ void RecordingView::showInfo() {
         L_RecInfo->setText(m_name.isEmpty() ? QString() : RecordingView::tr("Copying %1…").arg(m_name));
         return;
     }
-    const QString format = QStringLiteral("%1 samples/s, %2-bit samples").arg(m_rate).arg(m_sampleBytes * 8);
+    const QString format = RecordingView::tr("%1 samples/s, %2-bit samples").arg(m_rate).arg(m_sampleBytes * 8);
     const double seconds = double(m_frames) / m_rate;
     if (!m_live.empty())
         L_RecInfo->setText(RecordingView::tr("Copying %1: %2, %3 so far").arg(m_name, format, secondsText(seconds, 1)));

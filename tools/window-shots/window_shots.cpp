@@ -9,6 +9,7 @@
 #include "app/device_endpoint.h"
 #include "app/dialogs.h"
 #include "app/info_dialog.h"
+#include "app/language.h"
 #include "app/main_window.h"
 #include "display/display_page.h"
 #include "firmware/download_page.h"
@@ -173,6 +174,8 @@ int main(int argc, char** argv) {
     QTemporaryDir work;
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, work.path());
+    // The window speaks the environment's language (LANG, LANGUAGE), as at a first start.
+    qal::useSystemLanguage();
 
     QString styleError;
     qal::applyStyle(&styleError);
