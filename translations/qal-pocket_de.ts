@@ -1954,6 +1954,14 @@ Die Befehle laufen ohne eine: qal-pocket --help listet sie auf.
         <source>&apos;%1&apos; is not a valid integer value</source>
         <translation>„%1“ ist keine gültige ganze Zahl</translation>
     </message>
+    <message>
+        <source>Sample: 0</source>
+        <translation>Sample: 0</translation>
+    </message>
+    <message>
+        <source>Samplerate: 0</source>
+        <translation>Abtastrate: 0</translation>
+    </message>
 </context>
 <context>
     <name>qal::RecorderPage</name>

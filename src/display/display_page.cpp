@@ -27,6 +27,7 @@
 #include <QKeyEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
@@ -610,8 +611,7 @@ public:
         const double frames = m_done.size() > 1 ? double(m_done.size() - 1) : 1.0;
         const double rate = span_ms > 0 ? frames * 1000.0 / span_ms : 0.0;
         return DisplayPage::tr("Live: %1 frames/s, last complete frame %2 s ago")
-            .arg(rate, 0, 'f', 1)
-            .arg(double(now - m_done.back()) / 1000.0, 0, 'f', 1);
+            .arg(QLocale().toString(rate, 'f', 1), QLocale().toString(double(now - m_done.back()) / 1000.0, 'f', 1));
     }
 
 private:

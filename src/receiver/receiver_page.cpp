@@ -54,8 +54,8 @@ ReceiverPage::ReceiverPage(PageHost& host, QWidget* parent) : QWidget(parent), m
     I_Display->setMinimumSize(200, 120);
     I_Display->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     I_Display->setAccessibleName(ReceiverPage::tr("Receiver display"));
-    L_Sample = named<QLabel>(page, "L_Sample", QStringLiteral("Sample: 0"));
-    L_Rate = named<QLabel>(page, "L_Rate", QStringLiteral("Samplerate: 0"));
+    L_Sample = named<QLabel>(page, "L_Sample", ReceiverPage::tr("Sample: 0"));
+    L_Rate = named<QLabel>(page, "L_Rate", ReceiverPage::tr("Samplerate: 0"));
 
     // The wheel and its grip are drawn where they are: the device's replies move the grip
     // by pixels, so the two sit inside a panel of their own, placed by pixels within it.

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -64,7 +65,10 @@ void unite(WaveformColumn& into, const WaveformColumn& from) {
     }
 }
 
-QString secondsText(double seconds, int decimals) { return QStringLiteral("%1 s").arg(seconds, 0, 'f', decimals); }
+// In the user's number format ("0.5 s", "0,5 s").
+QString secondsText(double seconds, int decimals) {
+    return QStringLiteral("%1 s").arg(QLocale().toString(seconds, 'f', decimals));
+}
 
 }  // namespace
 

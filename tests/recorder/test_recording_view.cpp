@@ -19,6 +19,7 @@
 #include <QMediaPlayer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QApplication>
 #include <QMouseEvent>
@@ -100,6 +101,22 @@ TEST(RecordingView, ShowsAWavFileWithTheOverviewOfADirectComputation) {
 }
 
 // A FLAC file the utility wrote shows the same overview as its samples and plays as it is.
+// Durations are written in the user's number format.
+TEST(RecordingView, DurationsFollowTheUsersNumberFormat) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("File2.WAV"));
+    ASSERT_TRUE(writeFile(path, wavOf(10000)));
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    RecordingView view;
+    view.setPlayer(new FakePlayer);
+    QString error;
+    const bool opened = view.openFile(path, &error);
+    QLocale::setDefault(before);
+    ASSERT_TRUE(opened) << error.toStdString();
+    EXPECT_EQ(view.L_RecInfo->text(), QStringLiteral("File2.WAV: 40960 samples/s, 24-bit samples, 0,2 s"));
+}
+
 TEST(RecordingView, ShowsAFlacFileItWrote) {
     QTemporaryDir dir;
     std::vector<std::uint8_t> pcm;
