@@ -2269,5 +2269,17 @@ Grund: %1</translation>
         <source>What the running job is doing</source>
         <translation>Was der laufende Auftrag gerade tut</translation>
     </message>
+    <message>
+        <source>Update Pocket</source>
+        <translation>Pocket aktualisieren</translation>
+    </message>
+    <message>
+        <source>Display Copy</source>
+        <translation>Bildschirmkopie</translation>
+    </message>
+    <message>
+        <source>Recorder</source>
+        <translation>Rekorder</translation>
+    </message>
 </context>
 </TS>

@@ -254,15 +254,16 @@ void TFMain::buildPages(QWidget* client) {
     // Playback goes to the output chosen on the receiver page.
     TS_Recorder->audioOutput = [this] { return TS_QAL71->chosenAudioOutput(); };
     const std::tuple<QWidget*, const char*, const char*, bool> pages[] = {
-        {TS_Download, "TS_Download", "Update Pocket", true},
-        {TS_Dispcpy, "TS_Dispcpy", "Display Copy", true},
+        {TS_Download, "TS_Download", QT_TRANSLATE_NOOP("qal::TFMain", "Update Pocket"), true},
+        {TS_Dispcpy, "TS_Dispcpy", QT_TRANSLATE_NOOP("qal::TFMain", "Display Copy"), true},
         {TS_QAL71, "TS_QAL71", "QAL38E", false},
         {TS_Speicher, "TS_Speicher", "Speicherplätze", false},
-        {TS_Recorder, "TS_Recorder", "Recorder", true},
+        {TS_Recorder, "TS_Recorder", QT_TRANSLATE_NOOP("qal::TFMain", "Recorder"), true},
     };
     for (const auto& [page, name, caption, visible] : pages) {
         page->setObjectName(QString::fromLatin1(name));
-        PC_main->addTab(page, QString::fromUtf8(caption));
+        // The service pages' captions are the device's own German names, in every language.
+        PC_main->addTab(page, visible ? TFMain::tr(caption) : QString::fromUtf8(caption));
         setPageShown(page, visible);
     }
     PC_main->setCurrentWidget(TS_Download);
