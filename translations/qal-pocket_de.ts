@@ -1808,6 +1808,14 @@ Die Befehle laufen ohne eine: qal-pocket --help listet sie auf.
         <source>Not finished: %p%</source>
         <translation>Nicht beendet: %p%</translation>
     </message>
+    <message>
+        <source>Pocket Software *.Qsw|*.Qsw</source>
+        <translation>Pocket-Software *.Qsw|*.Qsw</translation>
+    </message>
+    <message>
+        <source>LAN Driver *.Bin|*.Bin</source>
+        <translation>LAN-Treiber *.Bin|*.Bin</translation>
+    </message>
 </context>
 <context>
     <name>qal::MemoryPage</name>
@@ -1910,6 +1918,17 @@ Die Befehle laufen ohne eine: qal-pocket --help listet sie auf.
     <message>
         <source>Cannot create file &quot;%1&quot;. %2</source>
         <translation>Datei „%1“ kann nicht angelegt werden. %2</translation>
+    </message>
+    <message>
+        <source>Memory file *.Mem|*.Mem</source>
+        <translation>Speicherplatz-Datei *.Mem|*.Mem</translation>
+    </message>
+</context>
+<context>
+    <name>qal::PageHost</name>
+    <message>
+        <source>Pocket Software *.QSW|*.QSW|LAN Driver *.BIN|*.BIN</source>
+        <translation>Pocket-Software *.QSW|*.QSW|LAN-Treiber *.BIN|*.BIN</translation>
     </message>
 </context>
 <context>
@@ -2056,6 +2075,10 @@ Die Befehle laufen ohne eine: qal-pocket --help listet sie auf.
     <message>
         <source>recording copy</source>
         <translation>Aufnahmekopie</translation>
+    </message>
+    <message>
+        <source>Recordings *.WAV, *.FLAC, *.HEX|*.WAV;*.FLAC;*.HEX|WAV files *.WAV|*.WAV|FLAC files *.FLAC|*.FLAC|Raw copies *.HEX|*.HEX</source>
+        <translation>Aufnahmen *.WAV, *.FLAC, *.HEX|*.WAV;*.FLAC;*.HEX|WAV-Dateien *.WAV|*.WAV|FLAC-Dateien *.FLAC|*.FLAC|Rohkopien *.HEX|*.HEX</translation>
     </message>
 </context>
 <context>

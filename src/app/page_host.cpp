@@ -15,7 +15,7 @@ namespace qal {
 
 PageHost::PageHost(DeviceLink& link, Dialogs& dialogs, QObject* parent)
     : QObject(parent), m_link(link), m_dialogs(dialogs) {
-    OD_App = {QStringLiteral("*.QSW"), QStringLiteral("Pocket Software *.QSW|*.QSW|LAN Driver *.BIN|*.BIN")};
+    OD_App = {QStringLiteral("*.QSW"), PageHost::tr("Pocket Software *.QSW|*.QSW|LAN Driver *.BIN|*.BIN")};
     SD_Datei = {QStringLiteral("*.BMP"), QStringLiteral("Bitmap *.BMP|*.BMP|Speicherplatz-Datei *.Mem|*.Mem")};
     m_jobTextPace = new QTimer(this);
     m_jobTextPace->setSingleShot(true);

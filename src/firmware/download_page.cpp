@@ -209,11 +209,11 @@ QCoro::Task<> DownloadPage::syncMode() {
 }
 
 void DownloadPage::RB_PocketClick() {
-    m_host.OD_App = {QStringLiteral("*.Qsw"), QStringLiteral("Pocket Software *.Qsw|*.Qsw")};
+    m_host.OD_App = {QStringLiteral("*.Qsw"), DownloadPage::tr("Pocket Software *.Qsw|*.Qsw")};
 }
 
 void DownloadPage::RB_LANClick() {
-    m_host.OD_App = {QStringLiteral("*.Bin"), QStringLiteral("LAN Driver *.Bin|*.Bin")};
+    m_host.OD_App = {QStringLiteral("*.Bin"), DownloadPage::tr("LAN Driver *.Bin|*.Bin")};
 }
 
 void DownloadPage::B_StartClick() { firmwareJob(); }

@@ -395,7 +395,7 @@ QCoro::Task<> MemoryPage::sendSlots(bool clear) {
 // ---- memory files ---------------------------------------------------------------------------
 
 void MemoryPage::openMemoryFile() {
-    m_host.OD_App = {QStringLiteral("*.Mem"), QStringLiteral("Memory file *.Mem|*.Mem")};
+    m_host.OD_App = {QStringLiteral("*.Mem"), MemoryPage::tr("Memory file *.Mem|*.Mem")};
     const auto path = m_host.chooseFile(FileUse::MemoryOpen, m_host.OD_App, false);
     if (!path) return;
 
@@ -426,7 +426,7 @@ void MemoryPage::clearComparison() {
 }
 
 void MemoryPage::B_CompareClick() {
-    m_host.OD_App = {QStringLiteral("*.Mem"), QStringLiteral("Memory file *.Mem|*.Mem")};
+    m_host.OD_App = {QStringLiteral("*.Mem"), MemoryPage::tr("Memory file *.Mem|*.Mem")};
     const auto path = m_host.chooseFile(FileUse::MemoryOpen, m_host.OD_App, false);
     if (!path) return;
     QFile file(*path);

@@ -441,7 +441,7 @@ void RecorderPage::B_FilesClick() {
 void RecorderPage::B_OpenRecClick() {
     FileDialogSettings settings{
         QStringLiteral("*.WAV"),
-        QStringLiteral(
+        RecorderPage::tr(
             "Recordings *.WAV, *.FLAC, *.HEX|*.WAV;*.FLAC;*.HEX|WAV files *.WAV|*.WAV|FLAC files *.FLAC|*.FLAC|"
             "Raw copies *.HEX|*.HEX"),
         m_recorderFolder};
