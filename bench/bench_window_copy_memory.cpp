@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Peak resident memory of the window copying a long recording: the Recorder page's Copy File
-// clicked (WAV, or FLAC with --flac) on the offscreen platform against pocket-sim's
+// clicked (WAV, FLAC with --flac, the device's data as sent with --raw) on the offscreen platform against pocket-sim's
 // --long-recording MINUTES, then the recording view's whole overview. Prints the resident memory
 // before the copy, the peak after the copy and after the overview, the file's size and times.
 //
-//   bench_window_copy_memory MINUTES [--flac]
+//   bench_window_copy_memory MINUTES [--flac|--raw]
 
 #include "app/dialogs.h"
 #include "app/main_window.h"
@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
     const int minutes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     const bool flac = argc > 2 && QByteArray(argv[2]) == "--flac";
+    const bool raw = argc > 2 && QByteArray(argv[2]) == "--raw";
 
     QProcess sim;
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
     QTemporaryDir folder(QDir(qEnvironmentVariable("QAL_BENCH_DIR", QDir::tempPath())).filePath("bench-XXXXXX"));
     window.showVisiblePage(qal::TFMain::kPageRecorder);
     window.TS_Recorder->setRecorderFolder(folder.path());
-    window.TS_Recorder->CB_Deco->setChecked(true);
+    window.TS_Recorder->CB_Deco->setChecked(!raw);
     window.TS_Recorder->CB_Flac->setChecked(flac);
     const double before = residentMb();
     QElapsedTimer clock;
@@ -123,13 +124,19 @@ int main(int argc, char** argv) {
     const double afterCopy = peakMb();
     waitUntil([&] { return window.TS_Recorder->RV_Recording->overviewComplete(); }, 3600000);
     const double overviewSeconds = clock.elapsed() / 1000.0 - copySeconds;
-    const QString file =
-        QDir(folder.path()).filePath(flac ? QStringLiteral("File0.FLAC") : QStringLiteral("File0.WAV"));
+    const QString name = flac  ? QStringLiteral("File0.FLAC")
+                         : raw ? QStringLiteral("File0.HEX")
+                               : QStringLiteral("File0.WAV");
+    const QString file = QDir(folder.path()).filePath(name);
     std::printf(
         "%d min %s: %s; file %.1f MB; resident before %.1f MB, peak after the copy %.1f MB, after the "
         "overview %.1f MB; copy %.1f s, overview %.1f s\n",
-        minutes, flac ? "FLAC" : "WAV", qPrintable(dialogs.last), QFileInfo(file).size() / 1e6, before, afterCopy,
-        peakMb(), copySeconds, overviewSeconds);
+        minutes,
+        flac  ? "FLAC"
+        : raw ? "raw"
+              : "WAV",
+        qPrintable(dialogs.last), QFileInfo(file).size() / 1e6, before, afterCopy, peakMb(), copySeconds,
+        overviewSeconds);
     sim.kill();
     sim.waitForFinished(3000);
     return 0;
