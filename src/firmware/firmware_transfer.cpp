@@ -183,7 +183,6 @@ QCoro::Task<OperationOutcome> FirmwareTransferOperation::transfer() {
         const int state = answer.state;
         if (state == kBusy) {
             // Another reply follows: read on, from the bytes held.
-            m_link.replyFollows();
             setBytesShown(m_bytesShown + 1);
             ExchangeRule following;
             following.keepHeld = true;

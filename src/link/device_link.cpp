@@ -195,9 +195,10 @@ QCoro::Task<ExchangeResult> DeviceLink::exchange(std::span<const std::uint8_t> r
         m_receive.reset();
     }
     setOperationState(rule.waitValue);
-    if (!running->request.empty() &&
-        m_socket->send(running->request.data(), static_cast<qint64>(running->request.size())) > 0)
-        m_replyOwed = true;
+    if (running->request.empty())
+        ++m_repliesOwed;  // reading on: the device announced another answer
+    else if (m_socket->send(running->request.data(), static_cast<qint64>(running->request.size())) > 0)
+        ++m_repliesOwed;
     if (!running->end) {
         restartTimers(rule);
         // Bytes that came before (or frames held from the exchange before) are read from the
@@ -209,6 +210,10 @@ QCoro::Task<ExchangeResult> DeviceLink::exchange(std::span<const std::uint8_t> r
     co_return *running->end;
 }
 
+void DeviceLink::answered() {
+    if (m_repliesOwed > 0) --m_repliesOwed;
+}
+
 void DeviceLink::restartTimers(const ExchangeRule& rule) {
     Timer.start(rule.timeout_ms > 0 ? rule.timeout_ms : m_timeout_ms);
     Timer1.start(scaledWait_ms(kKeepAliveAfterCommand_ms));
@@ -216,7 +221,7 @@ void DeviceLink::restartTimers(const ExchangeRule& rule) {
 
 void DeviceLink::sendOnly(std::span<const std::uint8_t> request) {
     if (!m_wlan || !m_socket->isConnected()) return;
-    if (m_socket->send(request.data(), static_cast<qint64>(request.size())) > 0) m_replyOwed = true;
+    if (m_socket->send(request.data(), static_cast<qint64>(request.size())) > 0) ++m_repliesOwed;
     Timer1.start(scaledWait_ms(kKeepAliveAfterCommand_ms));
 }
 
@@ -235,7 +240,7 @@ void DeviceLink::endExchange(EndKind kind, const QString& reason, bool now) {
     const std::shared_ptr<Running> running = std::exchange(m_exchange, nullptr);
     if (!running) return;
     Timer.stop();
-    if (kind == EndKind::Done) m_replyOwed = false;  // the last request has had its answer
+    if (kind == EndKind::Done) answered();  // the exchange's request has had its answer
     m_dropStale = kind == EndKind::Cancelled;
     running->end = ExchangeResult{kind, m_operationState, running->firstState.value_or(m_operationState), reason};
     emit exchangeEnded(kind, m_operationState);
@@ -338,7 +343,7 @@ QCoro::Task<> DeviceLink::MI_WLANClick() {
     // A job that still waits on the old connection ends: nothing more comes on it.
     if (m_exchange) endExchange(EndKind::NotConnected);
     m_socket->close();
-    m_replyOwed = false;
+    m_repliesOwed = 0;
     const bool reachable = co_await m_probe->reachable(scaledWait_ms(kProbeTimeout_ms));
     if (!reachable) {
         inform(LinkNotice::SearchFailed, DeviceLinkText::tr("Access Point QAL7x not found!"));
@@ -348,7 +353,7 @@ QCoro::Task<> DeviceLink::MI_WLANClick() {
     if (!opened || !m_socket->isConnected()) co_return;
     setWlan(true);
     const std::uint8_t query = command::kVersionQuery;
-    if (m_socket->send(&query, 1) > 0) m_replyOwed = true;
+    if (m_socket->send(&query, 1) > 0) ++m_repliesOwed;
     Timer1.start(kKeepAliveAfterSearch_ms);
     co_await readVersionReply();
 }
@@ -371,7 +376,7 @@ QCoro::Task<> DeviceLink::readVersionReply() {
         got += static_cast<int>(more);
     }
     if (got < kFrameHeadSize) co_return;
-    if (got >= frameLengthField(m_receive.data())) m_replyOwed = false;
+    if (got >= frameLengthField(m_receive.data())) answered();
     const int length = std::min({frameLengthField(m_receive.data()), kVersionFrameCap, got});
     if (length < kFrameHeadSize) co_return;
     const ByteSpan payload(m_receive.data() + kFrameHeadSize, static_cast<std::size_t>(length - kFrameHeadSize));
@@ -390,7 +395,7 @@ void DeviceLink::Timer1Timer() {
     }
     if (!m_wlan || !m_socket->isConnected()) return;
     const std::uint8_t keepAlive = command::kKeepAlive;
-    if (m_socket->send(&keepAlive, 1) > 0) m_replyOwed = true;
+    if (m_socket->send(&keepAlive, 1) > 0) ++m_repliesOwed;
     // Its answer (one 8-byte frame) is read and dropped when it comes within 200 ms.
     m_keepAliveUnread = true;
     m_keepAliveRead.start(kKeepAliveWait_ms);
@@ -404,14 +409,14 @@ void DeviceLink::readKeepAlive() {
     m_keepAliveUnread = false;
     m_keepAliveRead.stop();
     // Read whole, nothing more is owed.
-    if (m_socket->receive(dropped.data(), kKeepAliveRead) == kKeepAliveRead) m_replyOwed = false;
+    if (m_socket->receive(dropped.data(), kKeepAliveRead) == kKeepAliveRead) answered();
 }
 
 void DeviceLink::TCP_ClientError() {
     const QString reason = m_socket->errorString();
     setWlan(false);
     m_socket->close();
-    m_replyOwed = false;
+    m_repliesOwed = 0;
     Timer1.stop();
     setVersionText(QString());
     if (m_exchange) endExchange(EndKind::LinkError, reason);
@@ -431,14 +436,14 @@ void DeviceLink::onConnectionClosed(const QString& reason) {
 QCoro::Task<> DeviceLink::DrainAndClose() {
     if (m_exchange) endExchange(EndKind::Cancelled);
     // Nothing owed and nothing waiting: no reason to wait for the drain's silence.
-    const bool drain = m_replyOwed || m_receive.receivedLength() > 0 || m_socket->bytesAvailable() > 0;
+    const bool drain = m_repliesOwed > 0 || m_receive.receivedLength() > 0 || m_socket->bytesAvailable() > 0;
     while (drain && m_socket->isConnected()) {
         if (!co_await waitReadable(kDrainWait_ms)) break;
         if (m_socket->receive(m_receive.data(), kDrainRead) <= 0) break;
     }
     m_receive.reset();
     m_socket->close();
-    m_replyOwed = false;
+    m_repliesOwed = 0;
     // Closed for good: nothing may open it again behind the user's back.
     setWlan(false);
 }

@@ -193,10 +193,11 @@ public:
     }
 
     quint64 framesDecoded() const { return m_framesDecoded; }
-    // True while a request has not had its reply yet (the close then drains).
-    bool replyOwed() const { return m_replyOwed; }
-    // The answer just read announces another one (a busy answer): that reply is owed.
-    void replyFollows() { m_replyOwed = true; }
+    // True while a request has not had its reply yet (the close then drains). Every request
+    // sent owes one answer, and so does an exchange that reads on without a request (the
+    // device announced another answer); an answer read whole pays one. A request that timed
+    // out or was cancelled stays owed: its answer may still come.
+    bool replyOwed() const { return m_repliesOwed > 0; }
 
 signals:
     void connectionChanged(bool connected);        // `CB_WLAN`
@@ -226,6 +227,7 @@ private:
     int scaledWait_ms(int wait_ms) const;
 
     void restartTimers(const ExchangeRule& rule);
+    void answered();  // one owed answer has come
     void apply(const Decoded& decoded);
     // `now`: the job goes on inside this call (the read that ended the exchange returns at
     // once after it); otherwise it goes on from the event loop.
@@ -279,7 +281,7 @@ private:
     bool m_wlan = false;
     QString m_versionText;
     int m_timeout_ms = kTimeout_ms;
-    bool m_replyOwed = false;
+    int m_repliesOwed = 0;     // requests (and announced answers) not answered yet
     bool m_dropStale = false;  // the last exchange was cancelled: its late answer is dropped
     quint64 m_framesDecoded = 0;
 };

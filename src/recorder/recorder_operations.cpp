@@ -322,6 +322,10 @@ QCoro::Task<OperationOutcome> RecorderOperations::copyExchanges(RecorderRequest 
     // No file header: nothing to complete.
     if (!m_started) co_return readError(state::kDone);
     co_await m_targets->writer->drained();
+    // A cancel while the encoder caught up ends the copy as well: nothing is committed.
+    if (cancelled())
+        co_return OperationOutcome{
+            false, state::kDone, RecorderText::tr("Error: QAL doesn't respond!"), EndKind::Cancelled, {}};
     if (!finishTargets()) co_return storeFailed();
     co_return OperationOutcome{true, state::kDone, RecorderText::tr("File loaded successfully!"), EndKind::Done, {}};
 }

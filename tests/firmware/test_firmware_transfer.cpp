@@ -7,6 +7,7 @@
 #include "firmware/firmware_transfer.h"
 #include "firmware/fake_pocket.h"
 #include "link/device_link.h"
+#include "support/device_link_access.h"
 #include "support/test_files.h"
 
 #include <QElapsedTimer>
@@ -287,10 +288,14 @@ TEST_F(Transfer, BusyAnswersHoweverTheyArrive) {
 TEST_F(Transfer, TheClearingWaitKeepsItsOwnLimitAndTicks) {
     // The device clears for longer than the (short) time-out: the clearing has a limit of
     // its own, and the count shows the half-seconds.
-    device->onMessage = [this](int number, const QByteArray&) {
+    // The limit is the clearing's own whatever the link's time-out: not scaled down with it.
+    int limit = 0;  // the link's time-out half-way through the clearing
+    device->onMessage = [this, &limit](int number, const QByteArray&) {
         if (number == 0) {
             device->reply({status(90)});
             device->replyLater(1100, {status(0)});
+            QTimer::singleShot(600, link.get(),
+                               [this, &limit] { limit = DeviceLinkTestAccess::timeout(*link).interval(); });
         } else {
             device->reply({status(0)});
         }
@@ -300,6 +305,7 @@ TEST_F(Transfer, TheClearingWaitKeepsItsOwnLimitAndTicks) {
     ASSERT_GE(outcome.shown.size(), 3);
     EXPECT_EQ(outcome.shown.mid(0, 3), (QList<qint64>{0, 1, 2}));
     EXPECT_EQ(outcome.shown.last(), 256);
+    EXPECT_EQ(limit, 50000);
     EXPECT_EQ(FirmwareTransferOperation::kClearingLimit_ms, 50000);
 }
 

@@ -5,6 +5,7 @@
 // short here (the default is checked without waiting it out).
 
 #include "link/device_link.h"
+#include "support/device_link_access.h"
 #include "support/scripted_socket.h"
 
 #include <QCoreApplication>
@@ -23,14 +24,6 @@
 
 namespace qal {
 
-// The link's own tests look at its timers; nothing else may.
-class DeviceLinkTestAccess {
-public:
-    static LazyTimer& timeout(DeviceLink& link) { return link.Timer; }
-    static LazyTimer& keepAlive(DeviceLink& link) { return link.Timer1; }
-    static void keepAliveNow(DeviceLink& link) { link.Timer1Timer(); }
-};
-
 namespace {
 
 LazyTimer& timeoutOf(DeviceLink& link) { return DeviceLinkTestAccess::timeout(link); }
@@ -48,14 +41,15 @@ class LinkFixture : public ::testing::Test {
 protected:
     LinkFixture() { makeLink(); }
 
-    void makeLink() {
+    // `timeout_ms` 0: the link keeps its own default.
+    void makeLink(int timeout_ms = kShortTimeout_ms) {
         link.reset();
         auto socket = std::make_unique<test::ScriptedSocket>();
         auto probe = std::make_unique<test::ScriptedProbe>();
         m_socket = socket.get();
         m_probe = probe.get();
         link = std::make_unique<DeviceLink>(std::move(socket), std::move(probe));
-        link->setTimeout_ms(kShortTimeout_ms);
+        if (timeout_ms > 0) link->setTimeout_ms(timeout_ms);
         link->setInformer([this](const QString& text) { messages << text; });
     }
 
@@ -151,8 +145,8 @@ TEST_F(LinkFixture, WithoutTheConnectionFlagNothingIsSentAndNoTimerRuns) {
 }
 
 TEST_F(LinkFixture, TheTimeOutIs3000MsUnlessSetAndScalesTheWaitsThatFollowFromIt) {
-    makeLink();
-    link->setTimeout_ms(DeviceLink::kTimeout_ms);
+    makeLink(0);
+    EXPECT_EQ(link->timeout_ms(), 3000);
     connect();
     auto pending = link->exchange(kQuery);  // the device stays silent
     EXPECT_TRUE(timeoutOf(*link).isActive());
@@ -479,6 +473,32 @@ TEST_F(LinkFixture, WlanSearchWithAShortReplyReadsNothingStale) {
     EXPECT_TRUE(link->EWLANDevice().isEmpty());
 }
 
+// The version reply that did not come within the search's wait is still owed: the close waits
+// for it rather than leave the device writing into a closed connection, even when a later
+// request (a keep-alive) has had its own answer meanwhile.
+TEST_F(LinkFixture, AnOwedVersionReplyIsDrainedAtClose) {
+    for (const bool keepAliveBetween : {false, true}) {
+        SCOPED_TRACE(keepAliveBetween);
+        makeLink();
+        connect();
+        QCoro::waitFor(link->MI_WLANClick());  // no answer at all within the wait
+        EXPECT_TRUE(link->EWLANDevice().isEmpty());
+        EXPECT_TRUE(link->replyOwed());
+        if (keepAliveBetween) {
+            socket().replyToNextSend({frame(word(85))});
+            DeviceLinkTestAccess::keepAliveNow(*link);
+            settle(20);
+            EXPECT_EQ(socket().pendingReads(), 0u);  // the keep-alive's answer was read
+            EXPECT_TRUE(link->replyOwed());
+        }
+        socket().pushReadsLater(40, {frame(word(0x0312) + word(0x01190012))});
+        QCoro::waitFor(link->DrainAndClose());
+        EXPECT_EQ(socket().pendingReads(), 0u);
+        EXPECT_FALSE(socket().isConnected());
+        EXPECT_FALSE(link->replyOwed());
+    }
+}
+
 TEST_F(LinkFixture, WlanSearchWithoutDevice) {
     connect();
     probe().answer = false;
@@ -530,14 +550,19 @@ TEST_F(LinkFixture, DrainAtCloseWaitsOnlyWhenAReplyIsOwed) {
     EXPECT_TRUE(drain.isReady());
     EXPECT_FALSE(socket().isConnected());
 
-    // A busy answer announces the reply that follows: that one is still owed.
+    // A busy answer announces the reply that follows: while the job reads on for it, that
+    // one is owed.
     makeLink();
     connect();
     exchange({frame(word(85))});
-    link->replyFollows();
+    ExchangeRule readOn;
+    readOn.waitValue = 85;
+    readOn.keepHeld = true;
+    auto following = link->exchange(std::span<const std::uint8_t>(), readOn);
     EXPECT_TRUE(link->replyOwed());
     socket().pushReadsLater(40, {frame(word(0))});
     QCoro::waitFor(link->DrainAndClose());
+    EXPECT_EQ(QCoro::waitFor(following).kind, EndKind::Cancelled);
     EXPECT_EQ(socket().pendingReads(), 0u);
 
     // A request that timed out: what still comes is read before closing.
