@@ -3,6 +3,7 @@ qal_add_tests(qal_app_tests
   app/test_main_window.cpp
   app/test_window_layout.cpp
   app/test_close_during_job.cpp
+  app/test_dialog_during_job.cpp
   app/test_cli_usage.cpp
   app/test_cli_diagnosis.cpp
   app/test_cli_progress.cpp
