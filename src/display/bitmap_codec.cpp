@@ -52,9 +52,8 @@ std::vector<std::uint8_t> encodeBmp24(const ConstPictureView& picture, std::size
         for (std::size_t x = 0; x < width_px; ++x) {
             const std::size_t index = first + x;
             const std::uint32_t pixel = index < picture.m_pixels.size() ? picture.m_pixels[index] : 0u;
-            *dst++ = static_cast<std::uint8_t>(pixel & 0xFFu);
-            *dst++ = static_cast<std::uint8_t>((pixel >> 8) & 0xFFu);
-            *dst++ = static_cast<std::uint8_t>((pixel >> 16) & 0xFFu);
+            le::store24(dst, pixel);  // blue, green, red
+            dst += 3;
         }
     }
     return out;
@@ -91,8 +90,7 @@ std::optional<DecodedBitmap> decodeBmp(std::span<const std::uint8_t> file, std::
         const std::size_t fileRow = topDown ? y : h - 1 - y;
         const std::uint8_t* src = file.data() + pixelOffset + fileRow * row;
         for (std::size_t x = 0; x < w; ++x, src += bytesPerPixel) {
-            bitmap.m_pixels[y * w + x] = 0xFF000000u | (static_cast<std::uint32_t>(src[2]) << 16) |
-                                         (static_cast<std::uint32_t>(src[1]) << 8) | src[0];
+            bitmap.m_pixels[y * w + x] = 0xFF000000u | le::load24(src);
         }
     }
     return bitmap;

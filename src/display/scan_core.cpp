@@ -12,9 +12,7 @@ namespace qal {
 namespace {
 
 void appendU16le(std::vector<std::uint8_t>& out, int value) {
-    const auto word = static_cast<std::uint16_t>(std::clamp(value, 0, 0xFFFF));
-    out.push_back(static_cast<std::uint8_t>(word & 0xFFu));
-    out.push_back(static_cast<std::uint8_t>(word >> 8));
+    le::append16(out, static_cast<std::uint32_t>(std::clamp(value, 0, 0xFFFF)));
 }
 
 // Writes one pixel if it lies inside the view and its span.
@@ -137,8 +135,7 @@ std::vector<std::uint8_t> buildScanColumnPayload(std::span<const std::uint8_t> s
                                                  int screen_height, const ScanArea& area, std::uint16_t column_index) {
     const int rows = std::max(area.m_height, 0);
     std::vector<std::uint8_t> payload(expectedColumnLength(rows), 0);
-    payload[0] = static_cast<std::uint8_t>(column_index & 0xFFu);
-    payload[1] = static_cast<std::uint8_t>(column_index >> 8);
+    le::store16(payload.data(), column_index);
     const long long x = static_cast<long long>(area.m_x) + column_index;
     for (int row = 0; row < rows; ++row) {
         const long long y = static_cast<long long>(area.m_y) + row;

@@ -1,25 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "firmware/firmware_blocks.h"
 
+#include "link/byte_order.h"
+
 #include <algorithm>
 
 namespace qal {
 
 namespace {
-
-void appendLe32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        out.push_back(static_cast<std::uint8_t>((value >> shift) & 0xFFu));
-    }
-}
-
-std::uint32_t readLe32(std::span<const std::uint8_t> bytes) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        value |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
-    }
-    return value;
-}
 
 // The 12-byte identification field: two zero bytes, then name characters 1-10.
 std::array<std::uint8_t, kIdentificationFieldBytes> identificationField(std::string_view bare_name) {
@@ -49,7 +37,7 @@ bool buildFirmwareHeader(FirmwareTarget target, std::uint64_t file_size_bytes, s
     }
     out.reserve(kFirmwareHeaderBytes);
     out.push_back(code);
-    appendLe32(out, static_cast<std::uint32_t>(file_size_bytes));
+    le::append32(out, static_cast<std::uint32_t>(file_size_bytes));
     return true;
 }
 
@@ -214,7 +202,7 @@ HeaderCheck acceptFirmwareHeader(std::span<const std::uint8_t> header, FirmwareR
     } else {
         return HeaderCheck::UnknownTarget;
     }
-    const std::uint32_t size = readLe32(header.subspan(1, 4));
+    const std::uint32_t size = le::load32(header, 1);
     if (size == 0) {
         return HeaderCheck::EmptyFile;
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "memory/memory_slot.h"
 
+#include "link/byte_order.h"
 #include "link/code_page.h"
 
 #include <algorithm>
@@ -109,16 +110,6 @@ std::uint64_t magnitudeOf(std::int64_t value) {
     return value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
 }
 
-std::uint16_t readU16(std::span<const std::uint8_t> bytes, std::size_t offset) {
-    return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
-
-std::uint32_t readU32(std::span<const std::uint8_t> bytes, std::size_t offset) {
-    return static_cast<std::uint32_t>(bytes[offset]) | (static_cast<std::uint32_t>(bytes[offset + 1]) << 8) |
-           (static_cast<std::uint32_t>(bytes[offset + 2]) << 16) |
-           (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
-}
-
 template <std::size_t N>
 std::optional<std::string> tableText(const std::array<std::string_view, N>& table, std::uint8_t value) {
     if (value < table.size()) {
@@ -142,9 +133,9 @@ std::optional<MemorySlotRecord> MemorySlotRecord::fromBytes(std::span<const std:
     record.m_dbSwitch = bytes[kDbSwitchOffset];
     record.m_khzSwitch = bytes[kKhzSwitchOffset];
     record.m_mode = bytes[kModeOffset];
-    record.m_frequency_tenths = static_cast<std::int32_t>(readU32(bytes, kFrequencyOffset));
-    record.m_signedValue = static_cast<std::int16_t>(readU16(bytes, kSignedValueOffset));
-    record.m_unsignedValue = readU16(bytes, kUnsignedValueOffset);
+    record.m_frequency_tenths = static_cast<std::int32_t>(le::load32(bytes, kFrequencyOffset));
+    record.m_signedValue = static_cast<std::int16_t>(le::load16(bytes, kSignedValueOffset));
+    record.m_unsignedValue = le::load16(bytes, kUnsignedValueOffset);
     return record;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "memory/slot_csv.h"
 
+#include "link/byte_order.h"
 #include "memory/memory_slot.h"
 #include "memory/slot_transfer.h"
 
@@ -159,10 +160,8 @@ std::optional<std::uint8_t> tableValue(std::span<const std::string_view> table, 
     return std::nullopt;
 }
 
-void put(QByteArray& image, std::size_t offset, std::uint64_t value, int size) {
-    for (int i = 0; i < size; ++i)
-        image[static_cast<qsizetype>(offset) + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
+// The record's bytes, for the little-endian stores; `record` holds the whole record.
+std::uint8_t* bytesOf(QByteArray& record) { return reinterpret_cast<std::uint8_t*>(record.data()); }
 
 QString choices(std::span<const std::string_view> table) {
     QStringList names;
@@ -288,7 +287,7 @@ CsvImport importMemoryCsv(const QString& csv, const QByteArray& base) {
         }
         if (const auto text = field(Column::Frequency)) {
             if (const auto tenths = frequencyTenths(*text, separator != QLatin1Char(',')))
-                put(out, R::kFrequencyOffset, static_cast<std::uint32_t>(*tenths), 4);
+                le::store32(bytesOf(out) + R::kFrequencyOffset, static_cast<std::uint32_t>(*tenths));
             else
                 wrong << SlotCsvText::tr("Frequency (Hz): \"%1\" is not a frequency in Hz with at most one decimal")
                              .arg(*text);
@@ -315,13 +314,13 @@ CsvImport importMemoryCsv(const QString& csv, const QByteArray& base) {
         }
         if (const auto text = field(Column::Unsigned)) {
             if (const auto value = integer(*text, 0, 65535))
-                put(out, R::kUnsignedValueOffset, static_cast<std::uint64_t>(*value), 2);
+                le::store16(bytesOf(out) + R::kUnsignedValueOffset, static_cast<std::uint32_t>(*value));
             else
                 wrong << SlotCsvText::tr("Unsigned: \"%1\" is not 0 to 65535").arg(*text);
         }
         if (const auto text = field(Column::Signed)) {
             if (const auto value = integer(*text, -32768, 32767))
-                put(out, R::kSignedValueOffset, static_cast<std::uint16_t>(*value), 2);
+                le::store16(bytesOf(out) + R::kSignedValueOffset, static_cast<std::uint16_t>(*value));
             else
                 wrong << SlotCsvText::tr("Signed: \"%1\" is not -32768 to 32767").arg(*text);
         }

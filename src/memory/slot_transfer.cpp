@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "memory/slot_transfer.h"
 
+#include "link/byte_order.h"
+
 #include <algorithm>
 
 namespace qal {
@@ -45,8 +47,7 @@ SlotReply DecodeSlotReply(std::span<const std::uint8_t> item) {
         reply.m_errorText = kSlotReadErrorText;
         return reply;
     }
-    reply.m_slot = static_cast<std::uint32_t>(item[4]) | (static_cast<std::uint32_t>(item[5]) << 8) |
-                   (static_cast<std::uint32_t>(item[6]) << 16) | (static_cast<std::uint32_t>(item[7]) << 24);
+    reply.m_slot = le::load32(item, 4);
     reply.m_progressText = slotProgressText(reply.m_slot);
     if (!isSlotInRange(reply.m_slot)) {
         reply.m_outcome = SlotReplyOutcome::SlotOutOfRange;

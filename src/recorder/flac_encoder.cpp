@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recorder/flac_encoder.h"
 
+#include "link/byte_order.h"
 #include "recorder/delta_codec.h"
 #include "recorder/wav_header.h"
 
@@ -19,13 +20,8 @@ constexpr std::size_t kFramesPerCall = 4096;
 
 // Little-endian sample of 3 or 4 bytes as a signed value of that width.
 std::int32_t loadSample(const std::uint8_t* bytes, std::size_t width) {
-    if (width == 3) {
-        const std::uint32_t raw =
-            std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16;
-        return static_cast<std::int32_t>(raw << 8) >> 8;  // sign-extend bit 23
-    }
-    return static_cast<std::int32_t>(std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 |
-                                     std::uint32_t(bytes[2]) << 16 | std::uint32_t(bytes[3]) << 24);
+    if (width == 3) return le::loadSigned24(bytes);
+    return static_cast<std::int32_t>(le::load32(bytes));
 }
 
 }  // namespace

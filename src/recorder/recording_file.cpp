@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recorder/recording_file.h"
 
+#include "link/byte_order.h"
 #include "recorder/delta_codec.h"
 #include "recorder/wav_header.h"
 
@@ -9,12 +10,6 @@
 namespace qal {
 
 namespace {
-
-std::uint32_t le(std::span<const std::uint8_t> b, std::size_t at, std::size_t size) {
-    std::uint32_t v = 0;
-    for (std::size_t i = size; i-- > 0;) v = (v << 8) | b[at + i];
-    return v;
-}
 
 bool tagIs(std::span<const std::uint8_t> b, std::size_t at, const char (&tag)[5]) {
     for (std::size_t i = 0; i < 4; ++i)
@@ -34,17 +29,17 @@ RecordingWavParse parseRecordingWav(std::span<const std::uint8_t> head, std::uin
     std::uint64_t ds64Data = 0;  // the data size of an RF64 file's ds64 chunk
     bool haveFormat = false;
     for (std::size_t at = 12; at + 8 <= head.size();) {
-        const std::uint64_t size = le(head, at + 4, 4);
+        const std::uint64_t size = le::load32(head, at + 4);
         const std::size_t body = at + 8;
         if (rf64 && tagIs(head, at, "ds64")) {
             if (size < 16 || body + 16 > head.size()) break;
-            ds64Data = std::uint64_t{le(head, body + 8, 4)} | std::uint64_t{le(head, body + 12, 4)} << 32;
+            ds64Data = le::load64(head, body + 8);
         } else if (tagIs(head, at, "fmt ")) {
             if (size < 16 || body + 16 > head.size()) break;
-            const std::uint32_t tag = le(head, body, 2);
-            const std::uint32_t channels = le(head, body + 2, 2);
-            const std::uint32_t rate = le(head, body + 4, 4);
-            const std::uint32_t bits = le(head, body + 14, 2);
+            const std::uint32_t tag = le::load16(head, body);
+            const std::uint32_t channels = le::load16(head, body + 2);
+            const std::uint32_t rate = le::load32(head, body + 4);
+            const std::uint32_t bits = le::load16(head, body + 14);
             int code = -1;
             for (std::uint8_t c = 0; c < 4; ++c)
                 if (wavRateFor(c).samples_per_second == rate && wavRateFor(c).bits_per_sample == bits) code = c;

@@ -21,54 +21,38 @@ void appendText(std::vector<std::uint8_t>& out, std::string_view text) {
     out.insert(out.end(), text.begin(), text.end());
 }
 
-void append16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void append32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        out.push_back(static_cast<std::uint8_t>(v >> shift));
-    }
-}
-
-void append64(std::vector<std::uint8_t>& out, std::uint64_t v) {
-    append32(out, static_cast<std::uint32_t>(v));
-    append32(out, static_cast<std::uint32_t>(v >> 32));
-}
-
 // "fmt " and its 16 bytes.
 void appendFormatChunk(std::vector<std::uint8_t>& out, std::uint8_t format) {
     const WavRate rate = wavRateFor(format);
     appendText(out, "fmt ");
-    append32(out, 16);
-    append16(out, 1);
-    append16(out, 2);
-    append32(out, rate.samples_per_second);
-    append32(out, rate.bytes_per_second);
-    append16(out, rate.block_align_bytes);
-    append16(out, rate.bits_per_sample);
+    le::append32(out, 16);
+    le::append16(out, 1);
+    le::append16(out, 2);
+    le::append32(out, rate.samples_per_second);
+    le::append32(out, rate.bytes_per_second);
+    le::append16(out, rate.block_align_bytes);
+    le::append16(out, rate.bits_per_sample);
 }
 
 void appendReserved(std::vector<std::uint8_t>& out, std::uint8_t format, std::uint64_t data_bytes) {
     const bool rf64 = data_bytes > kWavReservedDataLimit;
     const std::uint64_t riff = data_bytes + kWavReservedHeaderBytes - 8;
     appendText(out, rf64 ? "RF64" : "RIFF");
-    append32(out, rf64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(riff));
+    le::append32(out, rf64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(riff));
     appendText(out, "WAVE");
     appendText(out, rf64 ? "ds64" : "JUNK");
-    append32(out, 28);
+    le::append32(out, 28);
     if (rf64) {
-        append64(out, riff);
-        append64(out, data_bytes);
-        append64(out, data_bytes / wavRateFor(format).block_align_bytes);
-        append32(out, 0);
+        le::append64(out, riff);
+        le::append64(out, data_bytes);
+        le::append64(out, data_bytes / wavRateFor(format).block_align_bytes);
+        le::append32(out, 0);
     } else {
         out.insert(out.end(), 28, 0);
     }
     appendFormatChunk(out, format);
     appendText(out, "data");
-    append32(out, rf64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(data_bytes));
+    le::append32(out, rf64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(data_bytes));
 }
 
 }  // namespace
@@ -84,11 +68,11 @@ WavRate wavRateFor(std::uint8_t format) noexcept {
 void WriteWavHeader(std::vector<std::uint8_t>& stream, std::uint8_t format, std::uint32_t recording_length_units) {
     stream.reserve(stream.size() + kWavHeaderBytes);
     appendText(stream, "RIFF");
-    append32(stream, recording_length_units * kUnitBytes + kRiffSizeBeyondData);  // mod 2^32
+    le::append32(stream, recording_length_units * kUnitBytes + kRiffSizeBeyondData);  // mod 2^32
     appendText(stream, "WAVE");
     appendFormatChunk(stream, format);
     appendText(stream, "data");
-    append32(stream, 0);
+    le::append32(stream, 0);
 }
 
 std::uint64_t decodedBytesBound(std::uint64_t length_units) noexcept {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recorder/waveform.h"
 
+#include "link/byte_order.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -9,11 +11,8 @@ namespace qal {
 namespace {
 
 std::int32_t loadScaled(const std::uint8_t* bytes, std::size_t width) {
-    if (width == 3)
-        return static_cast<std::int32_t>(std::uint32_t(bytes[0]) << 8 | std::uint32_t(bytes[1]) << 16 |
-                                         std::uint32_t(bytes[2]) << 24);
-    return static_cast<std::int32_t>(std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 |
-                                     std::uint32_t(bytes[2]) << 16 | std::uint32_t(bytes[3]) << 24);
+    if (width == 3) return static_cast<std::int32_t>(le::load24(bytes) << 8);
+    return static_cast<std::int32_t>(le::load32(bytes));
 }
 
 }  // namespace
