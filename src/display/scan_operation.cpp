@@ -56,7 +56,7 @@ QCoro::Task<OperationOutcome> ScanOperation::run() {
     // last column (a one-column area), whose full bar must stay.
     m_progress = -1;
     setProgress(0);
-    ExchangeResult answer = co_await m_link.exchange(request, pass);
+    ExchangeResult answer = co_await exchange(request, pass);
 
     // The acknowledgements: n zero bytes for an advance of n columns. The buffer grows to the
     // largest advance seen (a pass may bring many columns, or the index may jump).
@@ -69,7 +69,7 @@ QCoro::Task<OperationOutcome> ScanOperation::run() {
         m_acknowledged = ack.m_acknowledgedCount;
         if (zeros.size() < ack.m_zeroBytes) zeros.resize(ack.m_zeroBytes, 0);
         // With nothing to acknowledge this only reads on.
-        auto pending = m_link.exchange(std::span<const std::uint8_t>(zeros.data(), ack.m_zeroBytes), pass);
+        auto pending = exchange(std::span<const std::uint8_t>(zeros.data(), ack.m_zeroBytes), pass);
         // The column that came last is drawn while the device sends the next one.
         paintHeldColumn();
         answer = co_await pending;

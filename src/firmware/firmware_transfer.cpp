@@ -153,7 +153,7 @@ QCoro::Task<OperationOutcome> FirmwareTransferOperation::run(FirmwareTarget targ
 
 QCoro::Task<OperationOutcome> FirmwareTransferOperation::transfer() {
     // 2. The header.
-    ExchangeResult answer = co_await m_link.exchange(m_plan.header());
+    ExchangeResult answer = co_await exchange(m_plan.header());
     if (!answer.done()) co_return endOn(answer);
     const bool clearingSeen = answer.firstState == kClearing || answer.state == kClearing;
 
@@ -163,7 +163,7 @@ QCoro::Task<OperationOutcome> FirmwareTransferOperation::transfer() {
         Timer2.start();
         ExchangeRule clearing;
         clearing.timeout_ms = kClearingLimit_ms;
-        answer = co_await m_link.exchange(std::span<const std::uint8_t>(), clearing);
+        answer = co_await exchange(std::span<const std::uint8_t>(), clearing);
         Timer2.stop();
         if (!answer.done()) co_return endOn(answer);
         if (cancelled()) co_return OperationOutcome{false, answer.state, m_text, EndKind::Cancelled, {}};
@@ -186,7 +186,7 @@ QCoro::Task<OperationOutcome> FirmwareTransferOperation::transfer() {
             setBytesShown(m_bytesShown + 1);
             ExchangeRule following;
             following.keepHeld = true;
-            answer = co_await m_link.exchange(std::span<const std::uint8_t>(), following);
+            answer = co_await exchange(std::span<const std::uint8_t>(), following);
         } else if (state == kReady) {
             setBytesShown(static_cast<qint64>(m_bytesSent));
             reportProgress(progressPosition(m_bytesSent, m_fileSize, m_progressMaximum), m_progressMaximum);
@@ -199,7 +199,7 @@ QCoro::Task<OperationOutcome> FirmwareTransferOperation::transfer() {
                 // Cannot happen while fewer than N bytes are sent; end rather than send nothing.
                 co_return OperationOutcome{false, state, m_text, EndKind::NotSent, {}};
             }
-            auto pending = m_link.exchange(block->m_bytes);
+            auto pending = exchange(block->m_bytes);
             // The device checks this block meanwhile: the next one is built now, not after its answer.
             buildFollowing();
             answer = co_await pending;

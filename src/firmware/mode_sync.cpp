@@ -25,7 +25,7 @@ QCoro::Task<OperationOutcome> ModeSyncOperation::run() {
         co_return finish({false, device.OperationState(), modeText(m_mode), EndKind::NotConnected, {}});
     setBusy(true);
     static constexpr std::array<std::uint8_t, 1> kQuery{command::kModeQuery};
-    const ExchangeResult answer = co_await device.exchange(kQuery);
+    const ExchangeResult answer = co_await exchange(kQuery);
     if (answer.done() && answer.state == state::kFactoryImage)
         m_mode = DeviceMode::FactoryImage;
     else if (answer.done() && answer.state == state::kPocketSoftware)

@@ -33,6 +33,14 @@ void Operation::cancel() {
     m_link.cancelExchange();
 }
 
+QCoro::Task<ExchangeResult> Operation::exchange(std::span<const std::uint8_t> request, ExchangeRule rule) {
+    if (m_cancelled) {
+        const int state = m_link.OperationState();
+        co_return ExchangeResult{EndKind::Cancelled, state, state, {}};
+    }
+    co_return co_await m_link.exchange(request, rule);
+}
+
 void Operation::setBusy(bool busy) {
     if (busy) m_cancelled = false;
     if (m_busy == busy) return;

@@ -17,7 +17,8 @@
 //                                     job's end state (link_codes.h) and the text to show
 //
 // `cancel()` ends the job at its next await: the exchange that runs ends at once as
-// `EndKind::Cancelled`, and the link is ready for the next job.
+// `EndKind::Cancelled` (a cancel between two exchanges ends the next one before it is sent),
+// and the link is ready for the next job.
 
 #include "link/device_link.h"
 #include "link/end_kind.h"
@@ -26,6 +27,10 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <span>
 
 namespace qal {
 
@@ -59,6 +64,9 @@ signals:
 
 protected:
     DeviceLink& link() const { return m_link; }
+    // The job's way down: the link's exchange (device_link.h), except that a job cancelled
+    // between two exchanges sends nothing more: the next one ends at once as Cancelled.
+    QCoro::Task<ExchangeResult> exchange(std::span<const std::uint8_t> request, ExchangeRule rule = {});
     // Marks the job busy (busyChanged(true)) and clears an earlier cancel.
     void setBusy(bool busy);
     void reportProgress(int value, int maximum) { emit progressChanged(value, maximum); }

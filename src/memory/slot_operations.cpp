@@ -82,7 +82,7 @@ QCoro::Task<OperationOutcome> SlotTransfer::readAll(int stopAfterTimeouts) {
     int timeoutsInARow = 0;
     OperationOutcome outcome{true, state::kDone, {}, EndKind::Done, {}};
     for (std::size_t slot = 1; slot <= kSlotCount; ++slot) {
-        const ExchangeResult answer = co_await m_link.exchange(command);
+        const ExchangeResult answer = co_await exchange(command);
         if (answer.kind == EndKind::ConnectionLost || answer.kind == EndKind::LinkError ||
             answer.kind == EndKind::NotConnected) {
             // A lost connection (its message is out) would only time out on every further slot.
@@ -120,7 +120,7 @@ QCoro::Task<OperationOutcome> SlotTransfer::transferAll(bool clear) {
         // Each record is taken from the image when its turn comes, so an edit made meanwhile
         // goes out with its slot.
         const auto command = clear ? buildSlotClearCommand(slot) : buildSlotWriteCommand(imageBytes(m_image), slot);
-        const ExchangeResult answer = co_await m_link.exchange(*command);
+        const ExchangeResult answer = co_await exchange(*command);
         if (cancelled()) {
             m_job = Job::None;
             co_return finish({false, answer.state, {}, EndKind::Cancelled, {}});

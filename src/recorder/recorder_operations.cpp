@@ -70,18 +70,18 @@ QCoro::Task<OperationOutcome> RecorderOperations::listRecordings() {
 
     ExchangeRule rule;
     rule.waitValue = kWaitingForReply;
-    ExchangeResult answer = co_await m_link.exchange(request, rule);
+    ExchangeResult answer = co_await exchange(request, rule);
     request[0] = kRecorderNextCode;
     while (answer.done() && answer.state != kNoData && !cancelled()) {
         if (answer.state == kReady) {
             rule.waitValue = kWaitingForReply;
             rule.keepHeld = false;
-            answer = co_await m_link.exchange(request, rule);
+            answer = co_await exchange(request, rule);
         } else {
             // Not a state this job waits for: read on until a later reply or the time-out.
             rule.waitValue = answer.state;
             rule.keepHeld = true;
-            answer = co_await m_link.exchange(std::span<const std::uint8_t>(), rule);
+            answer = co_await exchange(std::span<const std::uint8_t>(), rule);
         }
     }
     if (answer.done() && !cancelled())
@@ -276,7 +276,7 @@ QCoro::Task<OperationOutcome> RecorderOperations::copyExchanges(RecorderRequest 
     std::string shownCaption;
     ExchangeRule rule;
     rule.waitValue = kReady;
-    ExchangeResult answer = co_await m_link.exchange(request, rule);
+    ExchangeResult answer = co_await exchange(request, rule);
     request[0] = kRecorderNextCode;
     for (;;) {
         if (!answer.done())
@@ -294,12 +294,12 @@ QCoro::Task<OperationOutcome> RecorderOperations::copyExchanges(RecorderRequest 
             ExchangeRule readOn;
             readOn.waitValue = state;
             readOn.keepHeld = true;
-            answer = co_await m_link.exchange(std::span<const std::uint8_t>(), readOn);
+            answer = co_await exchange(std::span<const std::uint8_t>(), readOn);
             continue;
         }
         if (isCopyComplete(UnitsReceived, RecordingLength)) break;
         // The next request goes out first; what arrived is stored while the device answers.
-        auto pending = m_link.exchange(request, rule);
+        auto pending = exchange(request, rule);
         const bool stored = storeArrived(title);
         if (const auto rate = compressionRate(BytesWritten, UnitsReceived)) {
             // Told when its text changes, not with every block.
