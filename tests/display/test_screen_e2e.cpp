@@ -16,6 +16,8 @@
 #include "link/tcp_device_socket.h"
 #include "support/processes.h"
 #include "support/scripted_dialogs.h"
+#include "support/wait_until.h"
+#include "support/window_rig.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -399,44 +401,23 @@ TEST(ScreenCommand, WatchLeavesTheLastCompleteFrameAfterAnInterrupt) {
 
 // ---- the window against pocket-sim ---------------------------------------------------------
 
-// Runs the event loop until `done` holds; false when it did not within `limit_ms`.
-bool waitUntil(const std::function<bool()>& done, int limit_ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limit_ms) return false;
-        QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(5)));
-    }
-    return true;
-}
-
-struct WindowRig {
-    explicit WindowRig(quint16 port) {
-        const DeviceAddress address{QStringLiteral("127.0.0.1"), port};
-        link = std::make_unique<DeviceLink>(std::make_unique<TcpDeviceSocket>(address),
-                                            std::make_unique<TcpDeviceProbe>(address));
-        link->setInformer([this](const QString& text) { dialogs.information(text); });
-        window = std::make_unique<TFMain>(*link, dialogs);
-        window->showVisiblePage(TFMain::kPageDisplay);
-    }
-    void connect() { ASSERT_TRUE(QCoro::waitFor(link->OpenConnection())); }
+// The window on its Display Copy page, over TCP to pocket-sim.
+struct ScreenRig : WindowRig {
+    explicit ScreenRig(quint16 port) : WindowRig(port, WindowOptions{.page = TFMain::kPageDisplay}) {}
     // Scan: the click starts the scan, which runs on the event loop to its end.
     void scan() {
         window->TS_Dispcpy->B_DispcpyClick();
-        ASSERT_TRUE(waitUntil([this] { return !window->jobRunning(); }, 30000));
+        finishJob(30000);
     }
-    ScriptedDialogs dialogs;
-    std::unique_ptr<DeviceLink> link;
-    std::unique_ptr<TFMain> window;
 };
 
 TEST(ScreenPage, ScansAgainstTheSimulator) {
     SimProcess sim({QStringLiteral("--scan-keepalive-every"), QStringLiteral("50"), QStringLiteral("--scan-window"),
                     QStringLiteral("2")});
     ASSERT_TRUE(sim.started());
-    WindowRig rig(sim.port());
+    ScreenRig rig(sim.port());
     TFMain& w = *rig.window;
-    rig.connect();
+    ASSERT_TRUE(rig.connect());
 
     // Full WVGA, black frame.
     rig.scan();
@@ -466,9 +447,9 @@ TEST(ScreenPage, ScansAgainstTheSimulator) {
 TEST(ScreenPage, ScanDrawsAsItGoesAndCancels) {
     SimProcess sim({QStringLiteral("--scan-delay"), QStringLiteral("15")});
     ASSERT_TRUE(sim.started());
-    WindowRig rig(sim.port());
+    ScreenRig rig(sim.port());
     TFMain& w = *rig.window;
-    rig.connect();
+    ASSERT_TRUE(rig.connect());
     w.show();
     w.TS_Dispcpy->CD_Rahmen = QColor(1, 2, 3);  // a colour the device's screen does not show
     const QRgb frame = w.TS_Dispcpy->CD_Rahmen.rgb();
@@ -522,9 +503,9 @@ TEST(ScreenPage, ScanDrawsAsItGoesAndCancels) {
 TEST(ScreenPage, LiveFollowsAMovingScreenUntilCancel) {
     SimProcess sim({QStringLiteral("--screen-animate"), QStringLiteral("--scan-window"), QStringLiteral("8")});
     ASSERT_TRUE(sim.started());
-    WindowRig rig(sim.port());
+    ScreenRig rig(sim.port());
     TFMain& w = *rig.window;
-    rig.connect();
+    ASSERT_TRUE(rig.connect());
     w.TS_Dispcpy->SE_H->setValue(20);
     QImage firstFrame;
     QString status;
@@ -543,7 +524,7 @@ TEST(ScreenPage, LiveFollowsAMovingScreenUntilCancel) {
     });
     watch.start();
     w.TS_Dispcpy->B_Live->setChecked(true);
-    ASSERT_TRUE(waitUntil([&] { return !w.TS_Dispcpy->liveRunning(); }, 40000));
+    ASSERT_TRUE(waitUntil(40000, [&] { return !w.TS_Dispcpy->liveRunning(); }));
     watch.stop();
     EXPECT_FALSE(w.TS_Dispcpy->liveRunning());
     EXPECT_FALSE(w.TS_Dispcpy->B_Live->isChecked());

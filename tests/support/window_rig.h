@@ -2,7 +2,8 @@
 #pragma once
 // The window over a link, for the tests of the window: over a scripted socket (`WindowRig()`)
 // or over TCP to a device on loopback (`WindowRig(port)`), its dialogs answered by the test.
-// A button's job runs on the event loop; `click` presses and waits for the job's end.
+// The link's time-out is short unless the options say otherwise. A button's job runs on the
+// event loop; `click` presses and waits for the job's end.
 
 #include "app/main_window.h"
 #include "display/display_page.h"
@@ -18,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSettings>
+
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -25,22 +28,39 @@
 
 namespace qal::test {
 
+// The link's time-out in the tests: a silent device costs this much.
+inline constexpr int kShortTimeout_ms = 300;
+
+// How a rig starts.
+struct WindowOptions {
+    int timeout_ms = kShortTimeout_ms;  // the link's time-out
+    bool clearSettings = false;         // a first run: nothing kept from an earlier window
+    int page = -1;                      // the page shown (TFMain::kPage…; -1: the window's own choice)
+    bool connect = false;               // connected before the test begins (without the start-up)
+};
+
 struct WindowRig {
-    // Over a scripted socket; the link's time-out is short.
-    WindowRig() {
+    // Over a scripted socket.
+    WindowRig() : WindowRig(WindowOptions{}) {}
+    explicit WindowRig(const WindowOptions& options) {
         auto s = std::make_unique<ScriptedSocket>();
         socket = s.get();
-        link = std::make_unique<DeviceLink>(std::move(s), std::make_unique<ScriptedProbe>());
-        link->setTimeout_ms(kShortTimeout_ms);
-        makeWindow();
+        auto p = std::make_unique<ScriptedProbe>();
+        probe = p.get();
+        link = std::make_unique<DeviceLink>(std::move(s), std::move(p));
+        makeWindow(options);
     }
     // Over TCP to 127.0.0.1:`port`.
-    explicit WindowRig(quint16 port, int timeout_ms = kShortTimeout_ms) {
+    explicit WindowRig(quint16 port, int timeout_ms = kShortTimeout_ms)
+        : WindowRig(port, WindowOptions{.timeout_ms = timeout_ms}) {}
+    WindowRig(quint16 port, const WindowOptions& options) {
         const DeviceAddress address{QStringLiteral("127.0.0.1"), port};
-        link = std::make_unique<DeviceLink>(std::make_unique<TcpDeviceSocket>(address, timeout_ms),
-                                            std::make_unique<TcpDeviceProbe>(address));
-        link->setTimeout_ms(timeout_ms);
-        makeWindow();
+        auto s = std::make_unique<TcpDeviceSocket>(address, options.timeout_ms);
+        tcpSocket = s.get();
+        auto p = std::make_unique<TcpDeviceProbe>(address);
+        tcpProbe = p.get();
+        link = std::make_unique<DeviceLink>(std::move(s), std::move(p));
+        makeWindow(options);
     }
     ~WindowRig() { window.reset(); }
 
@@ -60,16 +80,25 @@ struct WindowRig {
         finishJob();
     }
 
-    static constexpr int kShortTimeout_ms = 300;
+    static constexpr int kShortTimeout_ms = test::kShortTimeout_ms;
     ScriptedDialogs dialogs;
-    ScriptedSocket* socket = nullptr;  // over a scripted socket only
+    ScriptedSocket* socket = nullptr;      // over a scripted socket only
+    ScriptedProbe* probe = nullptr;        // over a scripted socket only
+    TcpDeviceSocket* tcpSocket = nullptr;  // over TCP only
+    TcpDeviceProbe* tcpProbe = nullptr;    // over TCP only
     std::unique_ptr<DeviceLink> link;
     std::unique_ptr<TFMain> window;
 
 private:
-    void makeWindow() {
+    void makeWindow(const WindowOptions& options) {
+        if (options.clearSettings) QSettings().clear();
+        link->setTimeout_ms(options.timeout_ms);
         link->setInformer([this](const QString& text) { dialogs.information(text); });
         window = std::make_unique<TFMain>(*link, dialogs);
+        if (options.page >= 0) window->showVisiblePage(options.page);
+        if (options.connect) {
+            EXPECT_TRUE(connect());
+        }
     }
 };
 
