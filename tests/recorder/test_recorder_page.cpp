@@ -15,6 +15,7 @@
 #include "support/processes.h"
 #include "support/scripted_dialogs.h"
 #include "support/shown_text.h"
+#include "support/window_rig.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,18 +47,11 @@
 namespace qal {
 namespace {
 
-constexpr int kTimeout_ms = 300;  // the tests' time-out
-
-struct PageRig {
-    explicit PageRig(const QStringList& simArguments) : sim(simArguments) {
-        const DeviceAddress address{QStringLiteral("127.0.0.1"), sim.port()};
-        link = std::make_unique<DeviceLink>(std::make_unique<TcpDeviceSocket>(address),
-                                            std::make_unique<TcpDeviceProbe>(address));
-        link->setInformer([this](const QString& text) { dialogs.information(text); });
-        link->setTimeout_ms(kTimeout_ms);
-        window = std::make_unique<TFMain>(*link, dialogs);
-        if (sim.started()) QCoro::waitFor(link->OpenConnection());
-        window->showVisiblePage(TFMain::kPageRecorder);
+// The window on its Recorder page over TCP to a pocket-sim of its own, connected when the
+// simulator started; the copies go to a temporary folder, the sound nowhere.
+struct PageRig : test::WindowRig {
+    explicit PageRig(const QStringList& simArguments)
+        : WindowRig(test::SimArguments{simArguments}, {.page = TFMain::kPageRecorder, .connect = true}) {
         window->TS_Recorder->setRecorderFolder(dir.path());
         window->TS_Recorder->recorder()->decimalSeparator = QStringLiteral(".");
         window->TS_Recorder->RV_Recording->setPlayer(new test::FakePlayer);
@@ -92,11 +86,7 @@ struct PageRig {
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    test::SimProcess sim;
     QTemporaryDir dir;
-    test::ScriptedDialogs dialogs;
-    std::unique_ptr<DeviceLink> link;
-    std::unique_ptr<TFMain> window;
 };
 
 const QStringList kThree{QStringLiteral("--no-builtin-recordings"),
@@ -151,7 +141,7 @@ TEST(RecorderPage, ControlsPlacesAndStart) {
 
 TEST(RecorderPage, ListFillsTheGridAndACopyLandsInTheChosenFolder) {
     PageRig rig(kThree);
-    ASSERT_TRUE(rig.sim.started());
+    ASSERT_TRUE(rig.sim->started());
     TFMain& w = *rig.window;
     bool buttonsOffDuringCopy = false;
     // The other pages cannot be chosen while a copy runs (leaving the page would end it).
@@ -211,7 +201,7 @@ TEST(RecorderPage, ListFillsTheGridAndACopyLandsInTheChosenFolder) {
 
 TEST(RecorderPage, CopyBeforeAnyListTakesRowZero) {
     PageRig rig(kThree);
-    ASSERT_TRUE(rig.sim.started());
+    ASSERT_TRUE(rig.sim->started());
     rig.run(rig.window->TS_Recorder->B_Files);
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: File loaded successfully!")});
     EXPECT_EQ(rig.files(), QStringList{QStringLiteral("File0.WAV")});
@@ -219,7 +209,7 @@ TEST(RecorderPage, CopyBeforeAnyListTakesRowZero) {
 
 TEST(RecorderPage, NoRecordingsLeaveOneEmptyRow) {
     PageRig rig({QStringLiteral("--no-builtin-recordings")});
-    ASSERT_TRUE(rig.sim.started());
+    ASSERT_TRUE(rig.sim->started());
     rig.run(rig.window->TS_Recorder->B_List);
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: List loaded successfully!")});
     EXPECT_EQ(rig.gridNames(), QStringList{QString()});
@@ -228,7 +218,7 @@ TEST(RecorderPage, NoRecordingsLeaveOneEmptyRow) {
 TEST(RecorderPage, PageSwitchedDuringACopyWritesNothing) {
     PageRig rig({QStringLiteral("--no-builtin-recordings"), QStringLiteral("--add-recording"),
                  QStringLiteral("Long,units=160")});
-    ASSERT_TRUE(rig.sim.started());
+    ASSERT_TRUE(rig.sim->started());
     TFMain& w = *rig.window;
     QFile existing(QDir(rig.dir.path()).filePath(QStringLiteral("File0.WAV")));
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
@@ -250,13 +240,13 @@ TEST(RecorderPage, PageSwitchedDuringACopyWritesNothing) {
 TEST(RecorderPage, DeviceGoneDuringACopyIsToldOnce) {
     PageRig rig({QStringLiteral("--no-builtin-recordings"), QStringLiteral("--add-recording"),
                  QStringLiteral("Long,units=160")});
-    ASSERT_TRUE(rig.sim.started());
+    ASSERT_TRUE(rig.sim->started());
     TFMain& w = *rig.window;
     bool killed = false;
     QObject::connect(w.TS_Recorder->recorder(), &Operation::progressChanged, [&](int value, int) {
         if (value > 0 && value < 100 && !killed) {
             killed = true;
-            rig.sim.kill();
+            rig.sim->kill();
         }
     });
     rig.run(w.TS_Recorder->B_Files);
@@ -298,7 +288,7 @@ TEST(RecorderPage, WithoutConnection) {
 TEST(RecorderPage, TheViewShowsACopyBlockByBlockAndThenWhole) {
     PageRig rig({QStringLiteral("--no-builtin-recordings"), QStringLiteral("--add-recording"),
                  QStringLiteral("Long,units=48000")});
-    ASSERT_TRUE(rig.sim.started());
+    ASSERT_TRUE(rig.sim->started());
     TFMain& w = *rig.window;
     QList<int> shownBlocks;  // filled columns of the view at each step of the copy
     int blocks = 0;          // the job's own progress reports
@@ -343,7 +333,7 @@ TEST(RecorderPage, TheRateCaptionKeepsItsWidth) {
 
 TEST(RecorderPage, TheFlacChoiceWritesAFileTheReferenceToolsRead) {
     PageRig rig(kThree);
-    ASSERT_TRUE(rig.sim.started());
+    ASSERT_TRUE(rig.sim->started());
     TFMain& w = *rig.window;
     w.TS_Recorder->CB_Deco->setChecked(false);
     EXPECT_FALSE(w.TS_Recorder->CB_Flac->isEnabled());
@@ -400,7 +390,7 @@ TEST(RecorderPage, ChoicesChangedDuringACopyDoNotChangeItsFile) {
         SCOPED_TRACE(c.name);
         PageRig rig({QStringLiteral("--no-builtin-recordings"), QStringLiteral("--add-recording"),
                      QStringLiteral("Long,units=%1").arg(kUnits)});
-        ASSERT_TRUE(rig.sim.started());
+        ASSERT_TRUE(rig.sim->started());
         TFMain& w = *rig.window;
         w.TS_Recorder->CB_Deco->setChecked(c.decompress);
         w.TS_Recorder->CB_Flac->setChecked(c.flac);
@@ -435,7 +425,7 @@ TEST(RecorderPage, ChoicesChangedDuringACopyDoNotChangeItsFile) {
 
 TEST(RecorderPage, OpenRecordingShowsAWavOrAHexCopyAndSaysWhyNot) {
     PageRig rig(kThree);
-    ASSERT_TRUE(rig.sim.started());
+    ASSERT_TRUE(rig.sim->started());
     TFMain& w = *rig.window;
     rig.run(w.TS_Recorder->B_Files);
     const std::uint64_t frames = std::uint64_t(rig.workRecording().size() - 44) / 6;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The window over a link, for the tests of the window: over a scripted socket (`WindowRig()`)
-// or over TCP to a device on loopback (`WindowRig(port)`), its dialogs answered by the test.
+// The window over a link, for the tests of the window: over a scripted socket (`WindowRig()`),
+// over TCP to a device on loopback (`WindowRig(port)`) or to a pocket-sim of its own
+// (`WindowRig(SimArguments{...})`), its dialogs answered by the test.
 // The link's time-out is short unless the options say otherwise. A button's job runs on the
 // event loop; `click` presses and waits for the job's end.
 
@@ -13,6 +14,7 @@
 #include "recorder/recorder_page.h"
 #include "link/device_link.h"
 #include "link/tcp_device_socket.h"
+#include "support/processes.h"
 #include "support/scripted_dialogs.h"
 #include "support/scripted_socket.h"
 #include "support/wait_until.h"
@@ -39,6 +41,11 @@ struct WindowOptions {
     bool connect = false;               // connected before the test begins (without the start-up)
 };
 
+// The command line of the rig's own pocket-sim.
+struct SimArguments {
+    QStringList arguments;
+};
+
 struct WindowRig {
     // Over a scripted socket.
     WindowRig() : WindowRig(WindowOptions{}) {}
@@ -53,14 +60,12 @@ struct WindowRig {
     // Over TCP to 127.0.0.1:`port`.
     explicit WindowRig(quint16 port, int timeout_ms = kShortTimeout_ms)
         : WindowRig(port, WindowOptions{.timeout_ms = timeout_ms}) {}
-    WindowRig(quint16 port, const WindowOptions& options) {
-        const DeviceAddress address{QStringLiteral("127.0.0.1"), port};
-        auto s = std::make_unique<TcpDeviceSocket>(address, options.timeout_ms);
-        tcpSocket = s.get();
-        auto p = std::make_unique<TcpDeviceProbe>(address);
-        tcpProbe = p.get();
-        link = std::make_unique<DeviceLink>(std::move(s), std::move(p));
-        makeWindow(options);
+    WindowRig(quint16 port, const WindowOptions& options) { overTcp(port, options); }
+    // Over TCP to a pocket-sim started with `simArguments`; connected only when it started.
+    explicit WindowRig(const SimArguments& simArguments, WindowOptions options = {})
+        : sim(std::make_unique<SimProcess>(simArguments.arguments)) {
+        options.connect = options.connect && sim->started();
+        overTcp(sim->port(), options);
     }
     ~WindowRig() { window.reset(); }
 
@@ -81,6 +86,7 @@ struct WindowRig {
     }
 
     static constexpr int kShortTimeout_ms = test::kShortTimeout_ms;
+    std::unique_ptr<SimProcess> sim;  // the rig's own pocket-sim only
     ScriptedDialogs dialogs;
     ScriptedSocket* socket = nullptr;      // over a scripted socket only
     ScriptedProbe* probe = nullptr;        // over a scripted socket only
@@ -90,15 +96,24 @@ struct WindowRig {
     std::unique_ptr<TFMain> window;
 
 private:
+    void overTcp(quint16 port, const WindowOptions& options) {
+        const DeviceAddress address{QStringLiteral("127.0.0.1"), port};
+        auto s = std::make_unique<TcpDeviceSocket>(address, options.timeout_ms);
+        tcpSocket = s.get();
+        auto p = std::make_unique<TcpDeviceProbe>(address);
+        tcpProbe = p.get();
+        link = std::make_unique<DeviceLink>(std::move(s), std::move(p));
+        makeWindow(options);
+    }
     void makeWindow(const WindowOptions& options) {
         if (options.clearSettings) QSettings().clear();
         link->setTimeout_ms(options.timeout_ms);
         link->setInformer([this](const QString& text) { dialogs.information(text); });
         window = std::make_unique<TFMain>(*link, dialogs);
-        if (options.page >= 0) window->showVisiblePage(options.page);
         if (options.connect) {
             EXPECT_TRUE(connect());
         }
+        if (options.page >= 0) window->showVisiblePage(options.page);
     }
 };
 
