@@ -284,10 +284,11 @@ TEST(RecorderPage, WithoutConnection) {
 }
 
 // The view shows the copy as it comes, at the window's pace: the bar and the waveform change
-// at most about 30 times a second, however fast the blocks come.
+// at most about 30 times a second, however fast the blocks come. The recording lasts several
+// of the window's showings even on a fast machine.
 TEST(RecorderPage, TheViewShowsACopyBlockByBlockAndThenWhole) {
     PageRig rig({QStringLiteral("--no-builtin-recordings"), QStringLiteral("--add-recording"),
-                 QStringLiteral("Long,units=48000")});
+                 QStringLiteral("Long,units=96000")});
     ASSERT_TRUE(rig.sim->started());
     TFMain& w = *rig.window;
     QList<int> shownBlocks;  // filled columns of the view at each step of the copy
@@ -308,7 +309,7 @@ TEST(RecorderPage, TheViewShowsACopyBlockByBlockAndThenWhole) {
     ASSERT_GE(shownBlocks.size(), 5) << elapsed << " ms";
     EXPECT_TRUE(std::is_sorted(shownBlocks.begin(), shownBlocks.end()));
     EXPECT_GT(shownBlocks.last(), shownBlocks.first());
-    EXPECT_GE(blocks, 2900);
+    EXPECT_GE(blocks, 5900);
     EXPECT_LE(shownBlocks.size(), elapsed / RecorderPageView::kFlushInterval_ms + 2) << elapsed << " ms";
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.TS_Recorder->RV_Recording->overviewComplete(); }, 20000));
