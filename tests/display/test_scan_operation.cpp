@@ -6,6 +6,7 @@
 #include "display/scan_device.h"
 #include "display/scan_operation.h"
 #include "link/device_link.h"
+#include "support/link_rig.h"
 #include "support/scripted_socket.h"
 
 #include <QMessageBox>
@@ -34,16 +35,10 @@ void runFor(int ms) { QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(m
 // The short time-out of these tests.
 constexpr int kTimeout_ms = 200;
 
-struct ScanRig {
-    ScanRig() {
-        auto s = std::make_unique<ScriptedSocket>();
-        socket = s.get();
-        link = std::make_unique<DeviceLink>(std::move(s), std::make_unique<test::ScriptedProbe>());
-        link->setInformer([this](const QString& text) { messages << text; });
-        link->setTimeout_ms(kTimeout_ms);
-    }
+struct ScanRig : test::LinkRig {
+    ScanRig() : LinkRig(kTimeout_ms) {}
 
-    void connect() { ASSERT_TRUE(QCoro::waitFor(link->OpenConnection())); }
+    void connect() { ASSERT_TRUE(LinkRig::connect()); }
 
     // The column reply frame for column `index` of the area.
     QByteArray column(int index) const { return test::scanColumn(area, index); }
@@ -71,9 +66,6 @@ struct ScanRig {
 
     ScanArea area;
     ScanPicture picture;
-    ScriptedSocket* socket = nullptr;
-    std::unique_ptr<DeviceLink> link;
-    QStringList messages;
     QList<quint32> labels;
     QList<int> progress;
     int starts = 0;

@@ -7,6 +7,7 @@
 #include "firmware/firmware_transfer.h"
 #include "firmware/firmware_device.h"
 #include "link/device_link.h"
+#include "support/link_rig.h"
 #include "support/test_files.h"
 
 #include <QElapsedTimer>
@@ -80,15 +81,10 @@ struct Outcome {
 
 constexpr int kTimeout_ms = 150;
 
-class Transfer : public ::testing::Test {
+class Transfer : public ::testing::Test, public test::LinkRig {
 protected:
-    Transfer() {
-        auto socket = std::make_unique<ScriptedSocket>();
-        device = socket.get();
-        link = std::make_unique<DeviceLink>(std::move(socket), std::make_unique<test::ScriptedProbe>());
-        link->setTimeout_ms(kTimeout_ms);
-        link->setInformer([this](const QString& text) { messages << text; });
-        QCoro::waitFor(link->OpenConnection());
+    Transfer() : LinkRig(kTimeout_ms), device(socket) {
+        connect();
         // A well-behaved device: the header is answered 90 and, in a read of its own, 0;
         // every block 0.
         device->responder = [](int number, const QByteArray&) { return updateAnswer(number); };
@@ -120,9 +116,7 @@ protected:
         return outcome;
     }
 
-    ScriptedSocket* device = nullptr;
-    std::unique_ptr<DeviceLink> link;
-    QStringList messages;
+    ScriptedSocket* device;  // the in-process device
 };
 
 const QString kSuccess = QStringLiteral("File transfer finished successfully!");

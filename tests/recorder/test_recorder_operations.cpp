@@ -5,6 +5,7 @@
 #include "link/device_link.h"
 #include "recorder/delta_codec.h"
 #include "recorder/recorder_operations.h"
+#include "support/link_rig.h"
 #include "support/scripted_socket.h"
 
 #include <QDir>
@@ -67,15 +68,10 @@ QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class RecorderFixture : public ::testing::Test {
+class RecorderFixture : public ::testing::Test, public test::LinkRig {
 protected:
-    RecorderFixture() {
-        auto s = std::make_unique<test::ScriptedSocket>();
-        socket = s.get();
-        link = std::make_unique<DeviceLink>(std::move(s), std::make_unique<test::ScriptedProbe>());
-        link->setInformer([this](const QString& text) { messages << text; });
+    RecorderFixture() : LinkRig(kTimeout_ms) {
         link->setRecorderRouting([this] { return routing; });
-        link->setTimeout_ms(kTimeout_ms);
         recorder = std::make_unique<RecorderOperations>(*link, workStream);
         recorder->decimalSeparator = QStringLiteral(".");
         QObject::connect(recorder.get(), &RecorderOperations::listEntry,
@@ -85,7 +81,7 @@ protected:
         QObject::connect(recorder.get(), &Operation::captionChanged,
                          [this](const QString& caption) { rate = caption; });
         QObject::connect(recorder.get(), &Operation::busyChanged, [this](bool busy) { busyCalls << busy; });
-        EXPECT_TRUE(QCoro::waitFor(link->OpenConnection()));
+        EXPECT_TRUE(connect());
     }
     ~RecorderFixture() override { recorder.reset(); }
 
@@ -104,10 +100,7 @@ protected:
     int replyDelay_ms = 0;  // > 0: each answer comes this long after its request
     QTemporaryDir dir;
     QByteArray workStream;
-    test::ScriptedSocket* socket = nullptr;
-    std::unique_ptr<DeviceLink> link;
     std::unique_ptr<RecorderOperations> recorder;
-    QStringList messages;
     QStringList shown;
     QList<int> progress;
     QList<bool> busyCalls;

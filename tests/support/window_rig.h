@@ -14,6 +14,7 @@
 #include "recorder/recorder_page.h"
 #include "link/device_link.h"
 #include "link/tcp_device_socket.h"
+#include "support/link_rig.h"
 #include "support/processes.h"
 #include "support/scripted_dialogs.h"
 #include "support/scripted_socket.h"
@@ -29,9 +30,6 @@
 #include <memory>
 
 namespace qal::test {
-
-// The link's time-out in the tests: a silent device costs this much.
-inline constexpr int kShortTimeout_ms = 300;
 
 // How a rig starts.
 struct WindowOptions {
