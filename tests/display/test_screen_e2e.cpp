@@ -82,14 +82,9 @@ void expectFramedArea(const QImage& image, const ScanArea& area, QRgb frame,
 // Waits up to two seconds for the simulator to log `text` (it logs a scan's summary once the
 // connection has closed).
 bool simLogged(SimProcess& sim, const char* text) {
-    QByteArray log;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 10000) {  // generous: the machine may be busy with other tests
-        log += sim.log();
-        if (log.contains(text)) return true;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
+    QString log;
+    // Generous: the machine may be busy with other tests.
+    if (waitForLog(sim, log, QString::fromLatin1(text), 10000).contains(QLatin1String(text))) return true;
     ADD_FAILURE() << "pocket-sim log: " << log.toStdString();
     return false;
 }
@@ -223,15 +218,10 @@ TEST(ScreenCommand, SkippedColumnIsAcknowledgedByItsAdvance) {
     // 799 columns sent; acknowledgements cover every column but the last, the skipped one too.
     // The skip leaves the device one column ahead, so the last two columns may arrive
     // together; the scan then ends on the last one before the one before it is acknowledged.
-    QByteArray log;
-    QElapsedTimer clock;
-    clock.start();
-    while (!log.contains("scan ended") && clock.elapsed() < 10000) {
-        log += sim.log();
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
+    QString log;
+    waitForLog(sim, log, QStringLiteral("scan ended"), 10000);
     static const QRegularExpression summary(QStringLiteral("(\\d+) columns sent, (\\d+) acknowledged"));
-    const auto match = summary.match(QString::fromUtf8(log));
+    const auto match = summary.match(log);
     ASSERT_TRUE(match.hasMatch()) << log.toStdString();
     EXPECT_EQ(match.captured(1).toInt(), 799);
     EXPECT_GE(match.captured(2).toInt(), 798);
@@ -489,13 +479,9 @@ TEST(ScreenPage, ScanDrawsAsItGoesAndCancels) {
     EXPECT_TRUE(w.L_StatusJob->text().isEmpty());
     EXPECT_TRUE(w.TS_Dispcpy->B_Dispcpy->isEnabled());
     EXPECT_FALSE(w.TS_Dispcpy->B_Abort->isEnabled());
-    QByteArray log;
-    const QDeadlineTimer deadline(2000);
-    while (!log.contains("cancelled") && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        log += sim.log();
-    }
-    EXPECT_TRUE(log.contains("cancelled")) << log.toStdString();
+    QString log;
+    EXPECT_TRUE(waitForLog(sim, log, QStringLiteral("cancelled")).contains(QStringLiteral("cancelled")))
+        << log.toStdString();
 }
 
 // Live against a screen that changes: frames keep coming, each drawn as it comes, until

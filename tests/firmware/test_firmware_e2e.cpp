@@ -69,14 +69,7 @@ struct Rig {
                       extra);
     }
     // The simulator's log, once it holds `needle` (or after two seconds).
-    QString logWith(const QString& needle) {
-        const QDeadlineTimer deadline(2000);
-        while (!log.contains(needle) && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            log += QString::fromUtf8(sim.log());
-        }
-        return log;
-    }
+    QString logWith(const QString& needle) { return waitForLog(sim, log, needle); }
     QStringList receivedFiles() const { return QDir(received.path()).entryList(QDir::Files); }
 
     QTemporaryDir received;
