@@ -519,58 +519,55 @@ TEST_F(RecorderFixture, ModalDialogDuringAJobHoldsNothingUp) {
     }
 }
 
-// A copy cancelled while it waits for a block that does not come ends at once without a
-// file, and the link is ready for the next job: a second copy on the same link completes.
+// A copy cancelled while it waits for a block ends at once without a file, and the link is
+// ready for the next job: a second copy on the same link completes, whether the answer to the
+// cancelled request never comes or comes after the cancel (the link drops it, and the next
+// copy counts its units from its own header, not taking it for its own).
 TEST_F(RecorderFixture, CancelledCopyLeavesTheLinkReadyForTheNext) {
     recorder->decompress = [] { return false; };
     const QByteArray first = filled(0, 7), second = filled(0, 13);
-    answer({frame(header(0x04, 32)), frame(block(0, first))});  // the second block does not come
-    // The third request (the second block's) is out: the job waits for its answer.
-    socket->onSend = [this](int count) {
-        if (count == 3) QTimer::singleShot(0, recorder.get(), [this] { recorder->cancel(); });
+    struct Case {
+        const char* name;
+        int replyDelay_ms;
+        QList<QByteArray> cancelledCopy;  // the answers the cancelled copy gets
     };
-    QElapsedTimer clock;
-    clock.start();
-    const OperationOutcome cancelled = copy(3, folder());
-    EXPECT_LT(clock.elapsed(), kTimeout_ms);  // not ended by the time-out
-    EXPECT_FALSE(cancelled.ok);
-    EXPECT_EQ(cancelled.kind, EndKind::Cancelled);
-    EXPECT_TRUE(recorder->cancelled());
-    EXPECT_FALSE(recorder->busy());
-    EXPECT_FALSE(link->exchangeRunning());
-    EXPECT_TRUE(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
-
-    socket->onSend = nullptr;
-    socket->sends.clear();
-    answer({frame(header(0x04, 20)), frame(block(0, first)), frame(block(16, second))});
-    const OperationOutcome again = copy(3, folder());
-    EXPECT_TRUE(again.ok) << again.text.toStdString();
-    EXPECT_EQ(readFile(QDir(folder()).filePath(QStringLiteral("File3.HEX"))), first + second);
-    EXPECT_EQ(socket->sends, (QList<QByteArray>{request(13, 2, 3), request(0, 2, 3), request(0, 2, 3)}));
-    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
-}
-
-// The answer to the cancelled request comes after the cancel: the next copy must not take it
-// for its own (the link drops it, and the copy counts its units from its own header).
-TEST_F(RecorderFixture, LateAnswerToACancelledCopyIsNotTheNextCopys) {
-    recorder->decompress = [] { return false; };
-    replyDelay_ms = 5;
-    const QByteArray first = filled(0, 7), second = filled(0, 13);
-    answer({frame(header(0x04, 32)), frame(block(0, first)), frame(block(16, second))});
-    socket->onSend = [this](int count) {
-        if (count == 3) QTimer::singleShot(0, recorder.get(), [this] { recorder->cancel(); });
+    const Case cases[] = {
+        {"the second block does not come", 0, {frame(header(0x04, 32)), frame(block(0, first))}},
+        {"the second block comes late", 5, {frame(header(0x04, 32)), frame(block(0, first)), frame(block(16, second))}},
     };
-    EXPECT_EQ(copy(3, folder()).kind, EndKind::Cancelled);
-    settle(50);  // the late answer has come
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        socket->answers.clear();
+        socket->sends.clear();
+        replyDelay_ms = c.replyDelay_ms;
+        answer(c.cancelledCopy);
+        // The third request (the second block's) is out: the job waits for its answer.
+        socket->onSend = [this](int count) {
+            if (count == 3) QTimer::singleShot(0, recorder.get(), [this] { recorder->cancel(); });
+        };
+        QElapsedTimer clock;
+        clock.start();
+        const OperationOutcome cancelled = copy(3, folder());
+        EXPECT_LT(clock.elapsed(), kTimeout_ms);  // not ended by the time-out
+        EXPECT_FALSE(cancelled.ok);
+        EXPECT_EQ(cancelled.kind, EndKind::Cancelled);
+        EXPECT_TRUE(recorder->cancelled());
+        EXPECT_FALSE(recorder->busy());
+        EXPECT_FALSE(link->exchangeRunning());
+        EXPECT_TRUE(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        settle(50);  // a late answer has come
 
-    socket->onSend = nullptr;
-    socket->sends.clear();
-    socket->answers.clear();
-    answer({frame(header(0x04, 20)), frame(block(0, first)), frame(block(16, second))});
-    const OperationOutcome again = copy(3, folder());
-    EXPECT_TRUE(again.ok) << again.text.toStdString();
-    EXPECT_EQ(readFile(QDir(folder()).filePath(QStringLiteral("File3.HEX"))), first + second);
-    EXPECT_EQ(socket->sends, (QList<QByteArray>{request(13, 2, 3), request(0, 2, 3), request(0, 2, 3)}));
+        socket->onSend = nullptr;
+        socket->sends.clear();
+        socket->answers.clear();
+        answer({frame(header(0x04, 20)), frame(block(0, first)), frame(block(16, second))});
+        const OperationOutcome again = copy(3, folder());
+        EXPECT_TRUE(again.ok) << again.text.toStdString();
+        EXPECT_EQ(readFile(QDir(folder()).filePath(QStringLiteral("File3.HEX"))), first + second);
+        EXPECT_EQ(socket->sends, (QList<QByteArray>{request(13, 2, 3), request(0, 2, 3), request(0, 2, 3)}));
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        QFile::remove(QDir(folder()).filePath(QStringLiteral("File3.HEX")));
+    }
 }
 
 // A cancel that comes between two exchanges (the job's next request not yet out) ends the job
