@@ -11,9 +11,7 @@
 #include "receiver/receiver_page.h"
 #include "recorder/recorder_page.h"
 #include "link/device_link.h"
-#include "link/tcp_device_socket.h"
 #include "support/processes.h"
-#include "support/scripted_dialogs.h"
 #include "support/wait_until.h"
 #include "support/window_rig.h"
 

@@ -12,7 +12,6 @@
 #include "display/scan_core.h"
 #include "display/scan_device.h"
 #include "link/device_link.h"
-#include "support/scripted_dialogs.h"
 #include "support/scripted_socket.h"
 #include "support/shown_text.h"
 #include "support/wait_until.h"
@@ -33,12 +32,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QSettings>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
-#include <qcoro/qcorotimer.h>
 
-#include <chrono>
 #include <functional>
 
 namespace qal {

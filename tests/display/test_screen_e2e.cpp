@@ -13,9 +13,7 @@
 #include "display/scan_area.h"
 #include "device_test_screen.h"
 #include "link/device_link.h"
-#include "link/tcp_device_socket.h"
 #include "support/processes.h"
-#include "support/scripted_dialogs.h"
 #include "support/wait_until.h"
 #include "support/window_rig.h"
 
@@ -42,9 +40,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
-#include <qcoro/qcorotimer.h>
 
-#include <chrono>
 #include <functional>
 
 #include <csignal>

@@ -11,7 +11,6 @@
 #include "firmware/firmware_device.h"
 #include "firmware/mode_sync.h"
 #include "link/device_link.h"
-#include "support/scripted_dialogs.h"
 #include "support/wait_until.h"
 #include "support/window_rig.h"
 

@@ -9,17 +9,14 @@
 #include "receiver/receiver_page.h"
 #include "recorder/recorder_page.h"
 #include "link/device_link.h"
-#include "link/tcp_device_socket.h"
 #include "firmware/qt_print.h"
 #include "support/processes.h"
 #include "support/test_files.h"
-#include "support/scripted_dialogs.h"
 #include "support/wait_until.h"
 #include "support/window_rig.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>

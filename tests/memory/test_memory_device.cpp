@@ -8,7 +8,6 @@
 #include "receiver/receiver_page.h"
 #include "recorder/recorder_page.h"
 #include "link/device_link.h"
-#include "link/tcp_device_socket.h"
 #include "memory/memory_page.h"
 #include "memory/slot_grid.h"
 #include "memory/slot_operations.h"

@@ -9,7 +9,6 @@
 #include "recorder/recorder_page.h"
 #include "link/device_link.h"
 #include "receiver/shape_widget.h"
-#include "support/scripted_dialogs.h"
 #include "support/scripted_socket.h"
 #include "support/shown_text.h"
 #include "support/window_rig.h"

@@ -7,13 +7,11 @@
 #include "memory/memory_page.h"
 #include "receiver/receiver_page.h"
 #include "link/device_link.h"
-#include "link/tcp_device_socket.h"
 #include "recorder/fake_player.h"
 #include "recorder/recorder_operations.h"
 #include "recorder/recorder_page.h"
 #include "recorder/recording_view.h"
 #include "support/processes.h"
-#include "support/scripted_dialogs.h"
 #include "support/shown_text.h"
 #include "support/window_rig.h"
 
