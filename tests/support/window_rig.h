@@ -59,7 +59,8 @@ struct WindowRig {
     explicit WindowRig(quint16 port, int timeout_ms = kShortTimeout_ms)
         : WindowRig(port, WindowOptions{.timeout_ms = timeout_ms}) {}
     WindowRig(quint16 port, const WindowOptions& options) { overTcp(port, options); }
-    // Over TCP to a pocket-sim started with `simArguments`; connected only when it started.
+    // Over TCP to a pocket-sim started with `simArguments` (`options.connect`: connected when
+    // it started).
     explicit WindowRig(const SimArguments& simArguments, WindowOptions options = {})
         : sim(std::make_unique<SimProcess>(simArguments.arguments)) {
         options.connect = options.connect && sim->started();
