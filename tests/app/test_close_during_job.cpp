@@ -11,10 +11,9 @@
 #include "receiver/receiver_page.h"
 #include "recorder/recorder_page.h"
 #include "link/device_link.h"
-#include "link/tcp_device_socket.h"
 #include "support/processes.h"
-#include "support/scripted_dialogs.h"
 #include "support/wait_until.h"
+#include "support/window_rig.h"
 
 #include <QApplication>
 #include <QFile>
@@ -33,18 +32,14 @@
 namespace qal {
 namespace {
 
-struct CloseRig {
-    explicit CloseRig(const QStringList& simArguments) : sim(simArguments) {
-        const DeviceAddress address{QStringLiteral("127.0.0.1"), sim.port()};
-        link = std::make_unique<DeviceLink>(std::make_unique<TcpDeviceSocket>(address),
-                                            std::make_unique<TcpDeviceProbe>(address));
-        link->setTimeout_ms(kTimeout_ms);
-        link->setInformer([this](const QString& text) { dialogs.information(text); });
-        window = std::make_unique<TFMain>(*link, dialogs);
+// The window over TCP to a pocket-sim of its own, not yet connected; recordings go to a
+// temporary folder.
+struct CloseRig : test::WindowRig {
+    explicit CloseRig(const QStringList& simArguments) : WindowRig(test::SimArguments{simArguments}) {
         window->TS_Recorder->setRecorderFolder(dir.path());
     }
     ~CloseRig() { window.reset(); }
-    static constexpr int kTimeout_ms = 300;
+    static constexpr int kTimeout_ms = kShortTimeout_ms;
     // Runs the application's event loop with `start` as its first event, and closes the window
     // (answering `answer`) as soon as `job` runs. True when the event loop ended by itself.
     bool runAndClose(const std::function<void()>& start, const QString& job, bool answer) {
@@ -94,11 +89,7 @@ struct CloseRig {
         return at < 0 ? QStringList{QStringLiteral("no question")} : dialogs.log.mid(at + 1);
     }
 
-    test::SimProcess sim;
     QTemporaryDir dir;
-    test::ScriptedDialogs dialogs;
-    std::unique_ptr<DeviceLink> link;
-    std::unique_ptr<TFMain> window;
 };
 
 QByteArray firmwareFile(int size) {
@@ -148,7 +139,7 @@ TEST(CloseDuringJob, YesEndsTheJobAndTheEventLoop) {
         SCOPED_TRACE(c.job);
         const QString job = QString::fromLatin1(c.job);
         CloseRig rig(c.simArguments);
-        ASSERT_TRUE(rig.sim.started());
+        ASSERT_TRUE(rig.sim->started());
         c.prepare(rig);
         ASSERT_TRUE(rig.link->CB_WLAN());
         TFMain& w = *rig.window;
@@ -183,7 +174,7 @@ TEST(CloseDuringJob, NoKeepsTheJobRunningToItsEndThoughTheQuestionStaysOpen) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.job);
         CloseRig rig({QStringLiteral("--scan-delay"), QStringLiteral("1")});
-        ASSERT_TRUE(rig.sim.started());
+        ASSERT_TRUE(rig.sim->started());
         QCoro::waitFor(rig.link->OpenConnection());
         c.prepare(rig);
         rig.dialogs.heldOpen_ms = 3 * CloseRig::kTimeout_ms;
@@ -197,7 +188,7 @@ TEST(CloseDuringJob, NoKeepsTheJobRunningToItsEndThoughTheQuestionStaysOpen) {
 
 TEST(CloseDuringJob, HelpInfoHeldOpenDuringAScanDoesNotEndIt) {
     CloseRig rig({QStringLiteral("--scan-delay"), QStringLiteral("1")});
-    ASSERT_TRUE(rig.sim.started());
+    ASSERT_TRUE(rig.sim->started());
     QCoro::waitFor(rig.link->OpenConnection());
     TFMain& w = *rig.window;
     w.showVisiblePage(TFMain::kPageDisplay);

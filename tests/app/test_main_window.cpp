@@ -326,7 +326,7 @@ TEST(MainWindow, ALostConnectionShowsAtOnce) {
     sim.reset();  // the device goes away and its end of the connection closes
     QElapsedTimer clock;
     clock.start();
-    while (w.CB_WLAN->isChecked() && clock.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    test::waitUntil(3000, [&] { return !w.CB_WLAN->isChecked(); });
     EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_FALSE(w.CB_WLAN->isChecked());
     EXPECT_TRUE(w.EWLANDevice->text().isEmpty());

@@ -17,13 +17,14 @@
 #include "support/processes.h"
 #include "support/scripted_dialogs.h"
 #include "support/scripted_socket.h"
+#include "support/wait_until.h"
+#include "support/window_rig.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QGroupBox>
@@ -51,32 +52,8 @@ namespace qal {
 namespace {
 
 using test::ScriptedDialogs;
-
-// Pumps events until `done` holds or 5 s have passed.
-template <typename F>
-void waitUntil(F done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-// A window over a scripted socket (no device answers unless a test scripts it).
-struct Rig {
-    Rig() {
-        auto s = std::make_unique<test::ScriptedSocket>();
-        socket = s.get();
-        auto p = std::make_unique<test::ScriptedProbe>();
-        probe = p.get();
-        link = std::make_unique<DeviceLink>(std::move(s), std::move(p));
-        window = std::make_unique<TFMain>(*link, dialogs);
-    }
-    ~Rig() { window.reset(); }
-    ScriptedDialogs dialogs;
-    test::ScriptedSocket* socket = nullptr;
-    test::ScriptedProbe* probe = nullptr;
-    std::unique_ptr<DeviceLink> link;
-    std::unique_ptr<TFMain> window;
-};
+using test::waitUntil;
+using test::WindowRig;  // over a scripted socket: no device answers unless a test scripts it
 
 // What a control's text needs beyond the control's own size; empty when it fits.
 QString overflow(const QWidget* widget) {
@@ -154,7 +131,7 @@ protected:
 };
 
 TEST_P(WindowText, EveryPageShowsItsTextsWholeAtTheSmallestWindow) {
-    Rig rig;
+    WindowRig rig;
     TFMain& w = *rig.window;
     w.setServicePagesShown(true);
     w.show();
@@ -195,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(FontSizes, WindowText, ::testing::Values(9, 12, 16),
                          [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "pt"; });
 
 TEST(WindowLook, PictureShownWholeOrScrolledAndWindowResizable) {
-    Rig rig;
+    WindowRig rig;
     TFMain& w = *rig.window;
     w.show();
     w.PC_main->setCurrentWidget(w.TS_Dispcpy);
@@ -221,7 +198,7 @@ TEST(WindowLook, FitsASmallScreenAndEveryControlCanBeReached) {
     large.setPointSize(16);
     QApplication::setFont(large);
     {
-        Rig rig;
+        WindowRig rig;
         TFMain& w = *rig.window;
         w.setServicePagesShown(true);
         w.show();
@@ -249,7 +226,7 @@ TEST(WindowLook, FitsASmallScreenAndEveryControlCanBeReached) {
         w.close();
     }
     QApplication::setFont(before);
-    Rig rig;
+    WindowRig rig;
     const QRect room = rig.window->screen()->availableGeometry();
     EXPECT_LE(rig.window->width(), room.width());
     EXPECT_LE(rig.window->height(), room.height());
@@ -257,7 +234,7 @@ TEST(WindowLook, FitsASmallScreenAndEveryControlCanBeReached) {
 
 // Every page's buttons have a mnemonic letter, none used twice on a page nor by a menu.
 TEST(WindowLook, EveryPageButtonHasAMnemonicOfItsOwn) {
-    Rig rig;
+    WindowRig rig;
     TFMain& w = *rig.window;
     QSet<QKeySequence> menus;
     for (QAction* menu : w.menuBar()->actions()) menus << QKeySequence::mnemonic(menu->text());
@@ -277,7 +254,7 @@ TEST(WindowLook, EveryPageButtonHasAMnemonicOfItsOwn) {
 }
 
 TEST(WindowLook, ControlsAreNamedAndReachableByKeyboard) {
-    Rig rig;
+    WindowRig rig;
     TFMain& w = *rig.window;
     // Every input has a caption that names it (a buddy label or its own text) or an accessible name.
     QSet<QWidget*> buddies;
@@ -321,7 +298,7 @@ TEST(WindowLook, ControlsAreNamedAndReachableByKeyboard) {
 // ---- status bar -----------------------------------------------------------------------------
 
 TEST(WindowStatus, ShowsAddressConnectionImageVersionAndJob) {
-    Rig rig;
+    WindowRig rig;
     TFMain& w = *rig.window;
     StoredEndpoint endpoint({QStringLiteral("127.0.0.1"), 4242});
     w.setDeviceEndpoint(&endpoint);
@@ -434,16 +411,15 @@ TEST(DeviceAddressInput, NewAddressIsUsedAtOnceAgainstPocketSim) {
     test::SimProcess sim({QStringLiteral("--image"), QStringLiteral("pocket")});
     ASSERT_TRUE(sim.started());
     const DeviceAddress nowhere{QStringLiteral("127.0.0.1"), test::unusedPort()};
-    ScriptedDialogs dialogs;
-    auto socket = std::make_unique<TcpDeviceSocket>(nowhere);
-    auto probe = std::make_unique<TcpDeviceProbe>(nowhere);
-    TcpEndpoint endpoint(*socket, *probe);
-    DeviceLink link(std::move(socket), std::move(probe));
+    std::optional<TcpEndpoint> endpoint;  // outlives the window
     {
-        TFMain w(link, dialogs);
-        w.setDeviceEndpoint(&endpoint);
+        WindowRig rig(nowhere.port);
+        TFMain& w = *rig.window;
+        const ScriptedDialogs& dialogs = rig.dialogs;
+        endpoint.emplace(*rig.tcpSocket, *rig.tcpProbe);
+        w.setDeviceEndpoint(&*endpoint);
         w.FormCreate();
-        waitUntil([&] { return w.startUpDone(); });
+        waitUntil(5000, [&] { return w.startUpDone(); });
         ASSERT_EQ(dialogs.log, QStringList{QStringLiteral("information: Access Point QAL Pocket not found!")});
         // The box names the address tried and the system's reason.
         ASSERT_EQ(dialogs.details.size(), 1);
@@ -451,15 +427,15 @@ TEST(DeviceAddressInput, NewAddressIsUsedAtOnceAgainstPocketSim) {
         EXPECT_TRUE(dialogs.details[0].contains(QStringLiteral("Reason: "))) << dialogs.details[0].toStdString();
 
         const DeviceAddress there{QStringLiteral("127.0.0.1"), sim.port()};
-        dialogs.addressAnswers.push_back(there);
+        rig.dialogs.addressAnswers.push_back(there);
         w.MI_Address->trigger();
-        waitUntil([&] { return !w.jobRunning(); });
+        waitUntil(5000, [&] { return !w.jobRunning(); });
         ASSERT_EQ(dialogs.addressesShown.size(), 1);
         EXPECT_EQ(dialogs.addressesShown[0].toString(), nowhere.toString());
         EXPECT_TRUE(w.CB_WLAN->isChecked());
         EXPECT_TRUE(w.TS_Download->CB_Konfiguration->isChecked());
         EXPECT_TRUE(w.TS_Download->GB_Download->isEnabled());
-        waitUntil([&] { return !w.EWLANDevice->text().isEmpty(); });
+        waitUntil(5000, [&] { return !w.EWLANDevice->text().isEmpty(); });
         EXPECT_FALSE(w.EWLANDevice->text().isEmpty());
         EXPECT_EQ(w.L_StatusAddress->text(), QStringLiteral("Device: ") + there.toString());
         EXPECT_EQ(QSettings().value(QStringLiteral("device/address")).toString(), there.toString());
@@ -474,7 +450,7 @@ TEST(DeviceAddressInput, NewAddressIsUsedAtOnceAgainstPocketSim) {
 
 TEST(ServicePages, OffByDefaultOnShowsMemoryAndReceiverPagesAndIsRemembered) {
     {
-        Rig rig;
+        WindowRig rig;
         TFMain& w = *rig.window;
         EXPECT_FALSE(w.MI_ServicePages->isChecked());
         EXPECT_FALSE(w.PC_main->isTabVisible(w.PC_main->indexOf(w.TS_Speicher)));
@@ -506,7 +482,7 @@ TEST(ServicePages, OffByDefaultOnShowsMemoryAndReceiverPagesAndIsRemembered) {
         EXPECT_EQ(rig.dialogs.log.size(), 2);
     }
     {
-        Rig rig;
+        WindowRig rig;
         EXPECT_TRUE(rig.window->MI_ServicePages->isChecked());
         EXPECT_TRUE(rig.window->PC_main->isTabVisible(rig.window->PC_main->indexOf(rig.window->TS_Speicher)));
         // Turned off while shown: the window goes back to the first page.
@@ -532,7 +508,7 @@ TEST(ServicePages, HiddenPagesAreOutOfReachOfTheKeys) {
         {"Ctrl+PageDown", Qt::Key_PageDown, Qt::ControlModifier, 1},
         {"Ctrl+PageUp", Qt::Key_PageUp, Qt::ControlModifier, -1},
     };
-    Rig rig;
+    WindowRig rig;
     TFMain& w = *rig.window;
     w.show();
     w.activateWindow();  // the shortcuts are the active window's
@@ -561,7 +537,7 @@ TEST(ServicePages, HiddenPagesAreOutOfReachOfTheKeys) {
 
 // What a job said when it ended belongs to its page: another page shows no job text.
 TEST(WindowStatus, TheLastJobsTextLeavesWithItsPage) {
-    Rig rig;
+    WindowRig rig;
     TFMain& w = *rig.window;
     w.PC_main->setCurrentWidget(w.TS_Dispcpy);
     w.setJobText(QStringLiteral("Live ended after 3 frames"));
@@ -579,7 +555,7 @@ TEST(WindowSettings, EverythingComesBackOnTheNextStart) {
     for (const QString& dir : {firmwareDir, bitmapDir, recorderDir}) QDir().mkpath(dir);
     QByteArray geometry;
     {
-        Rig rig;
+        WindowRig rig;
         TFMain& w = *rig.window;
         w.show();
         w.resize(w.minimumWidth() + 37, w.minimumHeight() + 23);
@@ -609,7 +585,7 @@ TEST(WindowSettings, EverythingComesBackOnTheNextStart) {
         geometry = w.saveGeometry();
         w.close();
     }
-    Rig rig;
+    WindowRig rig;
     TFMain& w = *rig.window;
     EXPECT_TRUE(w.MI_ServicePages->isChecked());
     EXPECT_EQ(w.deviceEndpoint().address().host, QStringLiteral("127.0.0.1"));
@@ -636,7 +612,7 @@ TEST(WindowSettings, EverythingComesBackOnTheNextStart) {
     // The page shown last comes back after start-up; the window's size too.
     w.PC_main->setCurrentWidget(w.TS_Download);
     w.FormCreate();
-    waitUntil([&] { return w.startUpDone(); });
+    waitUntil(5000, [&] { return w.startUpDone(); });
     EXPECT_EQ(w.PC_main->currentWidget(), w.TS_Speicher);
     rig.dialogs.log.clear();
     w.show();

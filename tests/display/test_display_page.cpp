@@ -10,12 +10,12 @@
 #include "display/display_page.h"
 #include "display/pixel_codec.h"
 #include "display/scan_core.h"
-#include "device_test_screen.h"
-#include "display/scan_device_socket.h"
+#include "display/scan_device.h"
 #include "link/device_link.h"
-#include "support/scripted_dialogs.h"
 #include "support/scripted_socket.h"
 #include "support/shown_text.h"
+#include "support/wait_until.h"
+#include "support/window_rig.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -32,12 +32,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QSettings>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
-#include <qcoro/qcorotimer.h>
 
-#include <chrono>
 #include <functional>
 
 namespace qal {
@@ -45,52 +42,24 @@ namespace {
 
 using namespace qal::sim;  // the simulated device's test screen
 
-using test::ScanDeviceSocket;
-
-const std::vector<std::uint8_t>& screen() {
-    static const std::vector<std::uint8_t> bytes = makeTestScreen();
-    return bytes;
-}
-
-QByteArray bytes(const std::vector<std::uint8_t>& v) {
-    return QByteArray(reinterpret_cast<const char*>(v.data()), static_cast<qsizetype>(v.size()));
-}
+using test::bytes;
+using test::screen;
 
 // The short time-out of these tests.
 constexpr int kTimeout_ms = 200;
 
-// Runs the event loop until `done` holds; false when it did not within `limit_ms`.
-bool waitUntil(const std::function<bool()>& done, int limit_ms = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limit_ms) return false;
-        QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(5)));
-    }
-    return true;
-}
-
-struct PageRig {
-    PageRig() {
-        QSettings().clear();  // every rig starts as a first run: no area kept from the last one
-        auto s = std::make_unique<ScanDeviceSocket>();
-        socket = s.get();
-        link = std::make_unique<DeviceLink>(std::move(s), std::make_unique<test::ScriptedProbe>());
-        link->setInformer([this](const QString& text) { dialogs.information(text); });
-        link->setTimeout_ms(kTimeout_ms);
-        window = std::make_unique<TFMain>(*link, dialogs);
-        window->showVisiblePage(TFMain::kPageDisplay);
-    }
-    void connect() { ASSERT_TRUE(QCoro::waitFor(link->OpenConnection())); }
+// The window on its Display Copy page over a scripted device; every rig starts as a first run
+// (no area kept from the last one).
+struct PageRig : test::WindowRig {
+    PageRig() : WindowRig({.timeout_ms = kTimeout_ms, .clearSettings = true, .page = TFMain::kPageDisplay}) {}
     // Scan: the click starts the scan, which runs on the event loop to its end.
     void scan() {
-        window->TS_Dispcpy->B_DispcpyClick();
-        ASSERT_TRUE(waitUntil([this] { return !window->jobRunning(); }));
+        click([this] { window->TS_Dispcpy->B_DispcpyClick(); });
     }
     // Live, from the button to its end.
     void live() {
         window->TS_Dispcpy->B_Live->click();
-        ASSERT_TRUE(waitUntil([this] { return !window->TS_Dispcpy->liveRunning(); }, 10000));
+        ASSERT_TRUE(test::waitUntil(10000, [this] { return !window->TS_Dispcpy->liveRunning(); }));
     }
     ScanProgressView& progressView() const {
         return window->TS_Dispcpy->findChild<DisplayScanState*>(QString(), Qt::FindDirectChildrenOnly)->view;
@@ -99,10 +68,7 @@ struct PageRig {
         return {window->TS_Dispcpy->SE_X->value(), window->TS_Dispcpy->SE_Y->value(), window->TS_Dispcpy->SE_B->value(),
                 window->TS_Dispcpy->SE_H->value()};
     }
-    QByteArray column(int index) const {
-        return test::frame(bytes(buildScanColumnPayload(screen(), kTestScreenWidth, kTestScreenHeight, area(),
-                                                        static_cast<std::uint16_t>(index))));
-    }
+    QByteArray column(int index) const { return test::scanColumn(area(), index); }
     void setArea(int x, int y, int w, int h) {
         window->TS_Dispcpy->SE_B->setValue(1);
         window->TS_Dispcpy->SE_H->setValue(1);
@@ -111,11 +77,6 @@ struct PageRig {
         window->TS_Dispcpy->SE_B->setValue(w);
         window->TS_Dispcpy->SE_H->setValue(h);
     }
-
-    test::ScriptedDialogs dialogs;
-    ScanDeviceSocket* socket = nullptr;
-    std::unique_ptr<DeviceLink> link;
-    std::unique_ptr<TFMain> window;
 };
 
 TEST(DisplayPage, ControlsPlacesAndCaptions) {
@@ -363,7 +324,7 @@ TEST(DisplayPage, ScanWithoutConnection) {
 TEST(DisplayPage, ScanPaintsTheAreaInsideItsFrame) {
     PageRig rig;
     TFMain& w = *rig.window;
-    rig.connect();
+    ASSERT_TRUE(rig.connect());
     rig.setArea(100, 200, 6, 5);
     const QColor frame(1, 2, 3);
     rig.dialogs.colourAnswers = {frame};
@@ -421,7 +382,7 @@ TEST(DisplayPage, ScanPaintsTheAreaInsideItsFrame) {
 TEST(DisplayPage, CancelFromThePage) {
     PageRig rig;
     TFMain& w = *rig.window;
-    rig.connect();
+    ASSERT_TRUE(rig.connect());
     rig.setArea(0, 0, 20, 4);
     rig.socket->answers = {{{0, rig.column(0)}}, {{1000, rig.column(1)}}};
     QTimer::singleShot(80, [&] { w.TS_Dispcpy->B_AbortClick(); });
@@ -441,7 +402,7 @@ TEST(DisplayPage, CancelFromThePage) {
 TEST(DisplayPage, LiveKeepsTheLastCompleteFrame) {
     PageRig rig;
     TFMain& w = *rig.window;
-    rig.connect();
+    ASSERT_TRUE(rig.connect());
     rig.setArea(0, 0, 2, 3);
     // A column of three pixels all of one pixel byte; E is 8 for H = 3.
     auto column = [](int index, std::uint8_t pixel) {
@@ -510,7 +471,7 @@ TEST(DisplayPage, LiveKeepsTheLastCompleteFrame) {
 TEST(DisplayPage, LeavingThePageEndsLive) {
     PageRig rig;
     TFMain& w = *rig.window;
-    rig.connect();
+    ASSERT_TRUE(rig.connect());
     rig.setArea(0, 0, 2, 3);
     rig.socket->answers = {{{0, rig.column(0)}}, {{0, rig.column(1)}}, {{0, rig.column(0)}}};
     QTimer watch;
@@ -546,7 +507,7 @@ TEST(DisplayPage, LiveWithoutConnection) {
 TEST(DisplayPage, ADialogDuringTheScan) {
     PageRig rig;
     TFMain& w = *rig.window;
-    rig.connect();
+    ASSERT_TRUE(rig.connect());
     constexpr int kColumns = 16;
     rig.setArea(10, 20, kColumns, 3);
     // Each column 50 ms after the acknowledgement of the one before.
@@ -582,7 +543,7 @@ TEST(DisplayPage, ADialogDuringTheScan) {
 TEST(DisplayPage, ADialogDuringLive) {
     PageRig rig;
     TFMain& w = *rig.window;
-    rig.connect();
+    ASSERT_TRUE(rig.connect());
     rig.setArea(0, 0, 2, 3);
     const QByteArray request = bytes(buildScanRequest({0, 0, 2, 3}));
     for (int frame = 0; frame < 200; ++frame) {
@@ -624,7 +585,7 @@ TEST(DisplayPage, ADialogDuringLive) {
 TEST(DisplayPage, CancelThenScanAgain) {
     PageRig rig;
     TFMain& w = *rig.window;
-    rig.connect();
+    ASSERT_TRUE(rig.connect());
     rig.setArea(0, 0, 3, 4);
     // The first scan: column 0, then the device waits (the acknowledgement and the cancel
     // have no answer). The second: all three columns.
@@ -648,7 +609,7 @@ TEST(DisplayPage, CancelThenScanAgain) {
 TEST(DisplayPage, ProgressAtTheScreensPace) {
     PageRig rig;
     TFMain& w = *rig.window;
-    rig.connect();
+    ASSERT_TRUE(rig.connect());
     constexpr int kColumns = 300;
     rig.setArea(0, 0, kColumns, 3);
     // One column per acknowledgement, every 2 ms: some 500 columns a second.

@@ -3,11 +3,11 @@
 // cancel), how each way of ending sets the state, and that the wait keeps reading.
 
 #include "display/pixel_codec.h"
+#include "display/scan_device.h"
 #include "display/scan_operation.h"
-#include "device_test_screen.h"
 #include "link/device_link.h"
+#include "support/link_rig.h"
 #include "support/scripted_socket.h"
-#include "display/scan_device_socket.h"
 
 #include <QMessageBox>
 #include <QTimer>
@@ -22,17 +22,10 @@ namespace {
 
 using namespace qal::sim;  // the simulated device's test screen
 
-using test::ScanDeviceSocket;
-using Answer = ScanDeviceSocket::Answer;
-
-const std::vector<std::uint8_t>& screen() {
-    static const std::vector<std::uint8_t> bytes = makeTestScreen();
-    return bytes;
-}
-
-QByteArray bytes(const std::vector<std::uint8_t>& v) {
-    return QByteArray(reinterpret_cast<const char*>(v.data()), static_cast<qsizetype>(v.size()));
-}
+using test::bytes;
+using test::screen;
+using test::ScriptedSocket;
+using Answer = ScriptedSocket::Answer;
 
 QByteArray zeros(int n) { return QByteArray(n, '\0'); }
 
@@ -42,22 +35,13 @@ void runFor(int ms) { QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(m
 // The short time-out of these tests.
 constexpr int kTimeout_ms = 200;
 
-struct ScanRig {
-    ScanRig() {
-        auto s = std::make_unique<ScanDeviceSocket>();
-        socket = s.get();
-        link = std::make_unique<DeviceLink>(std::move(s), std::make_unique<test::ScriptedProbe>());
-        link->setInformer([this](const QString& text) { messages << text; });
-        link->setTimeout_ms(kTimeout_ms);
-    }
+struct ScanRig : test::LinkRig {
+    ScanRig() : LinkRig(kTimeout_ms) {}
 
-    void connect() { ASSERT_TRUE(QCoro::waitFor(link->OpenConnection())); }
+    void connect() { ASSERT_TRUE(LinkRig::connect()); }
 
     // The column reply frame for column `index` of the area.
-    QByteArray column(int index) const {
-        return test::frame(bytes(buildScanColumnPayload(screen(), kTestScreenWidth, kTestScreenHeight, area,
-                                                        static_cast<std::uint16_t>(index))));
-    }
+    QByteArray column(int index) const { return test::scanColumn(area, index); }
     QByteArray columns(int first, int last) const {
         QByteArray all;
         for (int c = first; c <= last; ++c) all += column(c);
@@ -82,9 +66,6 @@ struct ScanRig {
 
     ScanArea area;
     ScanPicture picture;
-    ScanDeviceSocket* socket = nullptr;
-    std::unique_ptr<DeviceLink> link;
-    QStringList messages;
     QList<quint32> labels;
     QList<int> progress;
     int starts = 0;
@@ -211,8 +192,8 @@ TEST_F(ScanFixture, WaitSleepsBetweenRepliesInsteadOfSpinning) {
     area = ScanArea{0, 0, 2, 3};
     connect();
     Answer first;
-    for (int i = 0; i < 10; ++i) first << qMakePair(10 + 100 * i, status(0));
-    first << qMakePair(1050, column(0));
+    for (int i = 0; i < 10; ++i) first << test::ScriptedSocket::Read{10 + 100 * i, status(0)};
+    first << test::ScriptedSocket::Read{1050, column(0)};
     socket->answers = {first, {{0, column(1)}}};
     const OperationOutcome result = scan();
     EXPECT_TRUE(result.ok);
@@ -257,8 +238,7 @@ TEST_F(ScanFixture, WaysOfEnding) {
          [](ScanRig& f) {
              ScanArea one = f.area;
              one.m_width = 1;
-             return std::deque<Answer>{{{0, test::frame(bytes(buildScanColumnPayload(screen(), kTestScreenWidth,
-                                                                                     kTestScreenHeight, one, 0)))}}};
+             return std::deque<Answer>{{{0, test::scanColumn(one, 0)}}};
          },
          6, noResponse, 0},
         {"H of 2: a column reply reads as a status", ScanArea{0, 0, 50, 2},

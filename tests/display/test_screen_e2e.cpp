@@ -13,9 +13,9 @@
 #include "display/scan_area.h"
 #include "device_test_screen.h"
 #include "link/device_link.h"
-#include "link/tcp_device_socket.h"
 #include "support/processes.h"
-#include "support/scripted_dialogs.h"
+#include "support/wait_until.h"
+#include "support/window_rig.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -40,9 +40,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
-#include <qcoro/qcorotimer.h>
 
-#include <chrono>
 #include <functional>
 
 #include <csignal>
@@ -80,14 +78,9 @@ void expectFramedArea(const QImage& image, const ScanArea& area, QRgb frame,
 // Waits up to two seconds for the simulator to log `text` (it logs a scan's summary once the
 // connection has closed).
 bool simLogged(SimProcess& sim, const char* text) {
-    QByteArray log;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 10000) {  // generous: the machine may be busy with other tests
-        log += sim.log();
-        if (log.contains(text)) return true;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
+    QString log;
+    // Generous: the machine may be busy with other tests.
+    if (waitForLog(sim, log, QString::fromLatin1(text), 10000).contains(QLatin1String(text))) return true;
     ADD_FAILURE() << "pocket-sim log: " << log.toStdString();
     return false;
 }
@@ -221,15 +214,10 @@ TEST(ScreenCommand, SkippedColumnIsAcknowledgedByItsAdvance) {
     // 799 columns sent; acknowledgements cover every column but the last, the skipped one too.
     // The skip leaves the device one column ahead, so the last two columns may arrive
     // together; the scan then ends on the last one before the one before it is acknowledged.
-    QByteArray log;
-    QElapsedTimer clock;
-    clock.start();
-    while (!log.contains("scan ended") && clock.elapsed() < 10000) {
-        log += sim.log();
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
+    QString log;
+    waitForLog(sim, log, QStringLiteral("scan ended"), 10000);
     static const QRegularExpression summary(QStringLiteral("(\\d+) columns sent, (\\d+) acknowledged"));
-    const auto match = summary.match(QString::fromUtf8(log));
+    const auto match = summary.match(log);
     ASSERT_TRUE(match.hasMatch()) << log.toStdString();
     EXPECT_EQ(match.captured(1).toInt(), 799);
     EXPECT_GE(match.captured(2).toInt(), 798);
@@ -399,44 +387,23 @@ TEST(ScreenCommand, WatchLeavesTheLastCompleteFrameAfterAnInterrupt) {
 
 // ---- the window against pocket-sim ---------------------------------------------------------
 
-// Runs the event loop until `done` holds; false when it did not within `limit_ms`.
-bool waitUntil(const std::function<bool()>& done, int limit_ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limit_ms) return false;
-        QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(5)));
-    }
-    return true;
-}
-
-struct WindowRig {
-    explicit WindowRig(quint16 port) {
-        const DeviceAddress address{QStringLiteral("127.0.0.1"), port};
-        link = std::make_unique<DeviceLink>(std::make_unique<TcpDeviceSocket>(address),
-                                            std::make_unique<TcpDeviceProbe>(address));
-        link->setInformer([this](const QString& text) { dialogs.information(text); });
-        window = std::make_unique<TFMain>(*link, dialogs);
-        window->showVisiblePage(TFMain::kPageDisplay);
-    }
-    void connect() { ASSERT_TRUE(QCoro::waitFor(link->OpenConnection())); }
+// The window on its Display Copy page, over TCP to pocket-sim.
+struct ScreenRig : WindowRig {
+    explicit ScreenRig(quint16 port) : WindowRig(port, WindowOptions{.page = TFMain::kPageDisplay}) {}
     // Scan: the click starts the scan, which runs on the event loop to its end.
     void scan() {
         window->TS_Dispcpy->B_DispcpyClick();
-        ASSERT_TRUE(waitUntil([this] { return !window->jobRunning(); }, 30000));
+        finishJob(30000);
     }
-    ScriptedDialogs dialogs;
-    std::unique_ptr<DeviceLink> link;
-    std::unique_ptr<TFMain> window;
 };
 
 TEST(ScreenPage, ScansAgainstTheSimulator) {
     SimProcess sim({QStringLiteral("--scan-keepalive-every"), QStringLiteral("50"), QStringLiteral("--scan-window"),
                     QStringLiteral("2")});
     ASSERT_TRUE(sim.started());
-    WindowRig rig(sim.port());
+    ScreenRig rig(sim.port());
     TFMain& w = *rig.window;
-    rig.connect();
+    ASSERT_TRUE(rig.connect());
 
     // Full WVGA, black frame.
     rig.scan();
@@ -466,9 +433,9 @@ TEST(ScreenPage, ScansAgainstTheSimulator) {
 TEST(ScreenPage, ScanDrawsAsItGoesAndCancels) {
     SimProcess sim({QStringLiteral("--scan-delay"), QStringLiteral("15")});
     ASSERT_TRUE(sim.started());
-    WindowRig rig(sim.port());
+    ScreenRig rig(sim.port());
     TFMain& w = *rig.window;
-    rig.connect();
+    ASSERT_TRUE(rig.connect());
     w.show();
     w.TS_Dispcpy->CD_Rahmen = QColor(1, 2, 3);  // a colour the device's screen does not show
     const QRgb frame = w.TS_Dispcpy->CD_Rahmen.rgb();
@@ -508,13 +475,9 @@ TEST(ScreenPage, ScanDrawsAsItGoesAndCancels) {
     EXPECT_TRUE(w.L_StatusJob->text().isEmpty());
     EXPECT_TRUE(w.TS_Dispcpy->B_Dispcpy->isEnabled());
     EXPECT_FALSE(w.TS_Dispcpy->B_Abort->isEnabled());
-    QByteArray log;
-    const QDeadlineTimer deadline(2000);
-    while (!log.contains("cancelled") && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        log += sim.log();
-    }
-    EXPECT_TRUE(log.contains("cancelled")) << log.toStdString();
+    QString log;
+    EXPECT_TRUE(waitForLog(sim, log, QStringLiteral("cancelled")).contains(QStringLiteral("cancelled")))
+        << log.toStdString();
 }
 
 // Live against a screen that changes: frames keep coming, each drawn as it comes, until
@@ -522,9 +485,9 @@ TEST(ScreenPage, ScanDrawsAsItGoesAndCancels) {
 TEST(ScreenPage, LiveFollowsAMovingScreenUntilCancel) {
     SimProcess sim({QStringLiteral("--screen-animate"), QStringLiteral("--scan-window"), QStringLiteral("8")});
     ASSERT_TRUE(sim.started());
-    WindowRig rig(sim.port());
+    ScreenRig rig(sim.port());
     TFMain& w = *rig.window;
-    rig.connect();
+    ASSERT_TRUE(rig.connect());
     w.TS_Dispcpy->SE_H->setValue(20);
     QImage firstFrame;
     QString status;
@@ -543,7 +506,7 @@ TEST(ScreenPage, LiveFollowsAMovingScreenUntilCancel) {
     });
     watch.start();
     w.TS_Dispcpy->B_Live->setChecked(true);
-    ASSERT_TRUE(waitUntil([&] { return !w.TS_Dispcpy->liveRunning(); }, 40000));
+    ASSERT_TRUE(waitUntil(40000, [&] { return !w.TS_Dispcpy->liveRunning(); }));
     watch.stop();
     EXPECT_FALSE(w.TS_Dispcpy->liveRunning());
     EXPECT_FALSE(w.TS_Dispcpy->B_Live->isChecked());

@@ -8,11 +8,11 @@
 #include "memory/memory_page.h"
 #include "receiver/receiver_page.h"
 #include "recorder/recorder_page.h"
-#include "firmware/fake_pocket.h"
+#include "firmware/firmware_device.h"
 #include "firmware/mode_sync.h"
 #include "link/device_link.h"
-#include "support/scripted_dialogs.h"
 #include "support/wait_until.h"
+#include "support/window_rig.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,40 +33,27 @@
 namespace qal {
 namespace {
 
-using test::FakePocket;
+using test::answerAfter;
+using test::answerNow;
+using test::ScriptedSocket;
 using test::status;
+using test::updateAnswer;
+using Answer = ScriptedSocket::Answer;
 
 // The window over an in-process device that answers the mode and version queries, the
 // update header (90, then 0) and every block (0).
-class Page : public ::testing::Test {
+class Page : public ::testing::Test, public test::WindowRig {
 protected:
-    Page() {
-        auto socket = std::make_unique<FakePocket>();
-        device = socket.get();
-        link = std::make_unique<DeviceLink>(std::move(socket), std::make_unique<test::ScriptedProbe>());
-        link->setInformer([this](const QString& text) { dialogs.information(text); });
-        window = std::make_unique<TFMain>(*link, dialogs);
-        device->onMessage = [this](int, const QByteArray& message) {
+    Page() : WindowRig(test::WindowOptions{.timeout_ms = 200}), device(socket) {
+        device->responder = [this](int, const QByteArray& message) {
             const auto code = static_cast<quint8>(message.at(0));
-            if (code == 18)
-                device->reply({versionReply});
-            else if (code == 85)
-                device->reply({status(85)});  // the Pocket software runs
-            else if (code == 12 || code == 9)
-                device->reply({status(90), status(0)});
-            else
-                device->reply({status(0)});
+            if (code == 18) return answerNow({versionReply});
+            if (code == 85) return answerNow({status(85)});  // the Pocket software runs
+            if (code == 12 || code == 9) return answerNow({status(90), status(0)});
+            return answerNow({status(0)});
         };
-        link->setTimeout_ms(200);
-        QCoro::waitFor(link->OpenConnection());
+        connect();
         click([this] { window->TS_Download->B_SyncClick(); });  // the update group becomes usable
-    }
-    ~Page() override { window.reset(); }
-
-    // A button's job runs on the event loop: clicked, then awaited to its end.
-    void click(const std::function<void()>& press) {
-        press();
-        EXPECT_TRUE(test::waitUntil(20000, [this] { return !window->jobRunning(); }));
     }
 
     // The device's version text "LAN V0<lan>; QAL0012 V11<firmware>".
@@ -75,7 +62,7 @@ protected:
         const std::uint32_t firmwareVersion = 0x110 + QByteArray(1, firmware).toUInt(nullptr, 16);
         versionReply = test::frame(test::word(18 | (lanVersion << 8)) + test::word(0x0012 | (firmwareVersion << 16)));
         QCoro::waitFor(sendVersionQuery(*link));
-        device->messages.clear();
+        device->sends.clear();
     }
 
     // A file in the temporary folder, chosen with File > Open.
@@ -97,11 +84,8 @@ protected:
         EXPECT_TRUE(window->PC_main->isEnabled());
     }
 
+    ScriptedSocket* device;  // the in-process device
     QTemporaryDir dir;
-    test::ScriptedDialogs dialogs;
-    FakePocket* device = nullptr;
-    std::unique_ptr<DeviceLink> link;
-    std::unique_ptr<TFMain> window;
     QByteArray versionReply;
 };
 
@@ -207,14 +191,14 @@ TEST_F(Page, ChecksBoundToTheDialogs) {
         window->TS_Download->RB_LAN->setAutoExclusive(false);
         window->TS_Download->RB_Pocket->setChecked(c.target == Pocket);
         window->TS_Download->RB_LAN->setChecked(c.target == Lan);
-        device->messages.clear();
+        device->sends.clear();
         dialogs.log.clear();
         dialogs.yesNoAnswers = c.answers;
 
         click([this] { window->TS_Download->B_StartClick(); });
         EXPECT_EQ(dialogs.log, c.log);
         const bool transferred = c.log.last() == kSuccess;
-        EXPECT_EQ(!device->messages.isEmpty(), transferred) << "sent " << device->messages.size() << " messages";
+        EXPECT_EQ(!device->sends.isEmpty(), transferred) << "sent " << device->sends.size() << " messages";
         expectControlsEnabled();
     }
 }
@@ -234,7 +218,7 @@ TEST_F(Page, NoConnectionOrFileGone) {
     dialogs.log.clear();
     click([this] { window->TS_Download->B_StartClick(); });
     EXPECT_EQ(dialogs.log, QStringList{QStringLiteral("information: No connection or file available!")});
-    EXPECT_TRUE(device->messages.isEmpty());
+    EXPECT_TRUE(device->sends.isEmpty());
     expectControlsEnabled();
 }
 
@@ -245,15 +229,10 @@ TEST_F(Page, TransferDrivesTheControlsAndKeepsTheWindowResponsive) {
 
     // The device clears for a while; meanwhile the window's events go on.
     bool disabledDuringTransfer = true;
-    device->onMessage = [&](int number, const QByteArray&) {
+    device->responder = [&](int number, const QByteArray&) {
         disabledDuringTransfer = disabledDuringTransfer && !window->TS_Download->B_Start->isEnabled() &&
                                  !window->TS_Download->B_Sync->isEnabled() && !window->PC_main->isEnabled();
-        if (number == 0) {
-            device->reply({status(90)});
-            device->replyLater(1100, {status(0)});
-        } else {
-            device->reply({status(0)});
-        }
+        return number == 0 ? answerNow({status(90)}) + answerAfter(1100, {status(0)}) : answerNow({status(0)});
     };
     QStringList clearingCaptions;
     QSet<QString> clearingJobTexts;
@@ -284,7 +263,7 @@ TEST_F(Page, TransferDrivesTheControlsAndKeepsTheWindowResponsive) {
     EXPECT_EQ(dialogs.log, QStringList{kSuccess});
     EXPECT_GE(ticks, 30);
     EXPECT_TRUE(clearingCaptions.contains(QStringLiteral("2")));  // two half-second ticks
-    EXPECT_EQ(device->messages.size(), 6);
+    EXPECT_EQ(device->sends.size(), 6);
     EXPECT_EQ(window->TS_Download->L_Bytes->text(), QStringLiteral("512"));
     EXPECT_EQ(window->TS_Download->L_Send->text(), QStringLiteral("Bytes sent:"));
     EXPECT_EQ(window->TS_Download->PB_Sent->value(), 100);
@@ -297,30 +276,25 @@ TEST_F(Page, FailedTransferEnablesTheControlsAgain) {
     window->TS_Download->RB_LAN->setChecked(true);
     struct Case {
         const char* name;
-        std::function<void(int number)> answer;
+        ScriptedSocket::Responder answer;
         QStringList log;
     };
     const Case cases[] = {
         {"header answered 0",
-         [this](int) { device->reply({status(0)}); },
+         [](int, const QByteArray&) { return answerNow({status(0)}); },
          {QStringLiteral("information: NACK_RX_Queue: Configuration can not be saved!")}},
         {"block answered 90",
-         [this](int n) {
-             device->reply(n == 0 ? QList<QByteArray>{status(90), status(0)} : QList<QByteArray>{status(90)});
-         },
+         [](int n, const QByteArray&) { return n == 0 ? updateAnswer(n) : answerNow({status(90)}); },
          {QStringLiteral("information: Exception caused by device driver!")}},
         {"block refused",
-         [this](int n) {
-             device->reply(n == 0 ? QList<QByteArray>{status(90), status(0)} : QList<QByteArray>{status(6)});
-         },
+         [](int n, const QByteArray&) { return n == 0 ? updateAnswer(n) : answerNow({status(6)}); },
          {QStringLiteral("information: File cannot be loaded into QAL!")}},
         // The link's message says what happened: no second box after it.
         {"connection lost",
-         [this](int n) {
-             if (n == 0)
-                 device->reply({status(90), status(0)});
-             else
-                 device->failLater(10);
+         [this](int n, const QByteArray&) {
+             if (n == 0) return updateAnswer(n);
+             device->failLater(10);
+             return Answer{};
          },
          {QStringLiteral("information: QAL doesn't respond to WLAN!")}},
     };
@@ -331,8 +305,8 @@ TEST_F(Page, FailedTransferEnablesTheControlsAgain) {
             QCoro::waitFor(link->OpenConnection());
         }
         dialogs.log.clear();
-        device->messages.clear();
-        device->onMessage = [&c](int number, const QByteArray&) { c.answer(number); };
+        device->sends.clear();
+        device->responder = c.answer;
         click([this] { window->TS_Download->B_StartClick(); });
         EXPECT_EQ(dialogs.log, c.log);
         EXPECT_EQ(window->TS_Download->L_Bytes->text(), QStringLiteral("0"));

@@ -9,16 +9,14 @@
 #include "receiver/receiver_page.h"
 #include "recorder/recorder_page.h"
 #include "link/device_link.h"
-#include "link/tcp_device_socket.h"
 #include "firmware/qt_print.h"
 #include "support/processes.h"
 #include "support/test_files.h"
-#include "support/scripted_dialogs.h"
 #include "support/wait_until.h"
+#include "support/window_rig.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -68,14 +66,7 @@ struct Rig {
                       extra);
     }
     // The simulator's log, once it holds `needle` (or after two seconds).
-    QString logWith(const QString& needle) {
-        const QDeadlineTimer deadline(2000);
-        while (!log.contains(needle) && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            log += QString::fromUtf8(sim.log());
-        }
-        return log;
-    }
+    QString logWith(const QString& needle) { return waitForLog(sim, log, needle); }
     QStringList receivedFiles() const { return QDir(received.path()).entryList(QDir::Files); }
 
     QTemporaryDir received;
@@ -275,16 +266,12 @@ TEST(FirmwareUpdate, FromTheWindow) {
     const QByteArray contents = testFile(400000, 3);
     const QString path = rig.write(QStringLiteral("POCKET_119.QSW"), contents);
 
-    const DeviceAddress address{QStringLiteral("127.0.0.1"), rig.sim.port()};
-    ScriptedDialogs dialogs;
-    DeviceLink link(std::make_unique<TcpDeviceSocket>(address), std::make_unique<TcpDeviceProbe>(address));
-    link.setInformer([&](const QString& text) { dialogs.information(text); });
     {
-        TFMain window(link, dialogs);
-        window.FormCreate();
-        ASSERT_TRUE(waitUntil(5000, [&] { return window.startUpDone(); }));
+        WindowRig windowRig(rig.sim.port());
+        TFMain& window = *windowRig.window;
+        windowRig.startUp();
         ASSERT_TRUE(window.TS_Download->GB_Download->isEnabled());
-        dialogs.fileAnswers.push_back(path);
+        windowRig.dialogs.fileAnswers.push_back(path);
         window.MI_OeffnenClick();
         window.TS_Download->RB_Pocket->setChecked(true);
         // The status bar names the job and counts the bytes against the file's size.
@@ -296,8 +283,7 @@ TEST(FirmwareUpdate, FromTheWindow) {
                 jobTexts << window.L_StatusJob->text();
         });
         watch.start();
-        window.TS_Download->B_StartClick();
-        EXPECT_TRUE(waitUntil(20000, [&] { return !window.jobRunning(); }));
+        windowRig.click([&] { window.TS_Download->B_StartClick(); });
         watch.stop();
         EXPECT_FALSE(
             jobTexts.filter(QRegularExpression(QStringLiteral("^Firmware update: Bytes sent: [1-9]\\d* of 400000$")))
@@ -305,7 +291,7 @@ TEST(FirmwareUpdate, FromTheWindow) {
             << jobTexts.join('\n').toStdString();
         EXPECT_TRUE(window.L_StatusJob->text().isEmpty());
         EXPECT_TRUE(window.TS_Download->PB_Sent->isTextVisible());
-        EXPECT_EQ(dialogs.log.last(), QStringLiteral("information: File transfer finished successfully!"));
+        EXPECT_EQ(windowRig.dialogs.log.last(), QStringLiteral("information: File transfer finished successfully!"));
         EXPECT_TRUE(window.TS_Download->B_Start->isEnabled());
         EXPECT_TRUE(window.PC_main->isEnabled());
     }

@@ -5,9 +5,10 @@
 // The link's time-out is short here.
 
 #include "firmware/firmware_transfer.h"
-#include "firmware/fake_pocket.h"
+#include "firmware/firmware_device.h"
 #include "link/device_link.h"
 #include "support/device_link_access.h"
+#include "support/link_rig.h"
 #include "support/test_files.h"
 
 #include <QElapsedTimer>
@@ -21,8 +22,12 @@
 namespace qal {
 namespace {
 
-using test::FakePocket;
+using test::answerAfter;
+using test::answerNow;
+using test::ScriptedSocket;
 using test::status;
+using test::updateAnswer;
+using Answer = ScriptedSocket::Answer;
 
 const QByteArray kName = QByteArrayLiteral("POCKET_119.QSW");
 
@@ -77,23 +82,13 @@ struct Outcome {
 
 constexpr int kTimeout_ms = 150;
 
-class Transfer : public ::testing::Test {
+class Transfer : public ::testing::Test, public test::LinkRig {
 protected:
-    Transfer() {
-        auto socket = std::make_unique<FakePocket>();
-        device = socket.get();
-        link = std::make_unique<DeviceLink>(std::move(socket), std::make_unique<test::ScriptedProbe>());
-        link->setTimeout_ms(kTimeout_ms);
-        link->setInformer([this](const QString& text) { messages << text; });
-        QCoro::waitFor(link->OpenConnection());
+    Transfer() : LinkRig(kTimeout_ms), device(socket) {
+        connect();
         // A well-behaved device: the header is answered 90 and, in a read of its own, 0;
         // every block 0.
-        device->onMessage = [this](int number, const QByteArray&) {
-            if (number == 0)
-                device->reply({status(90), status(0)});
-            else
-                device->reply({status(0)});
-        };
+        device->responder = [](int number, const QByteArray&) { return updateAnswer(number); };
     }
 
     Outcome run(FirmwareTarget target, const QByteArray& file, const QByteArray& name = kName) {
@@ -122,9 +117,7 @@ protected:
         return outcome;
     }
 
-    FakePocket* device = nullptr;
-    std::unique_ptr<DeviceLink> link;
-    QStringList messages;
+    ScriptedSocket* device;  // the in-process device
 };
 
 const QString kSuccess = QStringLiteral("File transfer finished successfully!");
@@ -150,14 +143,14 @@ TEST_F(Transfer, WireBytesProgressAndCaptions) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        device->messages.clear();
+        device->sends.clear();
         const QByteArray file = testFile(c.size);
         const Outcome outcome = run(c.target, file);
         EXPECT_TRUE(outcome.succeeded);
         EXPECT_EQ(outcome.result, kSuccess);
         const auto expected = expectedMessages(c.target, file, kName);
-        ASSERT_EQ(device->messages.size(), expected.size());
-        for (int i = 0; i < expected.size(); ++i) EXPECT_EQ(device->messages.at(i), expected.at(i)) << "message " << i;
+        ASSERT_EQ(device->sends.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i) EXPECT_EQ(device->sends.at(i), expected.at(i)) << "message " << i;
         const qint64 rounded = (c.size + 255) / 256 * 256;
         EXPECT_EQ(outcome.shown.last(), rounded);
         EXPECT_EQ(outcome.bytesSent, rounded);
@@ -174,11 +167,11 @@ TEST_F(Transfer, WireBytesProgressAndCaptions) {
 TEST_F(Transfer, LastPocketBlockOf302Bytes) {
     const QByteArray file = testFile(302);
     ASSERT_TRUE(run(FirmwareTarget::PocketSoftware, file).succeeded);
-    ASSERT_EQ(device->messages.size(), 6);
-    EXPECT_EQ(device->messages.at(0), QByteArray::fromHex("0c2e010000"));
-    EXPECT_EQ(device->messages.at(1), QByteArray::fromHex("810000504f"));
-    EXPECT_EQ(device->messages.at(3), QByteArrayLiteral("\x83_119"));
-    const QByteArray last = device->messages.at(5);
+    ASSERT_EQ(device->sends.size(), 6);
+    EXPECT_EQ(device->sends.at(0), QByteArray::fromHex("0c2e010000"));
+    EXPECT_EQ(device->sends.at(1), QByteArray::fromHex("810000504f"));
+    EXPECT_EQ(device->sends.at(3), QByteArrayLiteral("\x83_119"));
+    const QByteArray last = device->sends.at(5);
     ASSERT_EQ(last.size(), 320);
     // Units 68..131: sequence bytes 0xC4..0xFF, then 0x80..0x83.
     for (int unit = 0; unit < 64; ++unit)
@@ -191,12 +184,12 @@ TEST_F(Transfer, LastPocketBlockOf302Bytes) {
 TEST_F(Transfer, HeaderNotAnsweredWithClearing) {
     for (const int answer : {0, 85}) {
         SCOPED_TRACE(answer);
-        device->messages.clear();
-        device->onMessage = [this, answer](int, const QByteArray&) { device->reply({status(answer)}); };
+        device->sends.clear();
+        device->responder = [answer](int, const QByteArray&) { return answerNow({status(answer)}); };
         const Outcome outcome = run(FirmwareTarget::LanDriver, testFile(300));
         EXPECT_FALSE(outcome.succeeded);
         EXPECT_EQ(outcome.result, QStringLiteral("NACK_RX_Queue: Configuration can not be saved!"));
-        EXPECT_EQ(device->messages.size(), 1);  // the header only
+        EXPECT_EQ(device->sends.size(), 1);  // the header only
     }
 }
 
@@ -217,18 +210,15 @@ TEST_F(Transfer, BlockAnswersEndTheTransfer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
-        device->messages.clear();
+        device->sends.clear();
         // The fifth message (the first data block) is refused.
-        device->onMessage = [this, c](int number, const QByteArray&) {
-            if (number == 0)
-                device->reply({status(90), status(0)});
-            else
-                device->reply({status(number == 4 ? c.code : 0)});
+        device->responder = [c](int number, const QByteArray&) {
+            return number == 4 ? answerNow({status(c.code)}) : updateAnswer(number);
         };
         const Outcome outcome = run(FirmwareTarget::PocketSoftware, testFile(600));
         EXPECT_FALSE(outcome.succeeded);
         EXPECT_EQ(outcome.result, QString::fromLatin1(c.text));
-        EXPECT_EQ(device->messages.size(), 5);
+        EXPECT_EQ(device->sends.size(), 5);
         EXPECT_EQ(outcome.shown.last(), 0);
     }
 }
@@ -236,48 +226,38 @@ TEST_F(Transfer, BlockAnswersEndTheTransfer) {
 TEST_F(Transfer, BusyAnswersHoweverTheyArrive) {
     struct Case {
         const char* name;
-        std::function<void(FakePocket&)> answerBlock;
+        std::function<Answer()> answerBlock;
         int busyShown;  // the busy answers the count shows per block
     };
     const Case cases[] = {
-        {"85, then 0 in a later read",
-         [](FakePocket& d) {
-             d.reply({status(85)});
-             d.replyLater(20, {status(0)});
-         },
-         1},
+        {"85, then 0 in a later read", [] { return answerNow({status(85)}) + answerAfter(20, {status(0)}); }, 1},
         // Decoded in one go: the 0 comes last and the next block goes out at once.
-        {"85 and 0 in one read", [](FakePocket& d) { d.reply({status(85) + status(0)}); }, 0},
+        {"85 and 0 in one read", [] { return answerNow({status(85) + status(0)}); }, 0},
         {"two 85s, then 0",
-         [](FakePocket& d) {
-             d.reply({status(85)});
-             d.replyLater(10, {status(85) + status(0).left(3)});
-             d.replyLater(30, {status(0).mid(3)});
+         [] {
+             return answerNow({status(85)}) + answerAfter(10, {status(85) + status(0).left(3)}) +
+                    answerAfter(30, {status(0).mid(3)});
          },
          2},
         {"85, then a frame of another length, longer than one read",
-         [](FakePocket& d) {
+         [] {
              QByteArray items = test::word(0);
              for (int i = 0; i < 500; ++i) items += test::word(2);  // 2: no effect
-             d.reply({status(85)});
-             d.replyLater(10, {test::frame(items)});
+             return answerNow({status(85)}) + answerAfter(10, {test::frame(items)});
          },
          1},
     };
     const QByteArray file = testFile(3 * 256 + 7);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        device->messages.clear();
-        device->onMessage = [this, &c](int number, const QByteArray&) {
-            if (number == 0)
-                device->reply({status(90), status(0)});
-            else
-                c.answerBlock(*device);
+        device->sends.clear();
+        device->responder = [&c](int number, const QByteArray&) {
+            return number == 0 ? updateAnswer(number) : c.answerBlock();
         };
         const Outcome outcome = run(FirmwareTarget::LanDriver, file);
         EXPECT_TRUE(outcome.succeeded);
         EXPECT_EQ(outcome.result, kSuccess);
-        EXPECT_EQ(device->messages, expectedMessages(FirmwareTarget::LanDriver, file, kName));
+        EXPECT_EQ(device->sends, expectedMessages(FirmwareTarget::LanDriver, file, kName));
         // Between two blocks the count shows one more than the bytes sent per busy answer.
         EXPECT_EQ(outcome.shown.contains(256 + c.busyShown), true);
         EXPECT_EQ(outcome.shown.contains(256 + c.busyShown + 1), false);
@@ -290,15 +270,11 @@ TEST_F(Transfer, TheClearingWaitKeepsItsOwnLimitAndTicks) {
     // its own, and the count shows the half-seconds.
     // The limit is the clearing's own whatever the link's time-out: not scaled down with it.
     int limit = 0;  // the link's time-out half-way through the clearing
-    device->onMessage = [this, &limit](int number, const QByteArray&) {
-        if (number == 0) {
-            device->reply({status(90)});
-            device->replyLater(1100, {status(0)});
-            QTimer::singleShot(600, link.get(),
-                               [this, &limit] { limit = DeviceLinkTestAccess::timeout(*link).interval(); });
-        } else {
-            device->reply({status(0)});
-        }
+    device->responder = [this, &limit](int number, const QByteArray&) {
+        if (number != 0) return answerNow({status(0)});
+        QTimer::singleShot(600, link.get(),
+                           [this, &limit] { limit = DeviceLinkTestAccess::timeout(*link).interval(); });
+        return answerNow({status(90)}) + answerAfter(1100, {status(0)});
     };
     const Outcome outcome = run(FirmwareTarget::LanDriver, testFile(100));
     EXPECT_TRUE(outcome.succeeded) << outcome.result.toStdString();
@@ -318,13 +294,13 @@ TEST_F(Transfer, DeviceClosingTheConnectionEndsTheTransferAtOnce) {
     };
     for (const Case& c : {Case{"while clearing", 0}, Case{"after the first block", 1}}) {
         SCOPED_TRACE(c.name);
-        device->messages.clear();
-        device->onMessage = [this, c](int number, const QByteArray&) {
-            if (number == 0)
-                device->reply(c.closeAfterMessage == 0 ? QList<QByteArray>{status(90)}
-                                                       : QList<QByteArray>{status(90), status(0)});
-            if (number == 1 && c.closeAfterMessage != 1) device->reply({status(0)});
+        device->sends.clear();
+        device->responder = [this, c](int number, const QByteArray&) {
             if (number == c.closeAfterMessage) device->closeLater(50, QStringLiteral("closed"));
+            if (number == 0)
+                return c.closeAfterMessage == 0 ? answerNow({status(90)}) : answerNow({status(90), status(0)});
+            if (number == 1 && c.closeAfterMessage != 1) return answerNow({status(0)});
+            return Answer{};
         };
         const Outcome outcome = run(FirmwareTarget::LanDriver, testFile(1000));
         EXPECT_FALSE(outcome.succeeded);
@@ -337,74 +313,68 @@ TEST_F(Transfer, DeviceClosingTheConnectionEndsTheTransferAtOnce) {
 }
 
 TEST_F(Transfer, ClearingAndReadyInOneRead) {
-    device->onMessage = [this](int number, const QByteArray&) {
-        device->reply({number == 0 ? status(90) + status(0) : status(0)});
+    device->responder = [](int number, const QByteArray&) {
+        return answerNow({number == 0 ? status(90) + status(0) : status(0)});
     };
     const Outcome outcome = run(FirmwareTarget::PocketSoftware, testFile(40));
     EXPECT_TRUE(outcome.succeeded) << outcome.result.toStdString();
-    EXPECT_EQ(device->messages.size(), 5);
+    EXPECT_EQ(device->sends.size(), 5);
 }
 
 TEST_F(Transfer, SilentDeviceTimesOut) {
-    device->onMessage = [this](int number, const QByteArray&) {
-        if (number == 0) device->reply({status(90), status(0)});
-        if (number == 1) device->reply({status(0)});
-        // later blocks: no answer
+    device->responder = [](int number, const QByteArray&) {
+        return number <= 1 ? updateAnswer(number) : Answer{};  // later blocks: no answer
     };
     const Outcome outcome = run(FirmwareTarget::LanDriver, testFile(1000));
     EXPECT_FALSE(outcome.succeeded);
     EXPECT_EQ(outcome.result, kTimeout);
     EXPECT_EQ(outcome.kind, EndKind::Timeout);
     EXPECT_GE(outcome.elapsed_ms, kTimeout_ms - 10);
-    EXPECT_EQ(device->messages.size(), 3);
+    EXPECT_EQ(device->sends.size(), 3);
 }
 
 TEST_F(Transfer, BrokenFramesAndFailures) {
     struct Case {
         const char* name;
-        std::function<void(FakePocket&)> answerSecondBlock;
+        std::function<Answer(ScriptedSocket&)> answerSecondBlock;
         QString result;
         QStringList linkMessages;
     };
     const Case cases[] = {
         {"busy, then a length field below 4",
-         [](FakePocket& d) {
-             d.reply({status(85)});
-             d.replyLater(10, {QByteArray::fromHex("0200000000000000")});
+         [](ScriptedSocket&) {
+             return answerNow({status(85)}) + answerAfter(10, {QByteArray::fromHex("0200000000000000")});
          },
          kCannotLoad,
          {}},
         {"busy, then a length field above the frame limit",
-         [](FakePocket& d) {
-             d.reply({status(85)});
-             d.replyLater(10, {QByteArray::fromHex("1938000000000000")});
+         [](ScriptedSocket&) {
+             return answerNow({status(85)}) + answerAfter(10, {QByteArray::fromHex("1938000000000000")});
          },
          kCannotLoad,
          {}},
-        {"an unknown reply code", [](FakePocket& d) { d.reply({status(0x77)}); }, kCannotLoad, {}},
+        {"an unknown reply code", [](ScriptedSocket&) { return answerNow({status(0x77)}); }, kCannotLoad, {}},
         {"the connection fails",
-         [](FakePocket& d) { d.failLater(20); },
+         [](ScriptedSocket& d) {
+             d.failLater(20);
+             return Answer{};
+         },
          kCannotLoad,
          {QStringLiteral("QAL doesn't respond to WLAN!")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        device->messages.clear();
+        device->sends.clear();
         messages.clear();
         QCoro::waitFor(device->open());
         if (!link->CB_WLAN()) QCoro::waitFor(link->OpenConnection());
-        device->onMessage = [this, &c](int number, const QByteArray&) {
-            if (number == 0)
-                device->reply({status(90), status(0)});
-            else if (number == 2)
-                c.answerSecondBlock(*device);
-            else
-                device->reply({status(0)});
+        device->responder = [this, &c](int number, const QByteArray&) {
+            return number == 2 ? c.answerSecondBlock(*device) : updateAnswer(number);
         };
         const Outcome outcome = run(FirmwareTarget::LanDriver, testFile(1000));
         EXPECT_FALSE(outcome.succeeded);
         EXPECT_EQ(outcome.result, c.result);
-        EXPECT_EQ(device->messages.size(), 3);
+        EXPECT_EQ(device->sends.size(), 3);
         EXPECT_EQ(messages, c.linkMessages);
     }
 }
@@ -413,13 +383,8 @@ TEST_F(Transfer, ADialogHeldOpenLongerThanTheTimeOutDoesNotEndIt) {
     // A modal loop (what a dialog's exec() runs) opened while the device clears its memory
     // and another during the blocks, each held three time-outs long: the transfer goes on
     // inside them and completes byte-exact.
-    device->onMessage = [this](int number, const QByteArray&) {
-        if (number == 0) {
-            device->reply({status(90)});
-            device->replyLater(200, {status(0)});
-        } else {
-            device->replyLater(2, {status(0)});
-        }
+    device->responder = [](int number, const QByteArray&) {
+        return number == 0 ? answerNow({status(90)}) + answerAfter(200, {status(0)}) : answerAfter(2, {status(0)});
     };
     int dialogs = 0;
     const auto holdDialog = [&dialogs] {
@@ -433,29 +398,27 @@ TEST_F(Transfer, ADialogHeldOpenLongerThanTheTimeOutDoesNotEndIt) {
     const QByteArray file = testFile(200 * 256);
     const Outcome outcome = run(FirmwareTarget::LanDriver, file);
     EXPECT_TRUE(outcome.succeeded) << outcome.result.toStdString();
-    EXPECT_EQ(device->messages, expectedMessages(FirmwareTarget::LanDriver, file, kName));
+    EXPECT_EQ(device->sends, expectedMessages(FirmwareTarget::LanDriver, file, kName));
     EXPECT_GE(outcome.elapsed_ms, 400);
     EXPECT_EQ(dialogs, 2);
 }
 
 TEST_F(Transfer, ACancelEndsTheTransferAndTheLinkServesTheNext) {
     FirmwareTransferOperation transfer(*link);
-    device->onMessage = [this, &transfer](int number, const QByteArray&) {
-        if (number == 0) device->reply({status(90), status(0)});
-        if (number == 3) transfer.cancel();  // while the device checks the third block
-        if (number > 0 && number != 3) device->reply({status(0)});
+    device->responder = [&transfer](int number, const QByteArray&) {
+        if (number != 3) return updateAnswer(number);
+        transfer.cancel();  // while the device checks the third block
+        return Answer{};
     };
     const OperationOutcome cancelled =
         QCoro::waitFor(transfer.run(FirmwareTarget::LanDriver, testFile(10 * 256), kName));
     EXPECT_FALSE(cancelled.ok);
     EXPECT_EQ(cancelled.kind, EndKind::Cancelled);
-    EXPECT_EQ(device->messages.size(), 4);
+    EXPECT_EQ(device->sends.size(), 4);
     EXPECT_TRUE(link->replyOwed());  // the third block's answer never came: the close drains
 
-    device->messages.clear();
-    device->onMessage = [this](int number, const QByteArray&) {
-        device->reply(number == 0 ? QList<QByteArray>{status(90), status(0)} : QList<QByteArray>{status(0)});
-    };
+    device->sends.clear();
+    device->responder = [](int number, const QByteArray&) { return updateAnswer(number); };
     EXPECT_TRUE(run(FirmwareTarget::LanDriver, testFile(300)).succeeded);
 }
 
@@ -463,7 +426,7 @@ TEST_F(Transfer, NothingIsSentForFilesTheChecksRefuse) {
     EXPECT_FALSE(run(FirmwareTarget::PocketSoftware, QByteArray()).succeeded);
     EXPECT_FALSE(run(FirmwareTarget::None, testFile(10)).succeeded);
     EXPECT_FALSE(run(FirmwareTarget::PocketSoftware, testFile(10), QByteArrayLiteral("SHORT.QSW")).succeeded);
-    EXPECT_TRUE(device->messages.isEmpty());
+    EXPECT_TRUE(device->sends.isEmpty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "link/device_link.h"
 #include "support/device_link_access.h"
+#include "support/link_rig.h"
 #include "support/scripted_socket.h"
 
 #include <QCoreApplication>
@@ -37,42 +38,23 @@ const std::array<std::uint8_t, 1> kQuery{85};
 
 void settle(int ms) { QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(ms))); }
 
-class LinkFixture : public ::testing::Test {
+class LinkFixture : public ::testing::Test, public test::LinkRig {
 protected:
-    LinkFixture() { makeLink(); }
+    LinkFixture() : LinkRig(kShortTimeout_ms) {}
 
-    // `timeout_ms` 0: the link keeps its own default.
-    void makeLink(int timeout_ms = kShortTimeout_ms) {
-        link.reset();
-        auto socket = std::make_unique<test::ScriptedSocket>();
-        auto probe = std::make_unique<test::ScriptedProbe>();
-        m_socket = socket.get();
-        m_probe = probe.get();
-        link = std::make_unique<DeviceLink>(std::move(socket), std::move(probe));
-        if (timeout_ms > 0) link->setTimeout_ms(timeout_ms);
-        link->setInformer([this](const QString& text) { messages << text; });
-    }
+    // A new link over a new socket (`timeout_ms` 0: the link keeps its own default).
+    void makeLink(int timeout_ms = kShortTimeout_ms) { LinkRig::makeLink(timeout_ms); }
 
     void connect() {
-        ASSERT_TRUE(QCoro::waitFor(link->OpenConnection()));
-        m_socket->sent.clear();
+        ASSERT_TRUE(LinkRig::connect());
+        socket->sent.clear();
     }
 
     // The mode query (85) with `reads` as the device's answer.
     ExchangeResult exchange(const QList<QByteArray>& reads, ExchangeRule rule = {}) {
-        m_socket->replyToNextSend(reads);
+        socket->replyToNextSend(reads);
         return QCoro::waitFor(link->exchange(kQuery, rule));
     }
-
-    test::ScriptedSocket& socket() { return *m_socket; }
-    test::ScriptedProbe& probe() { return *m_probe; }
-
-    std::unique_ptr<DeviceLink> link;
-    QStringList messages;
-
-private:
-    test::ScriptedSocket* m_socket = nullptr;
-    test::ScriptedProbe* m_probe = nullptr;
 };
 
 QByteArray lengthField(int length, int total) {
@@ -120,7 +102,7 @@ TEST_F(LinkFixture, FramesAtEveryReadBoundary) {
         EXPECT_EQ(result.state, c.state);
         EXPECT_FALSE(link->OperationActive());
         EXPECT_FALSE(link->exchangeRunning());
-        EXPECT_EQ(socket().sent, QByteArray(1, 85));
+        EXPECT_EQ(socket->sent, QByteArray(1, 85));
     }
 }
 
@@ -130,7 +112,7 @@ TEST_F(LinkFixture, FrameAtTheLimitIsAcceptedAndReadsStayBelowIt) {
     ASSERT_EQ(big.size(), 14360);
     const ExchangeResult result = exchange({big});
     EXPECT_EQ(link->framesDecoded(), 1u);
-    EXPECT_LE(socket().lastRoom, 14360);
+    EXPECT_LE(socket->lastRoom, 14360);
     EXPECT_EQ(result.state, 0);
     EXPECT_EQ(result.firstState, 85);
 }
@@ -139,7 +121,7 @@ TEST_F(LinkFixture, WithoutTheConnectionFlagNothingIsSentAndNoTimerRuns) {
     keepAliveOf(*link).stop();
     const ExchangeResult result = QCoro::waitFor(link->exchange(kQuery));
     EXPECT_EQ(result.kind, EndKind::NotConnected);
-    EXPECT_TRUE(socket().sent.isEmpty());
+    EXPECT_TRUE(socket->sent.isEmpty());
     EXPECT_FALSE(timeoutOf(*link).isActive());
     EXPECT_FALSE(keepAliveOf(*link).isActive());
 }
@@ -167,20 +149,20 @@ TEST_F(LinkFixture, TheTimeOutIs3000MsUnlessSetAndScalesTheWaitsThatFollowFromIt
 
 TEST_F(LinkFixture, AnEmptyRequestSendsNothingButReadsReplies) {
     connect();
-    socket().pushReads({frame(word(0))});
+    socket->pushReads({frame(word(0))});
     const ExchangeResult result = QCoro::waitFor(link->exchange(std::span<const std::uint8_t>()));
-    EXPECT_EQ(socket().sendCalls, 0);
+    EXPECT_EQ(socket->sendCalls, 0);
     EXPECT_EQ(result.kind, EndKind::Done);
     EXPECT_EQ(result.state, 0);
 }
 
 TEST_F(LinkFixture, ClosedConnectionIsReopenedBeforeSending) {
     connect();
-    socket().setConnected(false);
+    socket->setConnected(false);
     const ExchangeResult result = exchange({frame(word(0))});
-    EXPECT_EQ(socket().openCalls, 2);
+    EXPECT_EQ(socket->openCalls, 2);
     EXPECT_EQ(result.kind, EndKind::Done);
-    EXPECT_EQ(socket().sent, QByteArray(1, 85));
+    EXPECT_EQ(socket->sent, QByteArray(1, 85));
 }
 
 TEST_F(LinkFixture, SilentDeviceEndsByTheTimeOut) {
@@ -199,8 +181,8 @@ TEST_F(LinkFixture, SilentDeviceEndsByTheTimeOut) {
 
 TEST_F(LinkFixture, AReplyArrivingLaterIsWaitedFor) {
     connect();
-    socket().replyToNextSend({});
-    socket().pushReadsLater(50, {frame(word(90))});
+    socket->replyToNextSend({});
+    socket->pushReadsLater(50, {frame(word(90))});
     const ExchangeResult result = QCoro::waitFor(link->exchange(kQuery));
     EXPECT_EQ(result.kind, EndKind::Done);
     EXPECT_EQ(result.state, 90);
@@ -208,9 +190,9 @@ TEST_F(LinkFixture, AReplyArrivingLaterIsWaitedFor) {
 
 TEST_F(LinkFixture, BytesThatCameBetweenExchangesAreReadFirstByTheNext) {
     connect();
-    socket().pushReads({frame(word(90))});
+    socket->pushReads({frame(word(90))});
     settle(20);  // announced while no exchange runs: they stay in the socket
-    EXPECT_EQ(socket().pendingReads(), 1u);
+    EXPECT_EQ(socket->pendingReads(), 1u);
     const ExchangeResult result = exchange({});
     EXPECT_EQ(result.state, 90);
 }
@@ -220,8 +202,8 @@ TEST_F(LinkFixture, AnExchangeEndsWhenTheStateLeavesItsWaitValueOrAfterAPass) {
     ExchangeRule waitOn85;
     waitOn85.waitValue = 85;
     // 85 is what it waits on: the exchange reads on until the 0.
-    socket().replyToNextSend({frame(word(85))});
-    socket().pushReadsLater(30, {frame(word(0))});
+    socket->replyToNextSend({frame(word(85))});
+    socket->pushReadsLater(30, {frame(word(0))});
     ExchangeResult result = QCoro::waitFor(link->exchange(kQuery, waitOn85));
     EXPECT_EQ(result.kind, EndKind::Done);
     EXPECT_EQ(result.state, 0);
@@ -240,8 +222,8 @@ TEST_F(LinkFixture, AFrameCutInHalfIsReadToItsEndBeforeTheExchangeEnds) {
     connect();
     // The status moves the state, but the next frame has begun: its rest is read first.
     const QByteArray f0 = frame(word(0));
-    socket().replyToNextSend({frame(word(85)) + f0.left(3)});
-    socket().pushReadsLater(20, {f0.mid(3)});
+    socket->replyToNextSend({frame(word(85)) + f0.left(3)});
+    socket->pushReadsLater(20, {f0.mid(3)});
     const ExchangeResult result = QCoro::waitFor(link->exchange(kQuery));
     EXPECT_EQ(result.state, 0);
     EXPECT_EQ(result.firstState, 85);
@@ -256,18 +238,18 @@ TEST_F(LinkFixture, KeepHeldReadsOnOneAnswerAtATime) {
     following.keepHeld = true;
     const std::span<const std::uint8_t> nothing;
     // Another busy answer with the head of the last one: the busy answer ends it at once.
-    socket().pushReads({frame(word(85)) + f0.left(3)});
+    socket->pushReads({frame(word(85)) + f0.left(3)});
     EXPECT_EQ(QCoro::waitFor(link->exchange(nothing, following)).state, 85);
     // The rest of the last answer goes on from the bytes held.
-    socket().pushReads({f0.mid(3)});
+    socket->pushReads({f0.mid(3)});
     const ExchangeResult last = QCoro::waitFor(link->exchange(nothing, following));
     EXPECT_EQ(last.kind, EndKind::Done);
     EXPECT_EQ(last.state, 0);
     // Two whole answers held: one per exchange.
-    socket().pushReads({frame(word(90)) + f0});
+    socket->pushReads({frame(word(90)) + f0});
     EXPECT_EQ(QCoro::waitFor(link->exchange(nothing, following)).state, 90);
     EXPECT_EQ(QCoro::waitFor(link->exchange(nothing, following)).state, 0);
-    EXPECT_EQ(socket().sendCalls, 1);
+    EXPECT_EQ(socket->sendCalls, 1);
 }
 
 TEST_F(LinkFixture, VersionReplySetsTheText) {
@@ -326,9 +308,9 @@ TEST_F(LinkFixture, ADecoderMayRestartTheTimeOut) {
     ExchangeRule scan;
     scan.scanReplies = true;
     // Keep-alives every 100 ms for 400 ms: longer than the time-out, yet never silent.
-    socket().replyToNextSend({});
-    for (int at = 100; at <= 400; at += 100) socket().pushReadsLater(at, {frame(word(0) + word(0))});
-    socket().pushReadsLater(450, {frame(word(0x77))});
+    socket->replyToNextSend({});
+    for (int at = 100; at <= 400; at += 100) socket->pushReadsLater(at, {frame(word(0) + word(0))});
+    socket->pushReadsLater(450, {frame(word(0x77))});
     ExchangeRule rule = scan;
     rule.waitValue = 1000;
     QElapsedTimer clock;
@@ -370,8 +352,8 @@ TEST_F(LinkFixture, ADialogOpenedDuringAnExchangeDoesNotHoldItUp) {
     connect();
     // A reply comes while a modal loop runs longer than the time-out: the exchange ends with
     // the reply, inside that loop, and nothing waits for the dialog to close.
-    socket().replyToNextSend({});
-    socket().pushReadsLater(50, {frame(word(90))});
+    socket->replyToNextSend({});
+    socket->pushReadsLater(50, {frame(word(90))});
     ExchangeResult result;
     bool ended = false;
     auto job = [&]() -> QCoro::Task<> {
@@ -395,15 +377,15 @@ TEST_F(LinkFixture, ADialogOpenedDuringAnExchangeDoesNotHoldItUp) {
 // ---- connection management ----------------------------------------------------------
 
 TEST_F(LinkFixture, ProbeFailsAtStartUp) {
-    probe().answer = false;
+    probe->answer = false;
     EXPECT_FALSE(QCoro::waitFor(link->OpenConnection()));
     EXPECT_FALSE(link->CB_WLAN());
-    EXPECT_EQ(socket().openCalls, 0);
+    EXPECT_EQ(socket->openCalls, 0);
     EXPECT_EQ(messages, QStringList{QStringLiteral("Access Point QAL Pocket not found!")});
 }
 
 TEST_F(LinkFixture, ProbeSucceedsButOpeningFails) {
-    socket().failOpen = true;
+    socket->failOpen = true;
     QList<bool> flags;
     QObject::connect(link.get(), &DeviceLink::connectionChanged, [&](bool on) { flags << on; });
     EXPECT_FALSE(QCoro::waitFor(link->OpenConnection()));
@@ -414,7 +396,7 @@ TEST_F(LinkFixture, ProbeSucceedsButOpeningFails) {
 
 TEST_F(LinkFixture, SocketErrorEndsTheRunningExchange) {
     connect();
-    socket().failSend = true;
+    socket->failSend = true;
     QList<LinkNotice> notices;
     link->setNoticeHandler([&](LinkNotice notice, const QString&, const QString&) { notices << notice; });
     const ExchangeResult result = exchange({});
@@ -429,14 +411,14 @@ TEST_F(LinkFixture, WlanSearchWhileConnectedRebuildsTheVersionText) {
     connect();
     exchange({frame(word(0x0312) + word(0x01190012))}, ExchangeRule{-1, true});
     ASSERT_FALSE(link->EWLANDevice().isEmpty());
-    socket().sent.clear();
+    socket->sent.clear();
     QStringList texts;
     QObject::connect(link.get(), &DeviceLink::versionTextChanged, [&](const QString& t) { texts << t; });
-    socket().replyToNextSend({frame(word(0x0412) + word(0x01200012))});
+    socket->replyToNextSend({frame(word(0x0412) + word(0x01200012))});
     QCoro::waitFor(link->MI_WLANClick());
     EXPECT_EQ(texts, (QStringList{QString(), QStringLiteral("LAN V04; QAL0012 V120")}));
-    EXPECT_EQ(socket().closeCalls, 1);
-    EXPECT_EQ(socket().sent, QByteArray(1, 18));
+    EXPECT_EQ(socket->closeCalls, 1);
+    EXPECT_EQ(socket->sent, QByteArray(1, 18));
     EXPECT_TRUE(link->CB_WLAN());
     EXPECT_EQ(keepAliveOf(*link).interval(), 60000);
     EXPECT_FALSE(link->replyOwed());
@@ -449,7 +431,7 @@ TEST_F(LinkFixture, WlanSearchDecodesOnlyTheFirstTwelveBytes) {
     // if it were decoded.
     QByteArray reply = frame(word(0x0312) + word(0x01190012) + word(0x77) + QByteArray(8, '\0'));
     ASSERT_EQ(reply.size(), 24);
-    socket().replyToNextSend({reply});
+    socket->replyToNextSend({reply});
     QCoro::waitFor(link->MI_WLANClick());
     EXPECT_EQ(link->EWLANDevice(), QStringLiteral("LAN V03; QAL0012 V119"));
 }
@@ -459,8 +441,8 @@ TEST_F(LinkFixture, WlanSearchReadsAVersionReplySplitAcrossReads) {
     const QByteArray reply = frame(word(0x0312) + word(0x01190012));
     for (int cut : {2, 5, 11}) {
         SCOPED_TRACE(cut);
-        socket().replyToNextSend({reply.left(cut)});
-        socket().pushReadsLater(20, {reply.mid(cut)});
+        socket->replyToNextSend({reply.left(cut)});
+        socket->pushReadsLater(20, {reply.mid(cut)});
         QCoro::waitFor(link->MI_WLANClick());
         EXPECT_EQ(link->EWLANDevice(), QStringLiteral("LAN V03; QAL0012 V119"));
     }
@@ -468,7 +450,7 @@ TEST_F(LinkFixture, WlanSearchReadsAVersionReplySplitAcrossReads) {
 
 TEST_F(LinkFixture, WlanSearchWithAShortReplyReadsNothingStale) {
     connect();
-    socket().replyToNextSend({frame(word(0x0312)).left(6)});
+    socket->replyToNextSend({frame(word(0x0312)).left(6)});
     QCoro::waitFor(link->MI_WLANClick());
     EXPECT_TRUE(link->EWLANDevice().isEmpty());
 }
@@ -485,23 +467,23 @@ TEST_F(LinkFixture, AnOwedVersionReplyIsDrainedAtClose) {
         EXPECT_TRUE(link->EWLANDevice().isEmpty());
         EXPECT_TRUE(link->replyOwed());
         if (keepAliveBetween) {
-            socket().replyToNextSend({frame(word(85))});
+            socket->replyToNextSend({frame(word(85))});
             DeviceLinkTestAccess::keepAliveNow(*link);
             settle(20);
-            EXPECT_EQ(socket().pendingReads(), 0u);  // the keep-alive's answer was read
+            EXPECT_EQ(socket->pendingReads(), 0u);  // the keep-alive's answer was read
             EXPECT_TRUE(link->replyOwed());
         }
-        socket().pushReadsLater(40, {frame(word(0x0312) + word(0x01190012))});
+        socket->pushReadsLater(40, {frame(word(0x0312) + word(0x01190012))});
         QCoro::waitFor(link->DrainAndClose());
-        EXPECT_EQ(socket().pendingReads(), 0u);
-        EXPECT_FALSE(socket().isConnected());
+        EXPECT_EQ(socket->pendingReads(), 0u);
+        EXPECT_FALSE(socket->isConnected());
         EXPECT_FALSE(link->replyOwed());
     }
 }
 
 TEST_F(LinkFixture, WlanSearchWithoutDevice) {
     connect();
-    probe().answer = false;
+    probe->answer = false;
     QCoro::waitFor(link->MI_WLANClick());
     EXPECT_FALSE(link->CB_WLAN());
     EXPECT_EQ(messages, QStringList{QStringLiteral("Access Point QAL7x not found!")});
@@ -510,33 +492,33 @@ TEST_F(LinkFixture, WlanSearchWithoutDevice) {
 TEST_F(LinkFixture, KeepAlive) {
     // Without a connection nothing is sent.
     DeviceLinkTestAccess::keepAliveNow(*link);
-    EXPECT_TRUE(socket().sent.isEmpty());
+    EXPECT_TRUE(socket->sent.isEmpty());
 
     connect();
-    socket().replyToNextSend({frame(word(85)) + frame(word(90))});
+    socket->replyToNextSend({frame(word(85)) + frame(word(90))});
     DeviceLinkTestAccess::keepAliveNow(*link);
     settle(20);
-    EXPECT_EQ(socket().sent, QByteArray(1, 85));
+    EXPECT_EQ(socket->sent, QByteArray(1, 85));
     // Up to 8 bytes are read and dropped: the second frame stays for the next exchange.
-    EXPECT_EQ(socket().pendingReads(), 1u);
+    EXPECT_EQ(socket->pendingReads(), 1u);
     EXPECT_EQ(link->framesDecoded(), 0u);
     EXPECT_FALSE(link->replyOwed());
 
     // While an exchange runs the keep-alive sends nothing: the exchange reads its own replies.
-    socket().sent.clear();
+    socket->sent.clear();
     auto pending = link->exchange(kQuery);
     DeviceLinkTestAccess::keepAliveNow(*link);
-    EXPECT_EQ(socket().sent, QByteArray(1, 85));
+    EXPECT_EQ(socket->sent, QByteArray(1, 85));
     EXPECT_EQ(QCoro::waitFor(pending).state, 90);
 }
 
 TEST_F(LinkFixture, DrainAtCloseReadsEverythingThatArrives) {
     connect();
-    socket().pushReads({QByteArray(5000, 'x'), QByteArray(9000, 'y')});
-    socket().pushReadsLater(40, {QByteArray(10, 'z')});
+    socket->pushReads({QByteArray(5000, 'x'), QByteArray(9000, 'y')});
+    socket->pushReadsLater(40, {QByteArray(10, 'z')});
     QCoro::waitFor(link->DrainAndClose());
-    EXPECT_EQ(socket().pendingReads(), 0u);
-    EXPECT_FALSE(socket().isConnected());
+    EXPECT_EQ(socket->pendingReads(), 0u);
+    EXPECT_FALSE(socket->isConnected());
     EXPECT_FALSE(link->CB_WLAN());
 }
 
@@ -545,10 +527,10 @@ TEST_F(LinkFixture, DrainAtCloseWaitsOnlyWhenAReplyIsOwed) {
     connect();
     exchange({frame(word(85))});
     EXPECT_FALSE(link->replyOwed());
-    socket().pushReadsLater(40, {QByteArray(10, 'z')});
+    socket->pushReadsLater(40, {QByteArray(10, 'z')});
     auto drain = link->DrainAndClose();
     EXPECT_TRUE(drain.isReady());
-    EXPECT_FALSE(socket().isConnected());
+    EXPECT_FALSE(socket->isConnected());
 
     // A busy answer announces the reply that follows: while the job reads on for it, that
     // one is owed.
@@ -560,20 +542,20 @@ TEST_F(LinkFixture, DrainAtCloseWaitsOnlyWhenAReplyIsOwed) {
     readOn.keepHeld = true;
     auto following = link->exchange(std::span<const std::uint8_t>(), readOn);
     EXPECT_TRUE(link->replyOwed());
-    socket().pushReadsLater(40, {frame(word(0))});
+    socket->pushReadsLater(40, {frame(word(0))});
     QCoro::waitFor(link->DrainAndClose());
     EXPECT_EQ(QCoro::waitFor(following).kind, EndKind::Cancelled);
-    EXPECT_EQ(socket().pendingReads(), 0u);
+    EXPECT_EQ(socket->pendingReads(), 0u);
 
     // A request that timed out: what still comes is read before closing.
     makeLink();
     connect();
     exchange({});
     EXPECT_TRUE(link->replyOwed());
-    socket().pushReadsLater(40, {frame(word(85))});
+    socket->pushReadsLater(40, {frame(word(85))});
     QCoro::waitFor(link->DrainAndClose());
-    EXPECT_EQ(socket().pendingReads(), 0u);
-    EXPECT_FALSE(socket().isConnected());
+    EXPECT_EQ(socket->pendingReads(), 0u);
+    EXPECT_FALSE(socket->isConnected());
 }
 
 // ---- the device closing the connection --------------------------------------------------------
@@ -585,7 +567,7 @@ TEST_F(LinkFixture, DeviceClosingTheConnectionEndsTheRunningJobAtOnce) {
     connect();
     QStringList reasons;
     QObject::connect(link.get(), &DeviceLink::connectionLost, [&](const QString& reason) { reasons << reason; });
-    socket().closeLater(50, QStringLiteral("The remote host closed the connection"));
+    socket->closeLater(50, QStringLiteral("The remote host closed the connection"));
     QElapsedTimer clock;
     clock.start();
     const ExchangeResult result = exchange({});
@@ -602,7 +584,7 @@ TEST_F(LinkFixture, DeviceClosingTheConnectionEndsTheRunningJobAtOnce) {
     EXPECT_EQ(messages,
               QStringList{QStringLiteral("QAL doesn't respond to WLAN!\nThe device closed or reset the connection.")});
     const ExchangeResult next = exchange({frame(word(0))});
-    EXPECT_EQ(socket().openCalls, 2);
+    EXPECT_EQ(socket->openCalls, 2);
     EXPECT_EQ(next.state, state::kDone);
 }
 
@@ -610,7 +592,7 @@ TEST_F(LinkFixture, DeviceClosingTheConnectionWithoutAJobOnlyTellsSo) {
     connect();
     QStringList reasons;
     QObject::connect(link.get(), &DeviceLink::connectionLost, [&](const QString& reason) { reasons << reason; });
-    socket().closeLater(0, QStringLiteral("reset"));
+    socket->closeLater(0, QStringLiteral("reset"));
     settle(30);
     EXPECT_EQ(reasons, QStringList{QStringLiteral("reset")});
     EXPECT_TRUE(link->ResultText().isEmpty());

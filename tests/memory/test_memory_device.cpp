@@ -8,7 +8,6 @@
 #include "receiver/receiver_page.h"
 #include "recorder/recorder_page.h"
 #include "link/device_link.h"
-#include "link/tcp_device_socket.h"
 #include "memory/memory_page.h"
 #include "memory/slot_grid.h"
 #include "memory/slot_operations.h"
@@ -20,6 +19,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include "support/scripted_dialogs.h"
 #pragma GCC diagnostic pop
+#include "support/window_rig.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -47,17 +47,9 @@ using test::SimProcess;
 constexpr int kTimeout_ms = 300;  // the tests' time-out: a silent slot costs this much
 
 // A window connected to pocket-sim.
-struct DeviceRig {
-    explicit DeviceRig(quint16 port) {
-        const DeviceAddress address{QStringLiteral("127.0.0.1"), port};
-        link = std::make_unique<DeviceLink>(std::make_unique<TcpDeviceSocket>(address),
-                                            std::make_unique<TcpDeviceProbe>(address));
-        link->setInformer([this](const QString& text) { dialogs.information(text); });
-        link->setTimeout_ms(kTimeout_ms);
-        window = std::make_unique<TFMain>(*link, dialogs);
-        QCoro::waitFor(link->OpenConnection());
-    }
-    ~DeviceRig() { window.reset(); }
+struct DeviceRig : test::WindowRig {
+    explicit DeviceRig(quint16 port)
+        : WindowRig(port, test::WindowOptions{.timeout_ms = kTimeout_ms, .connect = true}) {}
     TFMain& w() { return *window; }
     // Runs a slot job of the page (a click, or its handler) to its end.
     void run(const std::function<void()>& start) {
@@ -73,10 +65,6 @@ struct DeviceRig {
         return window->TS_Speicher->LB_Speicher->count() == 1 ? window->TS_Speicher->LB_Speicher->item(0)->text()
                                                               : QString();
     }
-
-    test::ScriptedDialogs dialogs;
-    std::unique_ptr<DeviceLink> link;
-    std::unique_ptr<TFMain> window;
 };
 
 QByteArray patternImage() {

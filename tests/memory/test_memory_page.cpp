@@ -11,7 +11,7 @@
 #include "memory/memory_page.h"
 #include "memory/slot_grid.h"
 #include "memory/slot_operations.h"
-#include "memory/slot_device_socket.h"
+#include "memory/slot_device.h"
 // g++ 12 sees the scripted answers' std::optional<QString> as maybe uninitialised (a false
 // positive of its inliner); the header is shared, so the warning is silenced here.
 #pragma GCC diagnostic push
@@ -20,6 +20,7 @@
 #pragma GCC diagnostic pop
 #include "support/scripted_socket.h"
 #include "support/wait_until.h"
+#include "support/window_rig.h"
 #include "support/shown_text.h"
 
 #include <QApplication>
@@ -49,17 +50,12 @@ using test::ScriptedDialogs;
 
 constexpr int kTimeout_ms = 100;  // the tests' time-out: a silent slot costs this much
 
-struct PageRig {
-    explicit PageRig(bool connected = false) {
-        auto s = std::make_unique<test::SlotDeviceSocket>();
-        socket = s.get();
-        link = std::make_unique<DeviceLink>(std::move(s), std::make_unique<test::ScriptedProbe>());
-        link->setInformer([this](const QString& text) { dialogs.information(text); });
-        link->setTimeout_ms(kTimeout_ms);
-        window = std::make_unique<TFMain>(*link, dialogs);
-        if (connected) QCoro::waitFor(link->OpenConnection());
+// The window over a scripted device that answers slot jobs.
+struct PageRig : test::WindowRig {
+    explicit PageRig(bool connected = false) : WindowRig(test::WindowOptions{.timeout_ms = kTimeout_ms}) {
+        socket->responder = [this](int number, const QByteArray& command) { return device(number, command); };
+        if (connected) connect();
     }
-    ~PageRig() { window.reset(); }
     TFMain& w() { return *window; }
     MemoryPageView& view() { return *memoryPageView(window->TS_Speicher); }
     // Starts a job (a click, or a handler) and waits on the event loop until it has ended and
@@ -83,10 +79,7 @@ struct PageRig {
                                                               : QStringLiteral("<not one item>");
     }
 
-    ScriptedDialogs dialogs;
-    test::SlotDeviceSocket* socket = nullptr;
-    std::unique_ptr<DeviceLink> link;
-    std::unique_ptr<TFMain> window;
+    test::SlotDevice device;
 };
 
 // A 16128-byte image whose bytes differ from slot to slot.
@@ -492,7 +485,7 @@ TEST(MemoryPage, ClearAnsweredNoSendsNothing) {
     rig.w().TS_Speicher->B_Loeschen->click();
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("question: Wirklich alle Speicherplätze im QAL71 löschen?")});
     EXPECT_FALSE(rig.view().busy());
-    EXPECT_TRUE(rig.socket->commands.isEmpty());
+    EXPECT_TRUE(rig.socket->sends.isEmpty());
     EXPECT_EQ(rig.w().TS_Speicher->L_SBytes->text(), QStringLiteral("0"));
 }
 
@@ -507,7 +500,7 @@ TEST(MemoryPage, WithoutConnectionTheJobsDoNothing) {
     rig.w().TS_Speicher->B_LoeschenClick();
     EXPECT_FALSE(rig.view().busy());
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("question: Wirklich alle Speicherplätze im QAL71 löschen?")});
-    EXPECT_TRUE(rig.socket->commands.isEmpty());
+    EXPECT_TRUE(rig.socket->sends.isEmpty());
     EXPECT_EQ(rig.w().work().WorkStream, QByteArray("held"));
     EXPECT_EQ(rig.w().TS_Speicher->L_SBytes->text(), QStringLiteral("512"));
     EXPECT_EQ(rig.source(), QStringLiteral("keine"));
@@ -518,13 +511,13 @@ TEST(MemoryPage, SlotRepliesAreDecodedOffTheRecorderPageOnly) {
     QByteArray record(256, '\0');
     record[18] = 'Q';
     // The first read is answered with slot 4's record; every other one with status 0.
-    rig.socket->readReplies[1] = {test::slotRecordFrame(4, record)};
+    rig.device.readReplies[1] = {test::slotRecordFrame(4, record)};
     // On the Recorder page a code 16 item is not the slot reply's: it ends that slot's exchange
     // and nothing is stored; the status that answers the next read is no answer there either,
     // so the read ends after two slots in a row time out.
     rig.w().showVisiblePage(TFMain::kPageRecorder);
     rig.run(rig.w().TS_Speicher->B_Laden);
-    EXPECT_EQ(rig.socket->commands.mid(0, 3), QList<QByteArray>(3, QByteArray(1, '\x10')));
+    EXPECT_EQ(rig.socket->sends.mid(0, 3), QList<QByteArray>(3, QByteArray(1, '\x10')));
     EXPECT_EQ(rig.w().work().WorkStream, QByteArray(16128, '\0'));
     EXPECT_TRUE(rig.cell(1, 4).isEmpty());
     EXPECT_EQ(rig.w().TS_Speicher->L_SBytes->text(), QStringLiteral("0"));
@@ -533,7 +526,7 @@ TEST(MemoryPage, SlotRepliesAreDecodedOffTheRecorderPageOnly) {
     rig.dialogs.log.clear();
 
     rig.w().showVisiblePage(TFMain::kPageDownload);
-    rig.socket->reads = 0;
+    rig.device.reads = 0;
     rig.run(rig.w().TS_Speicher->B_Laden);
     ASSERT_EQ(rig.w().work().WorkStream.size(), 16128);
     EXPECT_EQ(rig.w().work().WorkStream.mid(3 * 256, 256), record);
@@ -567,7 +560,7 @@ TEST(MemoryPage, SlotRepliesOf264Or256BytesAreTakenOthersRefused) {
         QByteArray record(c.recordBytes, '\0');
         for (int i = 0; i < c.recordBytes; ++i) record[i] = char(0xA0 + i % 32);
         // The seventh read; a status 0 follows, so a refused reply does not wait out the time-out.
-        rig.socket->readReplies[7] = {test::slotRecordFrame(7, record), test::frame(test::word(0))};
+        rig.device.readReplies[7] = {test::slotRecordFrame(7, record), test::frame(test::word(0))};
         rig.run(rig.w().TS_Speicher->B_Laden);
         QByteArray expected = before;
         if (c.stored) {
@@ -604,14 +597,14 @@ TEST(MemoryPage, WriteSendsOnlyAWholeMemoryImage) {
         rig.w().work().WorkStream = patternImage(c.bytes);
         rig.run([&] { rig.w().TS_Speicher->B_SpeichernClick(); });
         if (c.told) {
-            EXPECT_TRUE(rig.socket->commands.isEmpty());
+            EXPECT_TRUE(rig.socket->sends.isEmpty());
             ASSERT_EQ(rig.dialogs.log.size(), 1);
             EXPECT_TRUE(rig.dialogs.log[0].startsWith(QStringLiteral("information: Nothing was written:")))
                 << rig.dialogs.log[0].toStdString();
             EXPECT_TRUE(rig.dialogs.log[0].contains(QLatin1String(c.told))) << rig.dialogs.log[0].toStdString();
             EXPECT_EQ(rig.w().work().WorkStream.size(), c.bytes);
         } else {
-            EXPECT_EQ(rig.socket->commands.size(), 63);
+            EXPECT_EQ(rig.socket->sends.size(), 63);
             EXPECT_TRUE(rig.dialogs.log.isEmpty()) << rig.dialogs.log.join('\n').toStdString();
         }
     }
@@ -639,7 +632,7 @@ TEST(MemoryPage, TheFocusGoesBackToTheButtonThatStartedTheJob) {
     }
     // Focus the user moved during the job stays where the user put it.
     w.TS_Speicher->B_Laden->setFocus();
-    rig.socket->commands.clear();
+    rig.socket->sends.clear();
     rig.socket->onSend = [&](int count) {
         if (count == 3) w.TS_Speicher->SG_Speicher->setFocus();
     };
@@ -668,17 +661,17 @@ TEST(MemoryPage, ModalDialogDuringASlotJobHoldsNothingUp) {
         SCOPED_TRACE(c.name);
         PageRig rig(true);
         TFMain& w = rig.w();
-        rig.socket->replyDelay_ms = 3;
+        rig.device.replyDelay_ms = 3;
         for (int slot = 1; slot <= 63; ++slot)
-            rig.socket->readReplies[slot] = {test::slotRecordFrame(slot, deviceRecord)};
+            rig.device.readReplies[slot] = {test::slotRecordFrame(slot, deviceRecord)};
         w.work().WorkStream = image;
         qsizetype sentWhenOpened = -1, sentWhenClosed = -1;
         QTimer::singleShot(20, [&] {
             QMessageBox box(QMessageBox::Information, QStringLiteral("Note"), QStringLiteral("held open"));
-            sentWhenOpened = rig.socket->commands.size();
+            sentWhenOpened = rig.socket->sends.size();
             QTimer::singleShot(2 * kTimeout_ms + 50, &box, &QDialog::accept);
             box.exec();
-            sentWhenClosed = rig.socket->commands.size();
+            sentWhenClosed = rig.socket->sends.size();
         });
         if (c.job == 'c') rig.dialogs.yesNoAnswers.push_back(true);
         // The write's button is off until something was read or opened: its handler is called.
@@ -698,7 +691,7 @@ TEST(MemoryPage, ModalDialogDuringASlotJobHoldsNothingUp) {
             if (c.job == 'c') command = QByteArray("\x11") + char(slot) + QByteArray(258, '\0');
             expected << command;
         }
-        EXPECT_EQ(rig.socket->commands, expected);
+        EXPECT_EQ(rig.socket->sends, expected);
         ASSERT_GE(sentWhenOpened, 1);
         EXPECT_GT(sentWhenClosed, sentWhenOpened);  // commands went out while the dialog was open
         EXPECT_EQ(w.TS_Speicher->L_SBytes->text(), QStringLiteral("16128  OK!"));
@@ -723,8 +716,8 @@ TEST(MemoryPage, CancelledReadLeavesTheLinkReadyForTheNext) {
     TFMain& w = rig.w();
     QByteArray record(256, '\0');
     record[18] = 'R';
-    for (int slot = 1; slot <= 63; ++slot) rig.socket->readReplies[slot] = {test::slotRecordFrame(slot, record)};
-    rig.socket->silentRead = 10;
+    for (int slot = 1; slot <= 63; ++slot) rig.device.readReplies[slot] = {test::slotRecordFrame(slot, record)};
+    rig.device.silentRead = 10;
     rig.socket->onSend = [&](int count) {
         if (count == 10)
             QTimer::singleShot(0, &w, [&] {
@@ -733,7 +726,7 @@ TEST(MemoryPage, CancelledReadLeavesTheLinkReadyForTheNext) {
             });
     };
     rig.run(w.TS_Speicher->B_Laden);
-    EXPECT_EQ(rig.socket->commands.size(), 10);
+    EXPECT_EQ(rig.socket->sends.size(), 10);
     EXPECT_EQ(w.TS_Speicher->slotTransfer().outcome().kind, EndKind::Cancelled);
     EXPECT_EQ(w.TS_Speicher->slotTransfer().storedSlots().count(), 9u);
     EXPECT_TRUE(rig.dialogs.log.isEmpty()) << rig.dialogs.log.join('\n').toStdString();
@@ -741,12 +734,12 @@ TEST(MemoryPage, CancelledReadLeavesTheLinkReadyForTheNext) {
     EXPECT_TRUE(w.TS_Speicher->B_Laden->isEnabled());
 
     rig.socket->onSend = nullptr;
-    rig.socket->silentRead = 0;
-    rig.socket->reads = 0;
-    rig.socket->commands.clear();
+    rig.device.silentRead = 0;
+    rig.device.reads = 0;
+    rig.socket->sends.clear();
     w.work().WorkStream.clear();
     rig.run(w.TS_Speicher->B_Laden);
-    EXPECT_EQ(rig.socket->commands, QList<QByteArray>(63, QByteArray(1, '\x10')));
+    EXPECT_EQ(rig.socket->sends, QList<QByteArray>(63, QByteArray(1, '\x10')));
     EXPECT_EQ(w.TS_Speicher->slotTransfer().outcome().kind, EndKind::Done);
     EXPECT_EQ(w.TS_Speicher->slotTransfer().storedSlots().count(), 63u);
     EXPECT_EQ(w.TS_Speicher->L_SBytes->text(), QStringLiteral("16128  OK!"));
@@ -760,7 +753,7 @@ TEST(MemoryPage, TheByteCountFollowsAtTheWindowsPaceAndKeepsItsWidth) {
     PageRig rig(true);
     TFMain& w = rig.w();
     for (int slot = 1; slot <= 63; ++slot)
-        rig.socket->readReplies[slot] = {test::slotRecordFrame(slot, QByteArray(256, '\0'))};
+        rig.device.readReplies[slot] = {test::slotRecordFrame(slot, QByteArray(256, '\0'))};
     const int width = w.TS_Speicher->L_SBytes->width();
     EXPECT_EQ(w.TS_Speicher->L_SBytes->minimumWidth(), w.TS_Speicher->L_SBytes->maximumWidth());
     QStringList shown;

@@ -9,9 +9,9 @@
 #include "recorder/recorder_page.h"
 #include "link/device_link.h"
 #include "receiver/shape_widget.h"
-#include "support/scripted_dialogs.h"
 #include "support/scripted_socket.h"
 #include "support/shown_text.h"
+#include "support/window_rig.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,25 +28,9 @@
 namespace qal {
 namespace {
 
-class ReceiverPage : public ::testing::Test {
+class ReceiverPage : public ::testing::Test, public test::WindowRig {
 protected:
-    ReceiverPage() {
-        auto socket = std::make_unique<test::ScriptedSocket>();
-        m_socket = socket.get();
-        link = std::make_unique<DeviceLink>(std::move(socket), std::make_unique<test::ScriptedProbe>());
-        link->setTimeout_ms(200);
-        window = std::make_unique<TFMain>(*link, dialogs);
-    }
-    ~ReceiverPage() override { window.reset(); }
-
-    test::ScriptedSocket& socket() { return *m_socket; }
-
-    test::ScriptedDialogs dialogs;
-    std::unique_ptr<DeviceLink> link;
-    std::unique_ptr<TFMain> window;
-
-private:
-    test::ScriptedSocket* m_socket = nullptr;
+    ReceiverPage() : WindowRig(test::WindowOptions{.timeout_ms = 200}) {}
 };
 
 TEST_F(ReceiverPage, ControlsAtTheirPlaces) {
@@ -147,7 +131,7 @@ TEST_F(ReceiverPage, GripMovesOnTheRecorderRoutingOnly) {
     const int start = window->TS_QAL71->S_Grip->x();
     // One request; the reply: a grip movement of 16 pixels, then a status item.
     auto exchange = [this] {
-        socket().replyToNextSend({test::frame(test::word(0x00100002) + test::word(6))});
+        socket->replyToNextSend({test::frame(test::word(0x00100002) + test::word(6))});
         ExchangeRule rule;
         rule.waitValue = -1;
         const std::array<std::uint8_t, 1> request{0};

@@ -5,7 +5,7 @@
 #include "link/device_link.h"
 #include "recorder/delta_codec.h"
 #include "recorder/recorder_operations.h"
-#include "recorder/reply_queue_socket.h"
+#include "support/link_rig.h"
 #include "support/scripted_socket.h"
 
 #include <QDir>
@@ -68,15 +68,10 @@ QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class RecorderFixture : public ::testing::Test {
+class RecorderFixture : public ::testing::Test, public test::LinkRig {
 protected:
-    RecorderFixture() {
-        auto s = std::make_unique<test::ReplyQueueSocket>();
-        socket = s.get();
-        link = std::make_unique<DeviceLink>(std::move(s), std::make_unique<test::ScriptedProbe>());
-        link->setInformer([this](const QString& text) { messages << text; });
+    RecorderFixture() : LinkRig(kTimeout_ms) {
         link->setRecorderRouting([this] { return routing; });
-        link->setTimeout_ms(kTimeout_ms);
         recorder = std::make_unique<RecorderOperations>(*link, workStream);
         recorder->decimalSeparator = QStringLiteral(".");
         QObject::connect(recorder.get(), &RecorderOperations::listEntry,
@@ -86,7 +81,7 @@ protected:
         QObject::connect(recorder.get(), &Operation::captionChanged,
                          [this](const QString& caption) { rate = caption; });
         QObject::connect(recorder.get(), &Operation::busyChanged, [this](bool busy) { busyCalls << busy; });
-        EXPECT_TRUE(QCoro::waitFor(link->OpenConnection()));
+        EXPECT_TRUE(connect());
     }
     ~RecorderFixture() override { recorder.reset(); }
 
@@ -95,19 +90,17 @@ protected:
         return QCoro::waitFor(recorder->copyRecording(row, into));
     }
 
-    // One reply frame per request, in order.
+    // One reply frame per request, in order, each `replyDelay_ms` after its request.
     void answer(const QList<QByteArray>& frames) {
-        for (const auto& f : frames) socket->replies.push_back({f});
+        for (const auto& f : frames) socket->answers.push_back(test::answerAfter(replyDelay_ms, {f}));
     }
     QString folder() const { return dir.path(); }
 
     bool routing = true;
+    int replyDelay_ms = 0;  // > 0: each answer comes this long after its request
     QTemporaryDir dir;
     QByteArray workStream;
-    test::ReplyQueueSocket* socket = nullptr;
-    std::unique_ptr<DeviceLink> link;
     std::unique_ptr<RecorderOperations> recorder;
-    QStringList messages;
     QStringList shown;
     QList<int> progress;
     QList<bool> busyCalls;
@@ -119,7 +112,7 @@ TEST_F(RecorderFixture, ListThreeEntriesInOrderWithFourRequests) {
     EXPECT_EQ(list().text, QStringLiteral("List loaded successfully!"));
     EXPECT_EQ(recorder->names, (QStringList{"A", "B", "C"}));
     EXPECT_EQ(shown, (QStringList{"A", "B", "C"}));
-    EXPECT_EQ(socket->commands, (QList<QByteArray>{request(13, 1), request(0, 1), request(0, 1), request(0, 1)}));
+    EXPECT_EQ(socket->sends, (QList<QByteArray>{request(13, 1), request(0, 1), request(0, 1), request(0, 1)}));
     EXPECT_EQ(busyCalls, (QList<bool>{true, false}));
     EXPECT_FALSE(link->OperationActive());
     EXPECT_FALSE(link->exchangeRunning());
@@ -133,7 +126,7 @@ TEST_F(RecorderFixture, ListNamesAtTheFieldLimitsAndInTheDeviceCodePage) {
     EXPECT_EQ(list().text, QStringLiteral("List loaded successfully!"));
     EXPECT_EQ(recorder->names, QStringList{QString::fromLatin1(full28)});
 
-    socket->commands.clear();
+    socket->sends.clear();
     shown.clear();
     answer({frame(entry("")), frame(entry("\x80 \xe4")), frame(kEnd)});
     EXPECT_EQ(list().text, QStringLiteral("List loaded successfully!"));
@@ -161,7 +154,7 @@ TEST_F(RecorderFixture, ListWithoutRecordingsAndListFailures) {
         EXPECT_EQ(list().text, c.result);
         EXPECT_EQ(recorder->names, c.names);
         EXPECT_FALSE(link->OperationActive());
-        socket->replies.clear();
+        socket->answers.clear();
     }
 }
 
@@ -175,7 +168,7 @@ TEST_F(RecorderFixture, NoConnectionSendsNothing) {
     EXPECT_FALSE(outcome.ok);
     EXPECT_TRUE(outcome.endState == state::kNoConnection || outcome.endState == state::kNotSent);
     EXPECT_EQ(outcome.text, QStringLiteral("No connection available!"));
-    EXPECT_TRUE(socket->commands.isEmpty());
+    EXPECT_TRUE(socket->sends.isEmpty());
     EXPECT_EQ(workStream, QByteArray("kept"));
 }
 
@@ -188,7 +181,7 @@ TEST_F(RecorderFixture, RawCopyOfTwentyUnitsCompletesAfterTwoBlocks) {
     EXPECT_EQ(outcome.text, QStringLiteral("File loaded successfully!"));
     EXPECT_EQ(recorder->copyPath(), QDir(folder()).filePath(QStringLiteral("File3.HEX")));
     EXPECT_EQ(readFile(recorder->copyPath()), first + second);  // 8192 bytes, in sequence order
-    EXPECT_EQ(socket->commands, (QList<QByteArray>{request(13, 2, 3), request(0, 2, 3), request(0, 2, 3)}));
+    EXPECT_EQ(socket->sends, (QList<QByteArray>{request(13, 2, 3), request(0, 2, 3), request(0, 2, 3)}));
     EXPECT_EQ(recorder->RecordingLength, 20u);
     EXPECT_EQ(recorder->UnitsReceived, 32u);
     EXPECT_EQ(recorder->BytesWritten, 8192u);
@@ -238,7 +231,7 @@ TEST_F(RecorderFixture, WorkCopyHoldsWhatTheCopyWrote) {
         SCOPED_TRACE(c.name);
         recorder->decompress = [&c] { return c.decompress; };
         recorder->flac = [&c] { return c.flac; };
-        socket->replies.clear();
+        socket->answers.clear();
         answer({frame(header(0x04, 32)), frame(block(0, first)), frame(block(16, second))});
         ASSERT_TRUE(copy(0, folder()).ok);
         EXPECT_TRUE(workStream.isEmpty());
@@ -258,7 +251,7 @@ TEST_F(RecorderFixture, WorkCopyHoldsWhatTheCopyWrote) {
         }
     }
     const QString kept = recorder->workCopy()->fileName();
-    socket->replies.clear();
+    socket->answers.clear();
     answer({frame(header(0x04, 32)), frame(block(0, first)), frame(kEnd)});
     EXPECT_FALSE(copy(0, folder()).ok);
     EXPECT_EQ(recorder->workCopy(), nullptr);
@@ -304,8 +297,8 @@ TEST_F(RecorderFixture, FlacCopyEndedHalfWayLeavesNothing) {
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
                 file.write("earlier copy");
             }
-            socket->replies.clear();
-            socket->commands.clear();
+            socket->answers.clear();
+            socket->sends.clear();
             answer(frames + c.last);
             socket->onSend = [this, &c](int count) {
                 if (c.cancel && count == kBlocks / 2 + 1)
@@ -370,7 +363,7 @@ TEST_F(RecorderFixture, FailedCopiesWriteNoFileAndLeaveAnExistingOneUntouched) {
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
                 file.write("earlier copy");
             }
-            socket->replies.clear();
+            socket->answers.clear();
             answer(c.frames);
             progress.clear();
             const auto outcome = copy(0, folder());
@@ -386,7 +379,7 @@ TEST_F(RecorderFixture, FailedCopiesWriteNoFileAndLeaveAnExistingOneUntouched) {
         }
     }
     // The block cut short stored nothing: the header's block alone was stored.
-    socket->replies.clear();
+    socket->answers.clear();
     answer({frame(header(0x05, 32)), frame(block(0, filled(0))), frame(block(16, filled(0)).left(100))});
     copy(0, folder());
     EXPECT_EQ(recorder->BytesWritten, 864u * 4);
@@ -403,11 +396,11 @@ TEST_F(RecorderFixture, RowsBeyondTheRequestAreRefused) {
     EXPECT_FALSE(outcome.ok);
     EXPECT_TRUE(outcome.endState == state::kNoConnection || outcome.endState == state::kNotSent);
     EXPECT_TRUE(outcome.text.contains(QStringLiteral("256")));
-    EXPECT_TRUE(socket->commands.isEmpty());
+    EXPECT_TRUE(socket->sends.isEmpty());
 
     answer({frame(kEnd)});
     copy(255, folder());
-    EXPECT_EQ(socket->commands, QList<QByteArray>{request(13, 2, 255)});
+    EXPECT_EQ(socket->sends, QList<QByteArray>{request(13, 2, 255)});
 }
 
 TEST_F(RecorderFixture, UnwritableTargetShowsTheFileErrorOnly) {
@@ -465,7 +458,7 @@ TEST_F(RecorderFixture, SilentDeviceEndsBothJobsByTheTimeout) {
 // goes on answering, then closed: the job goes on inside the dialog's loop and completes,
 // and every request went out as it should.
 TEST_F(RecorderFixture, ModalDialogDuringAJobHoldsNothingUp) {
-    socket->replyDelay_ms = 5;
+    replyDelay_ms = 5;
     struct Case {
         const char* name;
         bool copyJob;
@@ -473,8 +466,8 @@ TEST_F(RecorderFixture, ModalDialogDuringAJobHoldsNothingUp) {
     const Case cases[] = {{"recording list", false}, {"recording copy", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        socket->commands.clear();
-        socket->replies.clear();
+        socket->sends.clear();
+        socket->answers.clear();
         QList<QByteArray> expected;
         const int requests = 40;
         if (c.copyJob) {
@@ -503,16 +496,16 @@ TEST_F(RecorderFixture, ModalDialogDuringAJobHoldsNothingUp) {
         qsizetype sentWhenOpened = -1, sentWhenClosed = -1;
         QTimer::singleShot(30, [&] {
             QMessageBox box(QMessageBox::Information, QStringLiteral("Note"), QStringLiteral("held open"));
-            sentWhenOpened = socket->commands.size();
+            sentWhenOpened = socket->sends.size();
             QTimer::singleShot(2 * kTimeout_ms, &box, &QDialog::accept);
             box.exec();
-            sentWhenClosed = socket->commands.size();
+            sentWhenClosed = socket->sends.size();
         });
         const OperationOutcome outcome = c.copyJob ? copy(0, folder()) : list();
         settle(2 * kTimeout_ms + 50);  // the dialog has closed
         EXPECT_TRUE(outcome.ok) << outcome.text.toStdString();
         EXPECT_EQ(outcome.kind, EndKind::Done);
-        EXPECT_EQ(socket->commands, expected);
+        EXPECT_EQ(socket->sends, expected);
         ASSERT_GE(sentWhenOpened, 1);
         EXPECT_GT(sentWhenClosed, sentWhenOpened);  // requests went out while the dialog was open
         if (c.copyJob) {
@@ -526,58 +519,55 @@ TEST_F(RecorderFixture, ModalDialogDuringAJobHoldsNothingUp) {
     }
 }
 
-// A copy cancelled while it waits for a block that does not come ends at once without a
-// file, and the link is ready for the next job: a second copy on the same link completes.
+// A copy cancelled while it waits for a block ends at once without a file, and the link is
+// ready for the next job: a second copy on the same link completes, whether the answer to the
+// cancelled request never comes or comes after the cancel (the link drops it, and the next
+// copy counts its units from its own header, not taking it for its own).
 TEST_F(RecorderFixture, CancelledCopyLeavesTheLinkReadyForTheNext) {
     recorder->decompress = [] { return false; };
     const QByteArray first = filled(0, 7), second = filled(0, 13);
-    answer({frame(header(0x04, 32)), frame(block(0, first))});  // the second block does not come
-    // The third request (the second block's) is out: the job waits for its answer.
-    socket->onSend = [this](int count) {
-        if (count == 3) QTimer::singleShot(0, recorder.get(), [this] { recorder->cancel(); });
+    struct Case {
+        const char* name;
+        int replyDelay_ms;
+        QList<QByteArray> cancelledCopy;  // the answers the cancelled copy gets
     };
-    QElapsedTimer clock;
-    clock.start();
-    const OperationOutcome cancelled = copy(3, folder());
-    EXPECT_LT(clock.elapsed(), kTimeout_ms);  // not ended by the time-out
-    EXPECT_FALSE(cancelled.ok);
-    EXPECT_EQ(cancelled.kind, EndKind::Cancelled);
-    EXPECT_TRUE(recorder->cancelled());
-    EXPECT_FALSE(recorder->busy());
-    EXPECT_FALSE(link->exchangeRunning());
-    EXPECT_TRUE(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
-
-    socket->onSend = nullptr;
-    socket->commands.clear();
-    answer({frame(header(0x04, 20)), frame(block(0, first)), frame(block(16, second))});
-    const OperationOutcome again = copy(3, folder());
-    EXPECT_TRUE(again.ok) << again.text.toStdString();
-    EXPECT_EQ(readFile(QDir(folder()).filePath(QStringLiteral("File3.HEX"))), first + second);
-    EXPECT_EQ(socket->commands, (QList<QByteArray>{request(13, 2, 3), request(0, 2, 3), request(0, 2, 3)}));
-    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
-}
-
-// The answer to the cancelled request comes after the cancel: the next copy must not take it
-// for its own (the link drops it, and the copy counts its units from its own header).
-TEST_F(RecorderFixture, LateAnswerToACancelledCopyIsNotTheNextCopys) {
-    recorder->decompress = [] { return false; };
-    socket->replyDelay_ms = 5;
-    const QByteArray first = filled(0, 7), second = filled(0, 13);
-    answer({frame(header(0x04, 32)), frame(block(0, first)), frame(block(16, second))});
-    socket->onSend = [this](int count) {
-        if (count == 3) QTimer::singleShot(0, recorder.get(), [this] { recorder->cancel(); });
+    const Case cases[] = {
+        {"the second block does not come", 0, {frame(header(0x04, 32)), frame(block(0, first))}},
+        {"the second block comes late", 5, {frame(header(0x04, 32)), frame(block(0, first)), frame(block(16, second))}},
     };
-    EXPECT_EQ(copy(3, folder()).kind, EndKind::Cancelled);
-    settle(50);  // the late answer has come
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        socket->answers.clear();
+        socket->sends.clear();
+        replyDelay_ms = c.replyDelay_ms;
+        answer(c.cancelledCopy);
+        // The third request (the second block's) is out: the job waits for its answer.
+        socket->onSend = [this](int count) {
+            if (count == 3) QTimer::singleShot(0, recorder.get(), [this] { recorder->cancel(); });
+        };
+        QElapsedTimer clock;
+        clock.start();
+        const OperationOutcome cancelled = copy(3, folder());
+        EXPECT_LT(clock.elapsed(), kTimeout_ms);  // not ended by the time-out
+        EXPECT_FALSE(cancelled.ok);
+        EXPECT_EQ(cancelled.kind, EndKind::Cancelled);
+        EXPECT_TRUE(recorder->cancelled());
+        EXPECT_FALSE(recorder->busy());
+        EXPECT_FALSE(link->exchangeRunning());
+        EXPECT_TRUE(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        settle(50);  // a late answer has come
 
-    socket->onSend = nullptr;
-    socket->commands.clear();
-    socket->replies.clear();
-    answer({frame(header(0x04, 20)), frame(block(0, first)), frame(block(16, second))});
-    const OperationOutcome again = copy(3, folder());
-    EXPECT_TRUE(again.ok) << again.text.toStdString();
-    EXPECT_EQ(readFile(QDir(folder()).filePath(QStringLiteral("File3.HEX"))), first + second);
-    EXPECT_EQ(socket->commands, (QList<QByteArray>{request(13, 2, 3), request(0, 2, 3), request(0, 2, 3)}));
+        socket->onSend = nullptr;
+        socket->sends.clear();
+        socket->answers.clear();
+        answer({frame(header(0x04, 20)), frame(block(0, first)), frame(block(16, second))});
+        const OperationOutcome again = copy(3, folder());
+        EXPECT_TRUE(again.ok) << again.text.toStdString();
+        EXPECT_EQ(readFile(QDir(folder()).filePath(QStringLiteral("File3.HEX"))), first + second);
+        EXPECT_EQ(socket->sends, (QList<QByteArray>{request(13, 2, 3), request(0, 2, 3), request(0, 2, 3)}));
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        QFile::remove(QDir(folder()).filePath(QStringLiteral("File3.HEX")));
+    }
 }
 
 // A cancel that comes between two exchanges (the job's next request not yet out) ends the job
@@ -590,7 +580,7 @@ TEST_F(RecorderFixture, CancelBetweenExchangesEndsTheCopy) {
     });
     const OperationOutcome outcome = copy(3, folder());
     EXPECT_EQ(outcome.kind, EndKind::Cancelled);
-    EXPECT_EQ(socket->commands.size(), 2);
+    EXPECT_EQ(socket->sends.size(), 2);
     EXPECT_TRUE(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 

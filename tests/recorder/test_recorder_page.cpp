@@ -7,14 +7,13 @@
 #include "memory/memory_page.h"
 #include "receiver/receiver_page.h"
 #include "link/device_link.h"
-#include "link/tcp_device_socket.h"
 #include "recorder/fake_player.h"
 #include "recorder/recorder_operations.h"
 #include "recorder/recorder_page.h"
 #include "recorder/recording_view.h"
 #include "support/processes.h"
-#include "support/scripted_dialogs.h"
 #include "support/shown_text.h"
+#include "support/window_rig.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,18 +45,11 @@
 namespace qal {
 namespace {
 
-constexpr int kTimeout_ms = 300;  // the tests' time-out
-
-struct PageRig {
-    explicit PageRig(const QStringList& simArguments) : sim(simArguments) {
-        const DeviceAddress address{QStringLiteral("127.0.0.1"), sim.port()};
-        link = std::make_unique<DeviceLink>(std::make_unique<TcpDeviceSocket>(address),
-                                            std::make_unique<TcpDeviceProbe>(address));
-        link->setInformer([this](const QString& text) { dialogs.information(text); });
-        link->setTimeout_ms(kTimeout_ms);
-        window = std::make_unique<TFMain>(*link, dialogs);
-        if (sim.started()) QCoro::waitFor(link->OpenConnection());
-        window->showVisiblePage(TFMain::kPageRecorder);
+// The window on its Recorder page over TCP to a pocket-sim of its own, connected when the
+// simulator started; the copies go to a temporary folder, the sound nowhere.
+struct PageRig : test::WindowRig {
+    explicit PageRig(const QStringList& simArguments)
+        : WindowRig(test::SimArguments{simArguments}, {.page = TFMain::kPageRecorder, .connect = true}) {
         window->TS_Recorder->setRecorderFolder(dir.path());
         window->TS_Recorder->recorder()->decimalSeparator = QStringLiteral(".");
         window->TS_Recorder->RV_Recording->setPlayer(new test::FakePlayer);
@@ -92,11 +84,7 @@ struct PageRig {
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    test::SimProcess sim;
     QTemporaryDir dir;
-    test::ScriptedDialogs dialogs;
-    std::unique_ptr<DeviceLink> link;
-    std::unique_ptr<TFMain> window;
 };
 
 const QStringList kThree{QStringLiteral("--no-builtin-recordings"),
@@ -151,7 +139,7 @@ TEST(RecorderPage, ControlsPlacesAndStart) {
 
 TEST(RecorderPage, ListFillsTheGridAndACopyLandsInTheChosenFolder) {
     PageRig rig(kThree);
-    ASSERT_TRUE(rig.sim.started());
+    ASSERT_TRUE(rig.sim->started());
     TFMain& w = *rig.window;
     bool buttonsOffDuringCopy = false;
     // The other pages cannot be chosen while a copy runs (leaving the page would end it).
@@ -211,7 +199,7 @@ TEST(RecorderPage, ListFillsTheGridAndACopyLandsInTheChosenFolder) {
 
 TEST(RecorderPage, CopyBeforeAnyListTakesRowZero) {
     PageRig rig(kThree);
-    ASSERT_TRUE(rig.sim.started());
+    ASSERT_TRUE(rig.sim->started());
     rig.run(rig.window->TS_Recorder->B_Files);
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: File loaded successfully!")});
     EXPECT_EQ(rig.files(), QStringList{QStringLiteral("File0.WAV")});
@@ -219,7 +207,7 @@ TEST(RecorderPage, CopyBeforeAnyListTakesRowZero) {
 
 TEST(RecorderPage, NoRecordingsLeaveOneEmptyRow) {
     PageRig rig({QStringLiteral("--no-builtin-recordings")});
-    ASSERT_TRUE(rig.sim.started());
+    ASSERT_TRUE(rig.sim->started());
     rig.run(rig.window->TS_Recorder->B_List);
     EXPECT_EQ(rig.dialogs.log, QStringList{QStringLiteral("information: List loaded successfully!")});
     EXPECT_EQ(rig.gridNames(), QStringList{QString()});
@@ -228,7 +216,7 @@ TEST(RecorderPage, NoRecordingsLeaveOneEmptyRow) {
 TEST(RecorderPage, PageSwitchedDuringACopyWritesNothing) {
     PageRig rig({QStringLiteral("--no-builtin-recordings"), QStringLiteral("--add-recording"),
                  QStringLiteral("Long,units=160")});
-    ASSERT_TRUE(rig.sim.started());
+    ASSERT_TRUE(rig.sim->started());
     TFMain& w = *rig.window;
     QFile existing(QDir(rig.dir.path()).filePath(QStringLiteral("File0.WAV")));
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
@@ -250,13 +238,13 @@ TEST(RecorderPage, PageSwitchedDuringACopyWritesNothing) {
 TEST(RecorderPage, DeviceGoneDuringACopyIsToldOnce) {
     PageRig rig({QStringLiteral("--no-builtin-recordings"), QStringLiteral("--add-recording"),
                  QStringLiteral("Long,units=160")});
-    ASSERT_TRUE(rig.sim.started());
+    ASSERT_TRUE(rig.sim->started());
     TFMain& w = *rig.window;
     bool killed = false;
     QObject::connect(w.TS_Recorder->recorder(), &Operation::progressChanged, [&](int value, int) {
         if (value > 0 && value < 100 && !killed) {
             killed = true;
-            rig.sim.kill();
+            rig.sim->kill();
         }
     });
     rig.run(w.TS_Recorder->B_Files);
@@ -294,11 +282,12 @@ TEST(RecorderPage, WithoutConnection) {
 }
 
 // The view shows the copy as it comes, at the window's pace: the bar and the waveform change
-// at most about 30 times a second, however fast the blocks come.
+// at most about 30 times a second, however fast the blocks come. The recording lasts several
+// of the window's showings even on a fast machine.
 TEST(RecorderPage, TheViewShowsACopyBlockByBlockAndThenWhole) {
     PageRig rig({QStringLiteral("--no-builtin-recordings"), QStringLiteral("--add-recording"),
                  QStringLiteral("Long,units=96000")});
-    ASSERT_TRUE(rig.sim.started());
+    ASSERT_TRUE(rig.sim->started());
     TFMain& w = *rig.window;
     QList<int> shownBlocks;  // filled columns of the view at each step of the copy
     int blocks = 0;          // the job's own progress reports
@@ -343,7 +332,7 @@ TEST(RecorderPage, TheRateCaptionKeepsItsWidth) {
 
 TEST(RecorderPage, TheFlacChoiceWritesAFileTheReferenceToolsRead) {
     PageRig rig(kThree);
-    ASSERT_TRUE(rig.sim.started());
+    ASSERT_TRUE(rig.sim->started());
     TFMain& w = *rig.window;
     w.TS_Recorder->CB_Deco->setChecked(false);
     EXPECT_FALSE(w.TS_Recorder->CB_Flac->isEnabled());
@@ -400,7 +389,7 @@ TEST(RecorderPage, ChoicesChangedDuringACopyDoNotChangeItsFile) {
         SCOPED_TRACE(c.name);
         PageRig rig({QStringLiteral("--no-builtin-recordings"), QStringLiteral("--add-recording"),
                      QStringLiteral("Long,units=%1").arg(kUnits)});
-        ASSERT_TRUE(rig.sim.started());
+        ASSERT_TRUE(rig.sim->started());
         TFMain& w = *rig.window;
         w.TS_Recorder->CB_Deco->setChecked(c.decompress);
         w.TS_Recorder->CB_Flac->setChecked(c.flac);
@@ -435,7 +424,7 @@ TEST(RecorderPage, ChoicesChangedDuringACopyDoNotChangeItsFile) {
 
 TEST(RecorderPage, OpenRecordingShowsAWavOrAHexCopyAndSaysWhyNot) {
     PageRig rig(kThree);
-    ASSERT_TRUE(rig.sim.started());
+    ASSERT_TRUE(rig.sim->started());
     TFMain& w = *rig.window;
     rig.run(w.TS_Recorder->B_Files);
     const std::uint64_t frames = std::uint64_t(rig.workRecording().size() - 44) / 6;
