@@ -191,7 +191,9 @@ TEST(ScreenCommand, IncompleteScanWritesNoFile) {
             ASSERT_TRUE(old.open(QIODevice::WriteOnly));
             old.write("earlier shot");
         }
-        const CliResult result = runCli(screenArgs(sim, {QStringLiteral("-o"), path}));
+        // The shortest time-out the command takes: a silent device costs a second, not three.
+        const CliResult result =
+            runCli(screenArgs(sim, {QStringLiteral("-o"), path, QStringLiteral("--timeout"), QStringLiteral("1000")}));
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_TRUE(result.err.contains(c.message)) << result.err.toStdString();
         QFile kept(path);

@@ -57,13 +57,15 @@ TEST(InfoCommand, Faults) {
         QString fault;
         QString message;
         qint64 atLeast_ms;
-        qint64 below_ms = 60000;  // a closed connection ends the job without waiting out the time-out
+        // A closed connection ends the job without waiting out the time-out: it is long (20 s)
+        // there, and the job ends well within it however loaded the machine.
+        qint64 below_ms = 60000;
     };
     const Case cases[] = {
-        {"silent device", QStringLiteral("silent"), QStringLiteral("Timeout: Device doesn't respond!"), 2900},
-        {"closes at once", QStringLiteral("close-after=0"), QStringLiteral("QAL doesn't respond to WLAN!"), 0, 2900},
+        {"silent device", QStringLiteral("silent"), QStringLiteral("Timeout: Device doesn't respond!"), 900},
+        {"closes at once", QStringLiteral("close-after=0"), QStringLiteral("QAL doesn't respond to WLAN!"), 0, 10000},
         {"closes before the version", QStringLiteral("close-after=1"), QStringLiteral("QAL doesn't respond to WLAN!"),
-         0, 2900},
+         0, 10000},
         {"over-long frame", QStringLiteral("overlong-frame"), QStringLiteral("Device mode not recognised!"), 0},
         {"unknown code", QStringLiteral("unknown-code"), QStringLiteral("Device mode not recognised!"), 0},
     };
@@ -71,7 +73,11 @@ TEST(InfoCommand, Faults) {
         SCOPED_TRACE(c.name);
         SimProcess sim(kFactory + QStringList{QStringLiteral("--fault"), c.fault});
         ASSERT_TRUE(sim.started());
-        const auto result = info(sim);
+        // The silent device with the shortest time-out the command takes (the default is the
+        // diagnosis test's), the closing ones with a long one.
+        const QString timeout = c.below_ms < 60000 ? QStringLiteral("20000") : QStringLiteral("1000");
+        const auto result = runCli(
+            {QStringLiteral("--device"), sim.device(), QStringLiteral("info"), QStringLiteral("--timeout"), timeout});
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_TRUE(result.err.contains(c.message)) << result.err.toStdString();
         EXPECT_GE(result.elapsed_ms, c.atLeast_ms);

@@ -165,7 +165,9 @@ TEST(FirmwareUpdate, FailuresLeaveNothingBehind) {
         Rig rig(c.options);
         ASSERT_TRUE(rig.sim.started());
         const QString path = rig.write(QStringLiteral("POCKET_119.QSW"), contents);
-        const auto result = rig.update(path, QStringLiteral("pocket"));
+        // The shortest time-out the command takes: a silent device costs a second, not three.
+        const auto result =
+            rig.update(path, QStringLiteral("pocket"), {QStringLiteral("--timeout"), QStringLiteral("1000")});
         EXPECT_EQ(result.exitCode, 1);
         // The system's text, and on the next line the address (and why, for the link's failures).
         const QStringList lines = result.err.trimmed().split(QLatin1Char('\n'));
@@ -182,7 +184,7 @@ TEST(FirmwareUpdate, FailuresLeaveNothingBehind) {
         }
         if (c.text == QLatin1String("Timeout: Device doesn't respond!")) {
             ASSERT_LT(at + 1, lines.size());
-            EXPECT_EQ(lines[at + 1], rig.sim.device() + QStringLiteral(": no answer within 3000 ms"));
+            EXPECT_EQ(lines[at + 1], rig.sim.device() + QStringLiteral(": no answer within 1000 ms"));
         }
         EXPECT_TRUE(result.out.isEmpty());
         EXPECT_EQ(readAll(path), contents);

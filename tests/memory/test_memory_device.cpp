@@ -421,6 +421,12 @@ TEST(MemoryCommand, SlotRecordInPlaceOfTheAcknowledgementFails) {
 
 TEST(MemoryCommand, DroppedConnectionEndsTheJobAtOnceAndSaysWhy) {
     QTemporaryDir dir;
+    // A long time-out: a job that waited on a connection the device dropped would take it.
+    const auto memoryLong = [](const SimProcess& sim, const QStringList& arguments) {
+        return runCli(QStringList{QStringLiteral("--device"), sim.device(), QStringLiteral("--timeout"),
+                                  QStringLiteral("20000"), QStringLiteral("memory")} +
+                      arguments);
+    };
     // The utility's text, then where and why.
     const QRegularExpression lost(QStringLiteral(
         "QAL doesn't respond to WLAN!\n127\\.0\\.0\\.1:\\d+: the device closed or reset the connection"));
@@ -428,10 +434,10 @@ TEST(MemoryCommand, DroppedConnectionEndsTheJobAtOnceAndSaysWhy) {
         SimProcess sim(simArgs({QStringLiteral("--fault"), QStringLiteral("reset-at=6")}));
         ASSERT_TRUE(sim.started());
         const QString file = dir.filePath(QStringLiteral("image.Mem"));
-        const auto result = memory(sim, {QStringLiteral("read"), QStringLiteral("-o"), file});
+        const auto result = memoryLong(sim, {QStringLiteral("read"), QStringLiteral("-o"), file});
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_TRUE(result.err.contains(lost)) << result.err.toStdString();
-        EXPECT_LT(result.elapsed_ms, 2500);
+        EXPECT_LT(result.elapsed_ms, 10000);
         EXPECT_FALSE(QFile::exists(file));
     }
     {
@@ -439,11 +445,11 @@ TEST(MemoryCommand, DroppedConnectionEndsTheJobAtOnceAndSaysWhy) {
         ASSERT_TRUE(sim.started());
         const QString image = dir.filePath(QStringLiteral("pattern.Mem"));
         ASSERT_TRUE(writeFile(image, patternImage()));
-        const auto result = memory(sim, {QStringLiteral("write"), image});
+        const auto result = memoryLong(sim, {QStringLiteral("write"), image});
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_TRUE(result.err.contains(lost)) << result.err.toStdString();
         EXPECT_TRUE(result.err.contains(QStringLiteral("Error on saving!\n"))) << result.err.toStdString();
-        EXPECT_LT(result.elapsed_ms, 2500);
+        EXPECT_LT(result.elapsed_ms, 10000);
         EXPECT_TRUE(result.out.isEmpty());
     }
 }

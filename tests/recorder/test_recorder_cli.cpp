@@ -298,9 +298,11 @@ TEST(RecorderCommand, FailedCopiesWriteNoFileAndKeepTheOldOne) {
         ASSERT_TRUE(writeFile(existing, "earlier copy"));
         SimProcess sim(c.sim);
         ASSERT_TRUE(sim.started());
-        // --force: the copy is tried, and its failure still keeps what was there.
+        // --force: the copy is tried, and its failure still keeps what was there. The shortest
+        // time-out the command takes: the silent device costs a second, not three.
         const auto result =
-            recorder(sim, {QStringLiteral("copy"), row, QStringLiteral("-o"), dir.path(), QStringLiteral("--force")});
+            recorder(sim, {QStringLiteral("copy"), row, QStringLiteral("-o"), dir.path(), QStringLiteral("--force"),
+                           QStringLiteral("--timeout"), QStringLiteral("1000")});
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_TRUE(result.err.trimmed().split(QLatin1Char('\n')).contains(c.text)) << result.err.toStdString();
         EXPECT_EQ(readFile(existing), QByteArray("earlier copy"));

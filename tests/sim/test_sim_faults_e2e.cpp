@@ -419,7 +419,9 @@ TEST(SimFaults, StopsAnsweringFromASlotOn) {
     SimProcess late({QStringLiteral("--memory-stop-at"), QStringLiteral("62")});
     ASSERT_TRUE(late.started());
     const QString file = dir.filePath(QStringLiteral("x.Mem"));
-    const auto result = memory(late, {QStringLiteral("read"), QStringLiteral("-o"), file}, 60000);
+    const auto result = memory(
+        late, {QStringLiteral("read"), QStringLiteral("-o"), file, QStringLiteral("--timeout"), QStringLiteral("1000")},
+        60000);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.err.contains(QStringLiteral("62"))) << result.err.toStdString();
     EXPECT_FALSE(QFile::exists(file));
