@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -41,15 +42,18 @@ struct CloseRig : test::WindowRig {
     ~CloseRig() { window.reset(); }
     static constexpr int kTimeout_ms = kShortTimeout_ms;
     // Runs the application's event loop with `start` as its first event, and closes the window
-    // (answering `answer`) as soon as `job` runs. True when the event loop ended by itself.
-    bool runAndClose(const std::function<void()>& start, const QString& job, bool answer) {
+    // (answering `answer`) as soon as `job` runs and `underway` holds. True when the event loop
+    // ended by itself.
+    bool runAndClose(
+        const std::function<void()>& start, const QString& job, bool answer,
+        const std::function<bool()>& underway = [] { return true; }) {
         window->show();
         bool asked = false;
         bool started = false;
         QTimer watch;
         watch.setInterval(1);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (!asked && window->runningJob() == job) {
+            if (!asked && window->runningJob() == job && underway()) {
                 asked = true;
                 dialogs.yesNoAnswers.push_back(answer);
                 window->close();
@@ -100,50 +104,101 @@ QByteArray firmwareFile(int size) {
 
 TEST(CloseDuringJob, YesEndsTheJobAndTheEventLoop) {
     struct Case {
+        const char* name;
         const char* job;
         QStringList simArguments;
         std::function<void(CloseRig&)> prepare;
         std::function<void(TFMain&)> start;
+        // Whether the job has gone far enough for the close (as soon as it runs: null).
+        std::function<bool(CloseRig&)> underway;
     };
+    const auto update = [](CloseRig& rig) {
+        rig.window->FormCreate();
+        test::waitUntil(5000, [&] { return rig.window->startUpDone(); });
+        rig.dialogs.fileAnswers.push_back(rig.write(QStringLiteral("POCKET_119.QSW"), firmwareFile(200000)));
+        rig.window->MI_OeffnenClick();
+        rig.window->TS_Download->RB_Pocket->setChecked(true);
+    };
+    const auto connected = [](CloseRig& rig) { QCoro::waitFor(rig.link->OpenConnection()); };
     const Case cases[] = {
-        {"firmware update",
+        {"firmware update, while the device clears",
+         "firmware update",
          {QStringLiteral("--clear-ms"), QStringLiteral("300")},
-         [](CloseRig& rig) {
-             rig.window->FormCreate();
-             test::waitUntil(5000, [&] { return rig.window->startUpDone(); });
-             rig.dialogs.fileAnswers.push_back(rig.write(QStringLiteral("POCKET_119.QSW"), firmwareFile(200000)));
-             rig.window->MI_OeffnenClick();
-             rig.window->TS_Download->RB_Pocket->setChecked(true);
-         },
-         [](TFMain& w) { w.TS_Download->B_StartClick(); }},
+         update,
+         [](TFMain& w) { w.TS_Download->B_StartClick(); },
+         nullptr},
+        {"firmware update, between blocks",
+         "firmware update",
+         {QStringLiteral("--clear-ms"), QStringLiteral("0")},
+         update,
+         [](TFMain& w) { w.TS_Download->B_StartClick(); },
+         [](CloseRig& rig) { return rig.link->framesDecoded() > 40; }},
         {"display scan",
+         "display scan",
          {QStringLiteral("--scan-delay"), QStringLiteral("20")},
          [](CloseRig& rig) {
              QCoro::waitFor(rig.link->OpenConnection());
              rig.window->showVisiblePage(TFMain::kPageDisplay);
          },
-         [](TFMain& w) { w.TS_Dispcpy->B_DispcpyClick(); }},
-        {"recording copy",
+         [](TFMain& w) { w.TS_Dispcpy->B_DispcpyClick(); },
+         nullptr},
+        {"Live",
+         "live display scan",
+         {QStringLiteral("--scan-delay"), QStringLiteral("1")},
+         [](CloseRig& rig) {
+             QCoro::waitFor(rig.link->OpenConnection());
+             rig.window->showVisiblePage(TFMain::kPageDisplay);
+         },
+         [](TFMain& w) { w.TS_Dispcpy->B_Live->click(); },
+         [](CloseRig& rig) { return rig.link->framesDecoded() > 20; }},
+        {"recording list",
+         "recording list",
          {},
          [](CloseRig& rig) {
              QCoro::waitFor(rig.link->OpenConnection());
              rig.window->showVisiblePage(TFMain::kPageRecorder);
          },
-         [](TFMain& w) { w.TS_Recorder->B_FilesClick(); }},
-        {"slot transfer",
+         [](TFMain& w) { w.TS_Recorder->B_ListClick(); },
+         nullptr},
+        {"recording copy",
+         "recording copy",
          {},
-         [](CloseRig& rig) { QCoro::waitFor(rig.link->OpenConnection()); },
-         [](TFMain& w) { w.TS_Speicher->B_LadenClick(); }},
+         [](CloseRig& rig) {
+             QCoro::waitFor(rig.link->OpenConnection());
+             rig.window->showVisiblePage(TFMain::kPageRecorder);
+         },
+         [](TFMain& w) { w.TS_Recorder->B_FilesClick(); },
+         nullptr},
+        {"slot read", "slot transfer", {}, connected, [](TFMain& w) { w.TS_Speicher->B_LadenClick(); }, nullptr},
+        {"slot write",
+         "slot transfer",
+         {},
+         [](CloseRig& rig) {
+             QCoro::waitFor(rig.link->OpenConnection());
+             rig.window->work().WorkStream = QByteArray(63 * 256, '\x05');
+         },
+         [](TFMain& w) { w.TS_Speicher->B_SpeichernClick(); },
+         nullptr},
+        {"slot clear",
+         "slot transfer",
+         {},
+         [](CloseRig& rig) {
+             QCoro::waitFor(rig.link->OpenConnection());
+             rig.dialogs.yesNoAnswers.push_back(true);  // the clear's own question
+         },
+         [](TFMain& w) { w.TS_Speicher->B_LoeschenClick(); },
+         nullptr},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.job);
+        SCOPED_TRACE(c.name);
         const QString job = QString::fromLatin1(c.job);
         CloseRig rig(c.simArguments);
         ASSERT_TRUE(rig.sim->started());
         c.prepare(rig);
         ASSERT_TRUE(rig.link->CB_WLAN());
         TFMain& w = *rig.window;
-        EXPECT_TRUE(rig.runAndClose([&] { c.start(w); }, job, true));
+        const auto underway = [&] { return !c.underway || c.underway(rig); };
+        EXPECT_TRUE(rig.runAndClose([&] { c.start(w); }, job, true, underway));
         EXPECT_TRUE(rig.afterQuestion(job).isEmpty()) << rig.dialogs.log.join('\n').toStdString();
         EXPECT_FALSE(w.isVisible());
         EXPECT_TRUE(w.runningJob().isEmpty());
