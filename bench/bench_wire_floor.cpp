@@ -293,10 +293,10 @@ int main(int argc, char** argv) {
          {cli, "--device", address, "screen", "--area", "0,0,800,480", "-o", folder + "/screen.bmp"},
          {self, "--floor", "scan", port, folder + "/floor-screen.raw"}},
         {"recording copy 16 MiB raw",
-         {cli, "--device", address, "recorder", "copy", "0", "--raw", "-o", folder},
+         {cli, "--device", address, "recorder", "copy", "0", "--raw", "--force", "-o", folder},
          {self, "--floor", "raw", port, folder + "/floor.hex"}},
         {"recording copy 16 MiB WAV",
-         {cli, "--device", address, "recorder", "copy", "0", "-o", folder},
+         {cli, "--device", address, "recorder", "copy", "0", "--force", "-o", folder},
          {self, "--floor", "wav", port, folder + "/floor.wav"}},
     };
 
