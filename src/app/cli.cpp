@@ -501,23 +501,25 @@ bool CliContext::askYesNo(const QString& question) const {
     return answer[0] == 'y' || answer[0] == 'Y';
 }
 
-void addParserOptions(QCommandLineParser& parser, const CliCommand* command) {
+CliOptions parserOptions(const CliCommand* command) {
+    CliOptions options;
     if (command && !command->usesDevice) {
         // A command on files: no device, no time-out, no frames.
-        parser.addOptions({{{QStringLiteral("h"), kHelp}, CommandLine::tr("This command's help.")},
-                           {kVerbose, CommandLine::tr("Each step of the job on standard error.")}});
-        if (command->addOptions) command->addOptions(parser);
-        return;
+        options.addOptions({{{QStringLiteral("h"), kHelp}, CommandLine::tr("This command's help.")},
+                            {kVerbose, CommandLine::tr("Each step of the job on standard error.")}});
+        if (command->addOptions) command->addOptions(options);
+        return options;
     }
     if (command) {
-        parser.addOptions({deviceOption(), {{QStringLiteral("h"), kHelp}, CommandLine::tr("This command's help.")}});
+        options.addOptions({deviceOption(), {{QStringLiteral("h"), kHelp}, CommandLine::tr("This command's help.")}});
     } else {
-        parser.addOptions({deviceOption(),
-                           {{QStringLiteral("h"), kHelp}, CommandLine::tr("Help.")},
-                           {{QStringLiteral("v"), QStringLiteral("version")}, CommandLine::tr("Version.")}});
+        options.addOptions({deviceOption(),
+                            {{QStringLiteral("h"), kHelp}, CommandLine::tr("Help.")},
+                            {{QStringLiteral("v"), QStringLiteral("version")}, CommandLine::tr("Version.")}});
     }
-    parser.addOptions(sessionOptions());
-    if (command && command->addOptions) command->addOptions(parser);
+    options.addOptions(sessionOptions());
+    if (command && command->addOptions) command->addOptions(options);
+    return options;
 }
 
 bool wantsCommandLine(const QStringList& arguments) {
@@ -588,7 +590,7 @@ int runCommandLine(const QStringList& arguments) {
         const QCommandLineOption helpOption({QStringLiteral("h"), kHelp}, CommandLine::tr("Help."));
         const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
                                                CommandLine::tr("Version."));
-        addParserOptions(parser, nullptr);
+        parser.addOptions(parserOptions(nullptr).options());
         const bool parsed = parser.parse(arguments);
         if (first.isEmpty() && parsed) {
             if (parser.isSet(helpOption)) {
@@ -645,9 +647,10 @@ int runCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     const QCommandLineOption helpOption({QStringLiteral("h"), kHelp}, CommandLine::tr("This command's help."));
-    addParserOptions(parser, chosen);
+    const CliOptions options = parserOptions(chosen);
+    parser.addOptions(options.options());
     // With --json a usage error is an object too (a command without --json refuses it).
-    bool jsonAsked = rest.contains(QStringLiteral("--json")) && parser.helpText().contains(QLatin1String("--json"));
+    bool jsonAsked = rest.contains(QStringLiteral("--json")) && options.has(kJsonOptionName);
     const auto usageEnd = [&](const QString& problem) {
         const int code = commandUsage(*chosen, problem);
         if (jsonAsked) {

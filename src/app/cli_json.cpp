@@ -10,7 +10,7 @@
 
 namespace qal {
 
-void addJsonOption(QCommandLineParser& parser, const QString& what) { parser.addOption({kJsonOptionName, what}); }
+void addJsonOption(CliOptions& options, const QString& what) { options.addOption({kJsonOptionName, what}); }
 
 bool wantsJson(const QCommandLineParser& parser) { return parser.isSet(kJsonOptionName); }
 

@@ -26,10 +26,12 @@
 
 namespace qal {
 
+class CliOptions;
+
 inline const QString kJsonOptionName = QStringLiteral("json");
 
 // Adds "--json" with the help text `what` ("The result as a JSON object on standard output.").
-void addJsonOption(QCommandLineParser& parser, const QString& what);
+void addJsonOption(CliOptions& options, const QString& what);
 bool wantsJson(const QCommandLineParser& parser);
 
 // Writes `object` as indented JSON followed by a new line.

@@ -62,8 +62,8 @@ constexpr int kDefaultInterval_ms = 500;
 constexpr int kMaximumInterval_ms = 3600 * 1000;
 constexpr int kMaximumCount = 999999999;
 
-void addScreenOptions(QCommandLineParser& parser) {
-    parser.addOptions({
+void addScreenOptions(CliOptions& options) {
+    options.addOptions({
         {kAreaOption, DisplayCli::tr("The area to copy, X,Y,W,H in device pixels."), QStringLiteral("X,Y,W,H")},
         {kPresetOption, DisplayCli::tr("full-vga, full-wvga (default), diagram-vga or diagram-wvga."),
          QStringLiteral("PRESET")},
@@ -80,7 +80,7 @@ void addScreenOptions(QCommandLineParser& parser) {
         {kIntervalOption, DisplayCli::tr("With --watch or --count: the pause after each frame in ms (default 500)."),
          QStringLiteral("MS")},
     });
-    addJsonOption(parser,
+    addJsonOption(options,
                   DisplayCli::tr("The files written (path, bytes, SHA-256) as a JSON object on standard output."));
 }
 

@@ -72,8 +72,8 @@ QCoro::Task<DeviceIdentity> askIdentity(CliContext& context, DeviceLink& link, b
     co_return identity;
 }
 
-void addInfoOptions(QCommandLineParser& parser) {
-    addJsonOption(parser, FirmwareCli::tr("The image, the version text and its numbers as a JSON object."));
+void addInfoOptions(CliOptions& options) {
+    addJsonOption(options, FirmwareCli::tr("The image, the version text and its numbers as a JSON object."));
 }
 
 // The image and the version text ("LAN V03; QAL0012 V119") with its LAN driver, device and
@@ -112,23 +112,23 @@ QCoro::Task<int> runInfo(CliContext& context) {
     co_return kExitOk;
 }
 
-void addTargetOption(QCommandLineParser& parser) {
-    parser.addOption({kTarget, FirmwareCli::tr("Update target: pocket or lan."), QStringLiteral("TARGET")});
+void addTargetOption(CliOptions& options) {
+    options.addOption({kTarget, FirmwareCli::tr("Update target: pocket or lan."), QStringLiteral("TARGET")});
 }
 
-void addCheckOptions(QCommandLineParser& parser) {
-    addTargetOption(parser);
-    addJsonOption(parser, FirmwareCli::tr("What Start would do as a JSON object: the verdict, its text, the file."));
+void addCheckOptions(CliOptions& options) {
+    addTargetOption(options);
+    addJsonOption(options, FirmwareCli::tr("What Start would do as a JSON object: the verdict, its text, the file."));
 }
 
-void addFirmwareOptions(QCommandLineParser& parser) {
-    addTargetOption(parser);
-    parser.addOption({kYes, FirmwareCli::tr("Answer Yes to the update's questions.")});
-    parser.addOption({kVerify, FirmwareCli::tr("After the transfer, ask the device for its mode and version again.")});
-    parser.addOption({kVerifyWait,
-                      FirmwareCli::tr("How long --verify waits for the device to come back, in ms (default 30000)."),
-                      QStringLiteral("MS")});
-    addJsonOption(parser, FirmwareCli::tr("The result of a completed update as a JSON object."));
+void addFirmwareOptions(CliOptions& options) {
+    addTargetOption(options);
+    options.addOption({kYes, FirmwareCli::tr("Answer Yes to the update's questions.")});
+    options.addOption({kVerify, FirmwareCli::tr("After the transfer, ask the device for its mode and version again.")});
+    options.addOption({kVerifyWait,
+                       FirmwareCli::tr("How long --verify waits for the device to come back, in ms (default 30000)."),
+                       QStringLiteral("MS")});
+    addJsonOption(options, FirmwareCli::tr("The result of a completed update as a JSON object."));
 }
 
 // FILE and --target: the file read and the target, or the exit code of a refusal.

@@ -48,39 +48,39 @@ const QString kVerify = QStringLiteral("verify");
 const QString kBase = QStringLiteral("base");
 QString jsonResultText() { return MemoryCli::tr("The result as a JSON object on standard output."); }
 
-void addReadOptions(QCommandLineParser& parser) {
-    parser.addOption(
+void addReadOptions(CliOptions& options) {
+    options.addOption(
         {{kOutput, QStringLiteral("output")}, MemoryCli::tr("The memory file to write."), QStringLiteral("FILE")});
-    addJsonOption(parser, jsonResultText());
+    addJsonOption(options, jsonResultText());
 }
 
-void addWriteOptions(QCommandLineParser& parser) {
-    parser.addOption({kVerify, MemoryCli::tr("Read every slot back afterwards and name the slots that differ.")});
-    addJsonOption(parser, jsonResultText());
+void addWriteOptions(CliOptions& options) {
+    options.addOption({kVerify, MemoryCli::tr("Read every slot back afterwards and name the slots that differ.")});
+    addJsonOption(options, jsonResultText());
 }
 
-void addClearOptions(QCommandLineParser& parser) {
-    parser.addOption({kYes, MemoryCli::tr("Answer Yes to the question before clearing.")});
-    addJsonOption(parser, jsonResultText());
+void addClearOptions(CliOptions& options) {
+    options.addOption({kYes, MemoryCli::tr("Answer Yes to the question before clearing.")});
+    addJsonOption(options, jsonResultText());
 }
 
-void addShowOptions(QCommandLineParser& parser) {
-    parser.addOption({kCsv, MemoryCli::tr("Comma-separated values with a header row, numbers in the C locale "
-                                          "(memory import reads them back).")});
-    addJsonOption(parser, MemoryCli::tr("Every field of every slot as a number or text, with the grid's texts."));
+void addShowOptions(CliOptions& options) {
+    options.addOption({kCsv, MemoryCli::tr("Comma-separated values with a header row, numbers in the C locale "
+                                           "(memory import reads them back).")});
+    addJsonOption(options, MemoryCli::tr("Every field of every slot as a number or text, with the grid's texts."));
 }
 
-void addImportOptions(QCommandLineParser& parser) {
-    parser.addOption({kBase, MemoryCli::tr("The memory file that gives every byte the CSV does not (default: all 0)."),
-                      QStringLiteral("FILE")});
-    parser.addOption(
+void addImportOptions(CliOptions& options) {
+    options.addOption({kBase, MemoryCli::tr("The memory file that gives every byte the CSV does not (default: all 0)."),
+                       QStringLiteral("FILE")});
+    options.addOption(
         {{kOutput, QStringLiteral("output")}, MemoryCli::tr("The memory file to write."), QStringLiteral("FILE")});
-    addJsonOption(parser, jsonResultText());
+    addJsonOption(options, jsonResultText());
 }
 
-void addDiffOptions(QCommandLineParser& parser) {
-    parser.addOption({kCsv, MemoryCli::tr("Comma-separated values: Slot,Field,A,B.")});
-    addJsonOption(parser, MemoryCli::tr("The differences as a JSON object."));
+void addDiffOptions(CliOptions& options) {
+    options.addOption({kCsv, MemoryCli::tr("Comma-separated values: Slot,Field,A,B.")});
+    addJsonOption(options, MemoryCli::tr("The differences as a JSON object."));
 }
 
 QString native(const QString& path) { return QDir::toNativeSeparators(path); }

@@ -51,28 +51,28 @@ const QString kName = QStringLiteral("name");
 const QString kDefaultPattern = QStringLiteral("File{row}");
 const QString kOutput = QStringLiteral("o");
 
-void addListOptions(QCommandLineParser& parser) {
-    addJsonOption(parser,
+void addListOptions(CliOptions& options) {
+    addJsonOption(options,
                   RecorderCli::tr("The recordings as JSON: {\"recordings\": [{\"row\": 0, \"name\": \"…\"}, …]}."));
 }
 
-void addCopyOptions(QCommandLineParser& parser) {
-    parser.addOption({kRaw, RecorderCli::tr("The device's data as received (.HEX), not decompressed.")});
-    parser.addOption(
+void addCopyOptions(CliOptions& options) {
+    options.addOption({kRaw, RecorderCli::tr("The device's data as received (.HEX), not decompressed.")});
+    options.addOption(
         {kFlac, RecorderCli::tr("The decoded recording as FLAC (File<ROW>.FLAC), its name as the title.")});
-    parser.addOption({kAll, RecorderCli::tr("Every recording of the list.")});
-    parser.addOption(
+    options.addOption({kAll, RecorderCli::tr("Every recording of the list.")});
+    options.addOption(
         {kSkipExisting, RecorderCli::tr("Keep a file that is already there (said so) and copy nothing into it.")});
-    parser.addOption(
+    options.addOption(
         {kForce, RecorderCli::tr("Replace a file that is already there (without it, such a copy is refused).")});
-    parser.addOption({kName,
-                      RecorderCli::tr("The files' names without extension: {row}, {name} (the recording's name, made "
-                                      "safe for a file name) and {date} (today, YYYY-MM-DD); default File{row}."),
-                      QStringLiteral("PATTERN")});
-    parser.addOption({{kOutput, QStringLiteral("output")},
-                      RecorderCli::tr("The folder to write into (default: the current one)."),
-                      QStringLiteral("DIR")});
-    addJsonOption(parser, RecorderCli::tr("The result as a JSON object on standard output."));
+    options.addOption({kName,
+                       RecorderCli::tr("The files' names without extension: {row}, {name} (the recording's name, made "
+                                       "safe for a file name) and {date} (today, YYYY-MM-DD); default File{row}."),
+                       QStringLiteral("PATTERN")});
+    options.addOption({{kOutput, QStringLiteral("output")},
+                       RecorderCli::tr("The folder to write into (default: the current one)."),
+                       QStringLiteral("DIR")});
+    addJsonOption(options, RecorderCli::tr("The result as a JSON object on standard output."));
 }
 
 // A recorder job over the session's link: the link decodes recorder items throughout.
