@@ -101,9 +101,14 @@ struct CliContext {
         QString prefix;  // setProgressStage
     };
     mutable ProgressLine progressLine{};
-    // Prints `text` on one line and the command's usage line to standard error; returns
-    // kExitUsage.
+    // Prints `text` on one line and the command's usage line to standard error, and makes it
+    // the JSON's error (kind "usage"); returns kExitUsage.
     int usage(const QString& text) const;
+    // A failure: `text` on standard error and, when given, `reason` on the next line; the same
+    // is the JSON's error with its kind. Returns kExitFailed.
+    int fail(EndKind kind, const QString& text, const QString& reason = {}) const;
+    // The JSON's error for a failure whose lines are out already.
+    void failed(EndKind kind, const QString& text, const QString& reason = {}) const;
     // Asks on the terminal; false without a terminal.
     bool askYesNo(const QString& question) const;
 };
@@ -138,6 +143,9 @@ struct CliCommand {
     // False for a command that works on files only: it takes no --device, --timeout or --trace.
     bool usesDevice = true;
 };
+
+// The kind of a failed outcome: one that ended as Done but not as the job needs was refused.
+inline EndKind failureOf(EndKind kind) { return kind == EndKind::Done ? EndKind::Refused : kind; }
 
 // "-" in place of a file: standard input where a file is read, standard output where one is
 // written. Binary data (a memory file, a picture) is never written to a terminal.

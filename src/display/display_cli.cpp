@@ -324,7 +324,7 @@ QCoro::Task<int> runScreen(CliContext& context) {
             // A connection that went away has had its message from the session; a failure
             // that closed the connection before the scan (no connection) too.
             if ((link.CB_WLAN() || result.kind == EndKind::Timeout) && !connectionGone(result.kind))
-                context.err << result.text << Qt::endl;
+                context.fail(failureOf(result.kind), result.text);
             co_return failed();
         }
 
@@ -339,7 +339,7 @@ QCoro::Task<int> runScreen(CliContext& context) {
         QString error;
         if (!savePictureFile(path, *pictureFormatFor(path), view, static_cast<std::size_t>(framed.m_width),
                              static_cast<std::size_t>(framed.m_height), &error)) {
-            context.err << error << Qt::endl;
+            context.fail(EndKind::FileError, error);
             co_return failed();
         }
         if (json) {
@@ -361,9 +361,9 @@ QCoro::Task<int> runScreen(CliContext& context) {
     if (job.watch) {
         context.endProgress();
         if (frame == 0) {
-            context.err
-                << DisplayCli::tr("Interrupted before the first complete frame: %1 was not written").arg(job.output)
-                << Qt::endl;
+            context.fail(
+                EndKind::Cancelled,
+                DisplayCli::tr("Interrupted before the first complete frame: %1 was not written").arg(job.output));
             co_return failed();
         }
         if (!json)

@@ -103,6 +103,7 @@ int listEnd(CliContext& context, const OperationOutcome& result) {
     context.out.flush();
     if (!result.ok) {
         if (!connectionGone(result.kind)) context.err << result.text << Qt::endl;
+        context.failed(failureOf(result.kind), result.text);
         return kExitFailed;
     }
     return kExitOk;
@@ -226,8 +227,7 @@ void reportExisting(CopyJob& job, CopyTarget& target, std::uint32_t row) {
     const QString text = RecorderCli::tr("%1: already there; recording %2 was not copied.").arg(target.file).arg(row);
     const QString why =
         RecorderCli::tr("--force replaces the file, --skip-existing keeps it, --name chooses other names.");
-    job.context.err << text << Qt::endl << why << Qt::endl;
-    job.json.setError(text, why);
+    job.context.fail(EndKind::FileError, text, why);
     target.entry.insert(QStringLiteral("skipped"), false);
     target.entry.insert(QStringLiteral("error"), text);
     job.json.addFile(target.entry);
@@ -294,9 +294,7 @@ bool reportCopy(CopyJob& job, CopyTarget& target, const OperationOutcome& outcom
     }
     // The link has shown why the connection went; with --all the line names the file still.
     if (job.named || !connectionGone(outcome.kind)) {
-        context.err << line << Qt::endl;
-        if (!why.isEmpty()) context.err << why << Qt::endl;
-        job.json.setError(line, why);
+        context.fail(failureOf(outcome.kind), line, why);
     }
     if (asJson) {
         target.entry.insert(QStringLiteral("error"), outcome.text);
@@ -389,7 +387,8 @@ QCoro::Task<int> runCopy(CliContext& context) {
     CopyOptions options;
     if (const auto usage = readCopyOptions(context, options)) co_return *usage;
     if (!QFileInfo(options.folder).isDir()) {
-        context.err << RecorderCli::tr("No such folder: %1").arg(QDir::toNativeSeparators(options.folder)) << Qt::endl;
+        context.fail(EndKind::FileError,
+                     RecorderCli::tr("No such folder: %1").arg(QDir::toNativeSeparators(options.folder)));
         co_return done(kExitFailed);
     }
 
