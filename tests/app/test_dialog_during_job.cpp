@@ -89,7 +89,7 @@ struct JobRun {
     QByteArray wire;
     QStringList messages;  // the dialogs' log from the job's start, without the dialog the test opened
     QString shown;
-    QByteArray file;       // what the job wrote, where it writes a file
+    QByteArray file;  // what the job wrote, where it writes a file
 };
 
 JobRun runJob(const Job& job, Dialog dialog) {
@@ -136,7 +136,7 @@ JobRun runJob(const Job& job, Dialog dialog) {
     job.start(w);
     run.ended = test::waitUntil(20000, [&] { return !w.jobRunning() && (dialog == Dialog::None || opened); });
     watch.stop();
-    EXPECT_TRUE(w.isVisible());  // the close answered No kept the window
+    EXPECT_TRUE(w.isVisible());                 // the close answered No kept the window
     test::waitUntil(50, [] { return false; });  // the last answers are in the device's log
     run.wire = received(sim.log()).mid(before.size());
     static const QRegularExpression ownDialog(QStringLiteral("^(modal: DLG_Info|question: A .* is running\\..*)$"));
@@ -202,8 +202,12 @@ TEST(DialogDuringJob, HeldOpenLongerThanTheTimeOutTheJobGoesOnAndEndsAsWithoutIt
          },
          [](TFMain& w) { w.TS_Recorder->B_FilesClick(); },
          always},
-        {"slot read", {}, [](test::WindowRig& rig, const QString&) { rig.connect(); },
-         [](TFMain& w) { w.TS_Speicher->B_LadenClick(); }, always, slotBytes},
+        {"slot read",
+         {},
+         [](test::WindowRig& rig, const QString&) { rig.connect(); },
+         [](TFMain& w) { w.TS_Speicher->B_LadenClick(); },
+         always,
+         slotBytes},
         {"slot write",
          {},
          [](test::WindowRig& rig, const QString&) {
