@@ -40,46 +40,24 @@ QTextStream& out() {
     static QTextStream stream(stdout);
     return stream;
 }
-// Standard error, with a record of what was written there: with --json a failure that no job
-// described itself is described by its lines (the first says what, the next why).
-class ErrorLog final : public QIODevice {
+// Standard error, unbuffered: a line is out as soon as it is written, beside the C library's
+// own writes there.
+class ErrorStream final : public QIODevice {
 public:
-    ErrorLog() { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
-    // The lines written since `clear`, progress lines, escape codes and --verbose steps left out.
-    QStringList lines() const {
-        QStringList kept;
-        for (QString line : QString::fromUtf8(m_written).split(QLatin1Char('\n'))) {
-            line = line.section(QLatin1Char('\r'), -1).remove(QStringLiteral("\x1b[K")).trimmed();
-            if (line.isEmpty() || line.startsWith(QLatin1String("qal-pocket: ")) ||
-                line.startsWith(QLatin1String("Usage: qal-pocket")))
-                continue;
-            kept << line;
-        }
-        return kept;
-    }
-    void clear() { m_written.clear(); }
+    ErrorStream() { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 size) override {
-        if (m_written.size() < kKept) m_written.append(data, size);
         std::fwrite(data, 1, static_cast<std::size_t>(size), stderr);
         std::fflush(stderr);
         return size;
     }
-
-private:
-    static constexpr qsizetype kKept = 64 * 1024;
-    QByteArray m_written;
 };
 
-ErrorLog& errorLog() {
-    static ErrorLog log;
-    return log;
-}
-
 QTextStream& err() {
-    static QTextStream stream(&errorLog());
+    static ErrorStream device;
+    static QTextStream stream(&device);
     return stream;
 }
 
@@ -168,6 +146,18 @@ const CliContext* g_context = nullptr;
 // after the job's own lines when it fails.
 QString g_pendingDetail;
 QString g_pendingReason;  // the same without the address, for the JSON's error
+QString g_pendingText;    // the link's text for it, for a job that did not give the error itself
+
+// How a job ends after the link's notice.
+EndKind noticeEnd(LinkNotice notice) {
+    switch (notice) {
+    case LinkNotice::ProbeFailed:
+    case LinkNotice::SearchFailed: return EndKind::NotConnected;
+    case LinkNotice::ConnectionLost: return EndKind::ConnectionLost;
+    case LinkNotice::LinkFailed: break;
+    }
+    return EndKind::LinkError;
+}
 
 // The frame log goes to standard error whatever the system's logging would do with it, on a
 // line of its own beside the progress line.
@@ -272,17 +262,19 @@ CliSession::CliSession(const DeviceAddress& address, QTextStream& errors) {
                 why = m_socket->errorString();
         }
         if (!why.isEmpty()) errors << where << QStringLiteral(": ") << why << Qt::endl;
-        if (g_context && g_context->result) g_context->result->setError(text, why, where);
+        if (g_context && g_context->result) g_context->result->setError(noticeEnd(notice), text, why, where);
         g_pendingDetail.clear();
     });
     QObject::connect(m_link.get(), &DeviceLink::connectionLost, m_link.get(),
                      [this](const QString& reason) { m_lostReason = reason; });
-    QObject::connect(m_link.get(), &DeviceLink::exchangeEnded, m_link.get(), [where, timeout_ms](EndKind kind, int) {
-        if (kind == EndKind::Timeout) {
-            g_pendingDetail = CommandLine::tr("%1: no answer within %2 ms").arg(where).arg(timeout_ms);
-            g_pendingReason = CommandLine::tr("no answer within %1 ms").arg(timeout_ms);
-        }
-    });
+    QObject::connect(m_link.get(), &DeviceLink::exchangeEnded, m_link.get(),
+                     [this, where, timeout_ms](EndKind kind, int) {
+                         if (kind == EndKind::Timeout) {
+                             g_pendingText = m_link->ResultText();
+                             g_pendingDetail = CommandLine::tr("%1: no answer within %2 ms").arg(where).arg(timeout_ms);
+                             g_pendingReason = CommandLine::tr("no answer within %1 ms").arg(timeout_ms);
+                         }
+                     });
     if (g_context && g_context->verbose) {
         g_context->step(CommandLine::tr("device %1, time-out %2 ms").arg(where).arg(timeout_ms));
         QObject::connect(m_link.get(), &DeviceLink::exchangeEnded, m_link.get(), [](EndKind kind, int state) {
@@ -491,7 +483,21 @@ bool writeStandardOutput(const QByteArray& bytes, QString* error) {
     return true;
 }
 
-int CliContext::usage(const QString& text) const { return commandUsage(command, text); }
+int CliContext::usage(const QString& text) const {
+    if (result) result->setUsageError(QStringLiteral("qal-pocket %1: %2").arg(QString::fromUtf8(command.name), text));
+    return commandUsage(command, text);
+}
+
+int CliContext::fail(EndKind kind, const QString& text, const QString& reason) const {
+    err << text << Qt::endl;
+    if (!reason.isEmpty()) err << reason << Qt::endl;
+    failed(kind, text, reason);
+    return kExitFailed;
+}
+
+void CliContext::failed(EndKind kind, const QString& text, const QString& reason) const {
+    if (result) result->setError(kind, text, reason);
+}
 
 bool CliContext::askYesNo(const QString& question) const {
     if (!isTerminal(StandardStream::Input)) return false;
@@ -501,23 +507,25 @@ bool CliContext::askYesNo(const QString& question) const {
     return answer[0] == 'y' || answer[0] == 'Y';
 }
 
-void addParserOptions(QCommandLineParser& parser, const CliCommand* command) {
+CliOptions parserOptions(const CliCommand* command) {
+    CliOptions options;
     if (command && !command->usesDevice) {
         // A command on files: no device, no time-out, no frames.
-        parser.addOptions({{{QStringLiteral("h"), kHelp}, CommandLine::tr("This command's help.")},
-                           {kVerbose, CommandLine::tr("Each step of the job on standard error.")}});
-        if (command->addOptions) command->addOptions(parser);
-        return;
+        options.addOptions({{{QStringLiteral("h"), kHelp}, CommandLine::tr("This command's help.")},
+                            {kVerbose, CommandLine::tr("Each step of the job on standard error.")}});
+        if (command->addOptions) command->addOptions(options);
+        return options;
     }
     if (command) {
-        parser.addOptions({deviceOption(), {{QStringLiteral("h"), kHelp}, CommandLine::tr("This command's help.")}});
+        options.addOptions({deviceOption(), {{QStringLiteral("h"), kHelp}, CommandLine::tr("This command's help.")}});
     } else {
-        parser.addOptions({deviceOption(),
-                           {{QStringLiteral("h"), kHelp}, CommandLine::tr("Help.")},
-                           {{QStringLiteral("v"), QStringLiteral("version")}, CommandLine::tr("Version.")}});
+        options.addOptions({deviceOption(),
+                            {{QStringLiteral("h"), kHelp}, CommandLine::tr("Help.")},
+                            {{QStringLiteral("v"), QStringLiteral("version")}, CommandLine::tr("Version.")}});
     }
-    parser.addOptions(sessionOptions());
-    if (command && command->addOptions) command->addOptions(parser);
+    options.addOptions(sessionOptions());
+    if (command && command->addOptions) command->addOptions(options);
+    return options;
 }
 
 bool wantsCommandLine(const QStringList& arguments) {
@@ -588,7 +596,7 @@ int runCommandLine(const QStringList& arguments) {
         const QCommandLineOption helpOption({QStringLiteral("h"), kHelp}, CommandLine::tr("Help."));
         const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
                                                CommandLine::tr("Version."));
-        addParserOptions(parser, nullptr);
+        parser.addOptions(parserOptions(nullptr).options());
         const bool parsed = parser.parse(arguments);
         if (first.isEmpty() && parsed) {
             if (parser.isSet(helpOption)) {
@@ -645,13 +653,14 @@ int runCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     const QCommandLineOption helpOption({QStringLiteral("h"), kHelp}, CommandLine::tr("This command's help."));
-    addParserOptions(parser, chosen);
+    const CliOptions options = parserOptions(chosen);
+    parser.addOptions(options.options());
     // With --json a usage error is an object too (a command without --json refuses it).
-    bool jsonAsked = rest.contains(QStringLiteral("--json")) && parser.helpText().contains(QLatin1String("--json"));
+    bool jsonAsked = rest.contains(QStringLiteral("--json")) && options.has(kJsonOptionName);
     const auto usageEnd = [&](const QString& problem) {
         const int code = commandUsage(*chosen, problem);
         if (jsonAsked) {
-            result.setError(QStringLiteral("qal-pocket %1: %2").arg(QString::fromUtf8(chosen->name), problem));
+            result.setUsageError(QStringLiteral("qal-pocket %1: %2").arg(QString::fromUtf8(chosen->name), problem));
             printJson(out(), result.object(code));
         }
         return code;
@@ -681,7 +690,7 @@ int runCommandLine(const QStringList& arguments) {
     g_context = &context;
     g_pendingDetail.clear();
     g_pendingReason.clear();
-    errorLog().clear();
+    g_pendingText.clear();
     // The command runs on the one event loop; nothing in it waits inside a wait.
     int exitCode = kExitFailed;
     QTimer::singleShot(0, qApp, [&] {
@@ -694,18 +703,15 @@ int runCommandLine(const QStringList& arguments) {
     // A failure the job reported in the system's words: where and why.
     if (exitCode == kExitFailed && !g_pendingDetail.isEmpty()) {
         err() << g_pendingDetail << Qt::endl;
-        result.setError(errorLog().lines().value(0), g_pendingReason);
+        result.addReason(g_pendingReason);
+        result.setError(EndKind::Timeout, g_pendingText, g_pendingReason);
     }
     if (jsonAsked) {
-        // A failure no job described: its lines on standard error, what and why.
-        if (exitCode != kExitOk) {
-            const QStringList lines = errorLog().lines();
-            result.setError(lines.value(0), lines.mid(1).join(QLatin1Char(' ')));
-            if (!result.hasError())
-                result.setError(CommandLine::tr("qal-pocket %1 failed (exit code %2).")
-                                    .arg(QString::fromUtf8(chosen->name))
-                                    .arg(exitCode));
-        }
+        // Every failure gives its error where it is reported; this one is the last resort.
+        if (exitCode != kExitOk && !result.hasError())
+            result.setFailure(CommandLine::tr("qal-pocket %1 failed (exit code %2).")
+                                  .arg(QString::fromUtf8(chosen->name))
+                                  .arg(exitCode));
         printJson(out(), result.object(exitCode));
     }
     g_pendingDetail.clear();

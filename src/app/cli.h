@@ -16,7 +16,7 @@ bool wantsCommandLine(const QStringList& arguments);
 
 // The options a parser takes: with a command, --device, --help, the session options and the
 // command's own; without, the program's (--version too). Completion is written from them.
-void addParserOptions(QCommandLineParser& parser, const CliCommand* command);
+CliOptions parserOptions(const CliCommand* command);
 
 // Runs a command; needs a QCoreApplication.
 int runCommandLine(const QStringList& arguments);

@@ -15,6 +15,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -100,11 +101,34 @@ struct CliContext {
         QString prefix;  // setProgressStage
     };
     mutable ProgressLine progressLine{};
-    // Prints `text` on one line and the command's usage line to standard error; returns
-    // kExitUsage.
+    // Prints `text` on one line and the command's usage line to standard error, and makes it
+    // the JSON's error (kind "usage"); returns kExitUsage.
     int usage(const QString& text) const;
+    // A failure: `text` on standard error and, when given, `reason` on the next line; the same
+    // is the JSON's error with its kind. Returns kExitFailed.
+    int fail(EndKind kind, const QString& text, const QString& reason = {}) const;
+    // The JSON's error for a failure whose lines are out already.
+    void failed(EndKind kind, const QString& text, const QString& reason = {}) const;
     // Asks on the terminal; false without a terminal.
     bool askYesNo(const QString& question) const;
+};
+
+// The options a parser takes, as values: the same QCommandLineOption objects go into the
+// parser, decide whether a command takes --json, and write the completion and the man page's
+// synopsis (app/completion.cpp).
+class CliOptions {
+public:
+    void addOption(const QCommandLineOption& option) { m_options.append(option); }
+    void addOptions(const QList<QCommandLineOption>& options) { m_options.append(options); }
+    const QList<QCommandLineOption>& options() const { return m_options; }
+    // True when one of the options is called `name` ("json", "o", "output").
+    bool has(const QString& name) const {
+        return std::any_of(m_options.cbegin(), m_options.cend(),
+                           [&name](const QCommandLineOption& option) { return option.names().contains(name); });
+    }
+
+private:
+    QList<QCommandLineOption> m_options;
 };
 
 // One job of the command line, with a parser of its own: options it does not add are
@@ -113,12 +137,15 @@ struct CliCommand {
     const char* name;      // "firmware update": one or two words
     const char* synopsis;  // "firmware update FILE --target pocket|lan [--yes]"
     const char* summary;
-    const char* example;                             // "qal-pocket firmware update POCKET_119.QSW --target pocket"
-    void (*addOptions)(QCommandLineParser& parser);  // may be null
+    const char* example;                      // "qal-pocket firmware update POCKET_119.QSW --target pocket"
+    void (*addOptions)(CliOptions& options);  // may be null
     QCoro::Task<int> (*run)(CliContext& context);
     // False for a command that works on files only: it takes no --device, --timeout or --trace.
     bool usesDevice = true;
 };
+
+// The kind of a failed outcome: one that ended as Done but not as the job needs was refused.
+inline EndKind failureOf(EndKind kind) { return kind == EndKind::Done ? EndKind::Refused : kind; }
 
 // "-" in place of a file: standard input where a file is read, standard output where one is
 // written. Binary data (a memory file, a picture) is never written to a terminal.

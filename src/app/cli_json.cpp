@@ -10,7 +10,7 @@
 
 namespace qal {
 
-void addJsonOption(QCommandLineParser& parser, const QString& what) { parser.addOption({kJsonOptionName, what}); }
+void addJsonOption(CliOptions& options, const QString& what) { options.addOption({kJsonOptionName, what}); }
 
 bool wantsJson(const QCommandLineParser& parser) { return parser.isSet(kJsonOptionName); }
 
@@ -53,11 +53,23 @@ int JobResult::finish(int exitCode, const QString& message) {
     return exitCode;
 }
 
-void JobResult::setError(const QString& text, const QString& reason, const QString& address) {
+void JobResult::setError(EndKind kind, const QString& text, const QString& reason, const QString& address) {
     if (hasError() || text.isEmpty()) return;
+    m_errorKind = QString::fromLatin1(endKindName(kind));
     m_errorText = text;
     m_errorReason = reason;
     m_errorAddress = address;
+}
+
+void JobResult::setUsageError(const QString& text) {
+    if (hasError() || text.isEmpty()) return;
+    m_errorKind = QStringLiteral("usage");
+    m_errorText = text;
+}
+
+void JobResult::setFailure(const QString& text) {
+    if (hasError() || text.isEmpty()) return;
+    m_errorText = text;
 }
 
 QJsonObject JobResult::object(int exitCode) const {
@@ -72,7 +84,8 @@ QJsonObject JobResult::object(int exitCode) const {
         const auto orNull = [](const QString& text) { return text.isEmpty() ? QJsonValue() : QJsonValue(text); };
         object.insert(QStringLiteral("error"), QJsonObject{{QStringLiteral("text"), orNull(m_errorText)},
                                                            {QStringLiteral("address"), orNull(address)},
-                                                           {QStringLiteral("reason"), orNull(m_errorReason)}});
+                                                           {QStringLiteral("reason"), orNull(m_errorReason)},
+                                                           {QStringLiteral("kind"), orNull(m_errorKind)}});
     }
     return object;
 }

@@ -10,11 +10,16 @@
 //
 //   {"command": "info", "ok": false, "exit_code": 1, "duration_ms": 503, "files": [],
 //    "error": {"text": "No connection available!", "address": "192.168.4.1:55555",
-//              "reason": "Connection refused"}}
+//              "reason": "Connection refused", "kind": "not-connected"}}
 //
 // duration_ms counts from the command's start. "error" is there only on failure: the
 // utility's text (the first line a person reads), the device's address (null for the
-// commands that work on files only) and the reason (the next line; null when there is none).
+// commands that work on files only), the reason (the next line; null when there is none) and
+// the kind of the end: endKindName of the outcome or exchange that ended the command
+// ("timeout", "not-connected", "connection-lost", "refused", "file-error", "cancelled",
+// "link-error", "not-sent"), or "usage" for a usage error.
+
+#include "link/end_kind.h"
 
 #include <QByteArray>
 #include <QCommandLineParser>
@@ -26,10 +31,12 @@
 
 namespace qal {
 
+class CliOptions;
+
 inline const QString kJsonOptionName = QStringLiteral("json");
 
 // Adds "--json" with the help text `what` ("The result as a JSON object on standard output.").
-void addJsonOption(QCommandLineParser& parser, const QString& what);
+void addJsonOption(CliOptions& options, const QString& what);
 bool wantsJson(const QCommandLineParser& parser);
 
 // Writes `object` as indented JSON followed by a new line.
@@ -60,8 +67,16 @@ public:
     void clearFiles() { m_files = QJsonArray(); }
     // Records the message for the object and returns `exitCode`.
     int finish(int exitCode, const QString& message = {});
-    // The failure's text and reason; the first one given stays.
-    void setError(const QString& text, const QString& reason = {}, const QString& address = {});
+    // The failure's kind, text and reason; the first one given stays.
+    void setError(EndKind kind, const QString& text, const QString& reason = {}, const QString& address = {});
+    // The reason of the error given, when it has none.
+    void addReason(const QString& reason) {
+        if (m_errorReason.isEmpty()) m_errorReason = reason;
+    }
+    // A usage error: kind "usage".
+    void setUsageError(const QString& text);
+    // A failure that nothing described: its text, no kind.
+    void setFailure(const QString& text);
     bool hasError() const { return !m_errorText.isEmpty(); }
     // Where the command talked to (null in the error without it).
     void setAddress(const QString& address) { m_address = address; }
@@ -72,6 +87,7 @@ private:
     QJsonArray m_files;
     QString m_message;
     QString m_errorText;
+    QString m_errorKind;
     QString m_errorReason;
     QString m_errorAddress;
     QString m_address;

@@ -4,7 +4,7 @@
 #include "app/cli.h"
 #include "app/cli_commands.h"
 
-#include <QCommandLineParser>
+#include <QCommandLineOption>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -40,33 +40,20 @@ CompletionValue valueFor(const QString& command, const QString& synopsis, const 
     return {CompletionValue::Files, it == extensions.end() ? QStringList{} : it->second};
 }
 
-// The options of a parser, as its help lists them ("  -o, --output <FILE>  Description …",
-// the description wrapped onto indented lines).
-std::vector<CompletionOption> optionsOf(const QCommandLineParser& parser, const QString& command,
-                                        const QString& synopsis) {
-    static const QRegularExpression head(QStringLiteral("^  (-[^\\s,]+(?:, -[^\\s,]+)*)(?: <([^>]*)>)?(?:\\s+(.*))?$"));
+// The options a parser takes, as its help lists them: every one not hidden from the help, its
+// names with their dashes ("-o", "--output"), its value's name and its description on one line.
+std::vector<CompletionOption> optionsOf(const CliOptions& list, const QString& command, const QString& synopsis) {
     std::vector<CompletionOption> options;
-    bool inOptions = false;
-    for (const QString& line : parser.helpText().split(QLatin1Char('\n'))) {
-        if (line == QLatin1String("Options:")) {
-            inOptions = true;
-            continue;
-        }
-        if (!inOptions) continue;
-        if (line.trimmed().isEmpty()) break;
-        const auto match = head.match(line);
-        if (match.hasMatch()) {
-            CompletionOption option;
-            option.names = match.captured(1).split(QStringLiteral(", "));
-            option.valueName = match.captured(2);
-            option.takesValue = match.hasCaptured(2) && !option.valueName.isEmpty();
-            option.description = match.captured(3).trimmed();
-            if (option.takesValue)
-                option.value = valueFor(command, synopsis, option.names.constLast(), option.valueName);
-            options.push_back(option);
-        } else if (!options.empty()) {
-            options.back().description += QLatin1Char(' ') + line.trimmed();
-        }
+    for (const QCommandLineOption& given : list.options()) {
+        if (given.flags().testFlag(QCommandLineOption::HiddenFromHelp)) continue;
+        CompletionOption option;
+        for (const QString& name : given.names())
+            option.names << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        option.valueName = given.valueName();
+        option.takesValue = !option.valueName.isEmpty();
+        option.description = given.description().simplified();
+        if (option.takesValue) option.value = valueFor(command, synopsis, option.names.constLast(), option.valueName);
+        options.push_back(option);
     }
     return options;
 }
@@ -455,19 +442,13 @@ void writeScdoc(const std::vector<CompletionCommand>& table, QTextStream& out) {
 
 std::vector<CompletionCommand> completionTable() {
     std::vector<CompletionCommand> table;
-    {
-        QCommandLineParser parser;
-        addParserOptions(parser, nullptr);
-        table.push_back({QString(), QString(), QString(), optionsOf(parser, QString(), QString()), {}});
-    }
+    table.push_back({QString(), QString(), QString(), optionsOf(parserOptions(nullptr), QString(), QString()), {}});
     for (const CliCommand& command : cliCommands()) {
-        QCommandLineParser parser;
-        addParserOptions(parser, &command);
         CompletionCommand entry;
         entry.name = QString::fromUtf8(command.name);
         entry.summary = QString::fromUtf8(command.summary);
         entry.synopsis = QString::fromUtf8(command.synopsis);
-        entry.options = optionsOf(parser, entry.name, entry.synopsis);
+        entry.options = optionsOf(parserOptions(&command), entry.name, entry.synopsis);
         entry.argument = argumentOf(entry.name, entry.synopsis);
         table.push_back(entry);
     }

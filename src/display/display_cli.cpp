@@ -62,8 +62,8 @@ constexpr int kDefaultInterval_ms = 500;
 constexpr int kMaximumInterval_ms = 3600 * 1000;
 constexpr int kMaximumCount = 999999999;
 
-void addScreenOptions(QCommandLineParser& parser) {
-    parser.addOptions({
+void addScreenOptions(CliOptions& options) {
+    options.addOptions({
         {kAreaOption, DisplayCli::tr("The area to copy, X,Y,W,H in device pixels."), QStringLiteral("X,Y,W,H")},
         {kPresetOption, DisplayCli::tr("full-vga, full-wvga (default), diagram-vga or diagram-wvga."),
          QStringLiteral("PRESET")},
@@ -80,7 +80,7 @@ void addScreenOptions(QCommandLineParser& parser) {
         {kIntervalOption, DisplayCli::tr("With --watch or --count: the pause after each frame in ms (default 500)."),
          QStringLiteral("MS")},
     });
-    addJsonOption(parser,
+    addJsonOption(options,
                   DisplayCli::tr("The files written (path, bytes, SHA-256) as a JSON object on standard output."));
 }
 
@@ -324,7 +324,7 @@ QCoro::Task<int> runScreen(CliContext& context) {
             // A connection that went away has had its message from the session; a failure
             // that closed the connection before the scan (no connection) too.
             if ((link.CB_WLAN() || result.kind == EndKind::Timeout) && !connectionGone(result.kind))
-                context.err << result.text << Qt::endl;
+                context.fail(failureOf(result.kind), result.text);
             co_return failed();
         }
 
@@ -339,7 +339,7 @@ QCoro::Task<int> runScreen(CliContext& context) {
         QString error;
         if (!savePictureFile(path, *pictureFormatFor(path), view, static_cast<std::size_t>(framed.m_width),
                              static_cast<std::size_t>(framed.m_height), &error)) {
-            context.err << error << Qt::endl;
+            context.fail(EndKind::FileError, error);
             co_return failed();
         }
         if (json) {
@@ -361,9 +361,9 @@ QCoro::Task<int> runScreen(CliContext& context) {
     if (job.watch) {
         context.endProgress();
         if (frame == 0) {
-            context.err
-                << DisplayCli::tr("Interrupted before the first complete frame: %1 was not written").arg(job.output)
-                << Qt::endl;
+            context.fail(
+                EndKind::Cancelled,
+                DisplayCli::tr("Interrupted before the first complete frame: %1 was not written").arg(job.output));
             co_return failed();
         }
         if (!json)

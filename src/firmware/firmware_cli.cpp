@@ -55,6 +55,7 @@ QCoro::Task<DeviceIdentity> askIdentity(CliContext& context, DeviceLink& link, b
     if (!link.CB_WLAN()) co_return identity;  // the connection failed; its message is out
     if (!mode.ok) {
         if (!quiet && !connectionGone(mode.kind)) context.err << mode.text << Qt::endl;
+        if (!quiet) context.failed(failureOf(mode.kind), mode.text);
         co_return identity;
     }
     identity.mode = mode.text;
@@ -62,9 +63,9 @@ QCoro::Task<DeviceIdentity> askIdentity(CliContext& context, DeviceLink& link, b
     const ExchangeResult version = co_await sendVersionQuery(link);
     if (link.EWLANDevice().isEmpty()) {
         if (!quiet && link.CB_WLAN() && !connectionGone(version.kind))  // else the link said why
-            context.err << (version.kind == EndKind::Timeout ? link.ResultText()
-                                                             : FirmwareCli::tr("No version text received!"))
-                        << Qt::endl;
+            context.fail(failureOf(version.kind), version.kind == EndKind::Timeout
+                                                      ? link.ResultText()
+                                                      : FirmwareCli::tr("No version text received!"));
         co_return identity;
     }
     identity.version = link.EWLANDevice();
@@ -72,8 +73,8 @@ QCoro::Task<DeviceIdentity> askIdentity(CliContext& context, DeviceLink& link, b
     co_return identity;
 }
 
-void addInfoOptions(QCommandLineParser& parser) {
-    addJsonOption(parser, FirmwareCli::tr("The image, the version text and its numbers as a JSON object."));
+void addInfoOptions(CliOptions& options) {
+    addJsonOption(options, FirmwareCli::tr("The image, the version text and its numbers as a JSON object."));
 }
 
 // The image and the version text ("LAN V03; QAL0012 V119") with its LAN driver, device and
@@ -112,23 +113,23 @@ QCoro::Task<int> runInfo(CliContext& context) {
     co_return kExitOk;
 }
 
-void addTargetOption(QCommandLineParser& parser) {
-    parser.addOption({kTarget, FirmwareCli::tr("Update target: pocket or lan."), QStringLiteral("TARGET")});
+void addTargetOption(CliOptions& options) {
+    options.addOption({kTarget, FirmwareCli::tr("Update target: pocket or lan."), QStringLiteral("TARGET")});
 }
 
-void addCheckOptions(QCommandLineParser& parser) {
-    addTargetOption(parser);
-    addJsonOption(parser, FirmwareCli::tr("What Start would do as a JSON object: the verdict, its text, the file."));
+void addCheckOptions(CliOptions& options) {
+    addTargetOption(options);
+    addJsonOption(options, FirmwareCli::tr("What Start would do as a JSON object: the verdict, its text, the file."));
 }
 
-void addFirmwareOptions(QCommandLineParser& parser) {
-    addTargetOption(parser);
-    parser.addOption({kYes, FirmwareCli::tr("Answer Yes to the update's questions.")});
-    parser.addOption({kVerify, FirmwareCli::tr("After the transfer, ask the device for its mode and version again.")});
-    parser.addOption({kVerifyWait,
-                      FirmwareCli::tr("How long --verify waits for the device to come back, in ms (default 30000)."),
-                      QStringLiteral("MS")});
-    addJsonOption(parser, FirmwareCli::tr("The result of a completed update as a JSON object."));
+void addFirmwareOptions(CliOptions& options) {
+    addTargetOption(options);
+    options.addOption({kYes, FirmwareCli::tr("Answer Yes to the update's questions.")});
+    options.addOption({kVerify, FirmwareCli::tr("After the transfer, ask the device for its mode and version again.")});
+    options.addOption({kVerifyWait,
+                       FirmwareCli::tr("How long --verify waits for the device to come back, in ms (default 30000)."),
+                       QStringLiteral("MS")});
+    addJsonOption(options, FirmwareCli::tr("The result of a completed update as a JSON object."));
 }
 
 // FILE and --target: the file read and the target, or the exit code of a refusal.
@@ -161,6 +162,8 @@ FirmwareRequest firmwareRequest(CliContext& context) {
     request.file = readFirmwareFile(args.at(0), &readError);
     if (!request.file) {
         context.err << readError << Qt::endl;
+        context.failed(EndKind::FileError, readError.section(QLatin1Char('\n'), 0, 0),
+                       readError.section(QLatin1Char('\n'), 1).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         request.exitCode = kExitFailed;
     }
     return request;
@@ -176,6 +179,7 @@ QCoro::Task<std::optional<FirmwareStartInput>> startInput(CliContext& context, D
     if (!link.CB_WLAN()) co_return std::nullopt;
     if (!mode.ok) {
         if (!connectionGone(mode.kind)) context.err << mode.text << Qt::endl;
+        context.failed(failureOf(mode.kind), mode.text);
         co_return std::nullopt;
     }
     context.step(FirmwareCli::tr("device: %1; version query (18)").arg(mode.text));
@@ -256,7 +260,7 @@ QCoro::Task<int> runCheck(CliContext& context) {
         const QString refusal = systemText(outcome.m_text);
         fields.insert(QStringLiteral("after_yes_text"), refusal);
         say(FirmwareCli::tr("After Yes, Start would refuse: %1").arg(refusal));
-        context.result->setError(refusal);
+        context.result->setError(EndKind::Refused, refusal);
         co_return kExitFailed;
     }
     if (outcome.m_verdict == StartVerdict::Go) {
@@ -267,7 +271,7 @@ QCoro::Task<int> runCheck(CliContext& context) {
     const QString refusal = systemText(outcome.m_text);
     fields.insert(QStringLiteral("text"), refusal);
     say(FirmwareCli::tr("Start would refuse: %1").arg(refusal));
-    context.result->setError(refusal);
+    context.result->setError(EndKind::Refused, refusal);
     co_return kExitFailed;
 }
 
@@ -292,10 +296,9 @@ QCoro::Task<int> verifyAfterUpdate(CliContext& context, CliSession& session, int
     }
     session.setQuiet(false);
     if (!identity.ok) {
-        context.err
-            << FirmwareCli::tr("Verify: the device did not answer with its mode and version within %1 ms.").arg(wait_ms)
-            << Qt::endl;
-        co_return kExitFailed;
+        co_return context.fail(
+            EndKind::Timeout,
+            FirmwareCli::tr("Verify: the device did not answer with its mode and version within %1 ms.").arg(wait_ms));
     }
     if (json)
         *json =
@@ -338,12 +341,12 @@ QCoro::Task<int> runFirmware(CliContext& context) {
     const FirmwareStartOutcome outcome = decideFirmwareStart(*input, [&](const QString& question) {
         if (yes) return true;
         if (context.askYesNo(question)) return true;
-        context.err << question << Qt::endl
-                    << FirmwareCli::tr("Not confirmed (--yes answers Yes); nothing was sent.") << Qt::endl;
+        context.fail(EndKind::Cancelled, question,
+                     FirmwareCli::tr("Not confirmed (--yes answers Yes); nothing was sent."));
         return false;
     });
     if (outcome.m_verdict != StartVerdict::Go) {
-        if (outcome.m_verdict == StartVerdict::Refuse) context.err << systemText(outcome.m_text) << Qt::endl;
+        if (outcome.m_verdict == StartVerdict::Refuse) context.fail(EndKind::Refused, systemText(outcome.m_text));
         co_return kExitFailed;
     }
 
@@ -372,6 +375,7 @@ QCoro::Task<int> runFirmware(CliContext& context) {
     context.endProgress();
     if (!result.ok) {
         if (!connectionGone(result.kind)) context.err << result.text << Qt::endl;
+        context.failed(failureOf(result.kind), result.text);
         co_return kExitFailed;
     }
     if (wantsJson(context.parser)) {

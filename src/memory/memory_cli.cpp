@@ -48,39 +48,39 @@ const QString kVerify = QStringLiteral("verify");
 const QString kBase = QStringLiteral("base");
 QString jsonResultText() { return MemoryCli::tr("The result as a JSON object on standard output."); }
 
-void addReadOptions(QCommandLineParser& parser) {
-    parser.addOption(
+void addReadOptions(CliOptions& options) {
+    options.addOption(
         {{kOutput, QStringLiteral("output")}, MemoryCli::tr("The memory file to write."), QStringLiteral("FILE")});
-    addJsonOption(parser, jsonResultText());
+    addJsonOption(options, jsonResultText());
 }
 
-void addWriteOptions(QCommandLineParser& parser) {
-    parser.addOption({kVerify, MemoryCli::tr("Read every slot back afterwards and name the slots that differ.")});
-    addJsonOption(parser, jsonResultText());
+void addWriteOptions(CliOptions& options) {
+    options.addOption({kVerify, MemoryCli::tr("Read every slot back afterwards and name the slots that differ.")});
+    addJsonOption(options, jsonResultText());
 }
 
-void addClearOptions(QCommandLineParser& parser) {
-    parser.addOption({kYes, MemoryCli::tr("Answer Yes to the question before clearing.")});
-    addJsonOption(parser, jsonResultText());
+void addClearOptions(CliOptions& options) {
+    options.addOption({kYes, MemoryCli::tr("Answer Yes to the question before clearing.")});
+    addJsonOption(options, jsonResultText());
 }
 
-void addShowOptions(QCommandLineParser& parser) {
-    parser.addOption({kCsv, MemoryCli::tr("Comma-separated values with a header row, numbers in the C locale "
-                                          "(memory import reads them back).")});
-    addJsonOption(parser, MemoryCli::tr("Every field of every slot as a number or text, with the grid's texts."));
+void addShowOptions(CliOptions& options) {
+    options.addOption({kCsv, MemoryCli::tr("Comma-separated values with a header row, numbers in the C locale "
+                                           "(memory import reads them back).")});
+    addJsonOption(options, MemoryCli::tr("Every field of every slot as a number or text, with the grid's texts."));
 }
 
-void addImportOptions(QCommandLineParser& parser) {
-    parser.addOption({kBase, MemoryCli::tr("The memory file that gives every byte the CSV does not (default: all 0)."),
-                      QStringLiteral("FILE")});
-    parser.addOption(
+void addImportOptions(CliOptions& options) {
+    options.addOption({kBase, MemoryCli::tr("The memory file that gives every byte the CSV does not (default: all 0)."),
+                       QStringLiteral("FILE")});
+    options.addOption(
         {{kOutput, QStringLiteral("output")}, MemoryCli::tr("The memory file to write."), QStringLiteral("FILE")});
-    addJsonOption(parser, jsonResultText());
+    addJsonOption(options, jsonResultText());
 }
 
-void addDiffOptions(QCommandLineParser& parser) {
-    parser.addOption({kCsv, MemoryCli::tr("Comma-separated values: Slot,Field,A,B.")});
-    addJsonOption(parser, MemoryCli::tr("The differences as a JSON object."));
+void addDiffOptions(CliOptions& options) {
+    options.addOption({kCsv, MemoryCli::tr("Comma-separated values: Slot,Field,A,B.")});
+    addJsonOption(options, MemoryCli::tr("The differences as a JSON object."));
 }
 
 QString native(const QString& path) { return QDir::toNativeSeparators(path); }
@@ -91,14 +91,15 @@ std::optional<QByteArray> readWholeFile(const CliContext& context, const QString
     if (path == kStandardStreamName) {
         QString error;
         auto bytes = readStandardInput(&error);
-        if (!bytes) context.err << MemoryCli::tr("Cannot read standard input.") << Qt::endl << error << Qt::endl;
+        if (!bytes) context.fail(EndKind::FileError, MemoryCli::tr("Cannot read standard input."), error);
         return bytes;
     }
     QFile file(path);
     QByteArray content;
     if (file.open(QIODevice::ReadOnly)) content = file.readAll();
     if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-        context.err << MemoryCli::tr("Cannot open file \"%1\". %2").arg(native(path), file.errorString()) << Qt::endl;
+        context.fail(EndKind::FileError,
+                     MemoryCli::tr("Cannot open file \"%1\". %2").arg(native(path), file.errorString()));
         return std::nullopt;
     }
     return content;
@@ -133,12 +134,13 @@ bool saveWholeFile(const CliContext& context, const QString& path, const QByteAr
     if (path == kStandardStreamName) {
         QString error;
         if (writeStandardOutput(content, &error)) return true;
-        context.err << MemoryCli::tr("Cannot write to standard output.") << Qt::endl << error << Qt::endl;
+        context.fail(EndKind::FileError, MemoryCli::tr("Cannot write to standard output."), error);
         return false;
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
-        context.err << MemoryCli::tr("Cannot create file \"%1\". %2").arg(native(path), file.errorString()) << Qt::endl;
+        context.fail(EndKind::FileError,
+                     MemoryCli::tr("Cannot create file \"%1\". %2").arg(native(path), file.errorString()));
         return false;
     }
     return true;
@@ -162,19 +164,17 @@ int finishRead(CliContext& context, JobResult& json, QSaveFile& file, const QStr
     const bool asJson = wantsJson(context.parser);
     auto done = [&](int code, const QString& message = {}) { return asJson ? json.finish(code, message) : code; };
     if (result.kind == EndKind::Timeout) {
-        context.err << MemoryCli::tr("Slot %1: %2 \"%3\" was not written.")
-                           .arg(transfer.timedOutSlot())
-                           .arg(result.text, native(path))
-                    << Qt::endl;
+        context.fail(EndKind::Timeout, MemoryCli::tr("Slot %1: %2 \"%3\" was not written.")
+                                           .arg(transfer.timedOutSlot())
+                                           .arg(result.text, native(path)));
         return done(kExitFailed);
     }
     if (!result.ok) return done(kExitFailed);  // the connection's message is out
 
     const QList<int> missing = transfer.missingSlots();
     if (!missing.isEmpty()) {
-        context.err << MemoryCli::tr("No valid reply for slot(s) %1; \"%2\" was not written.")
-                           .arg(slotList(missing), native(path))
-                    << Qt::endl;
+        context.fail(EndKind::Refused, MemoryCli::tr("No valid reply for slot(s) %1; \"%2\" was not written.")
+                                           .arg(slotList(missing), native(path)));
         json.fields().insert(QStringLiteral("missing_slots"), slotArray(missing));
         return done(kExitFailed);
     }
@@ -194,7 +194,8 @@ int finishRead(CliContext& context, JobResult& json, QSaveFile& file, const QStr
         return kExitOk;
     }
     if (file.write(image) != image.size() || !file.commit()) {
-        context.err << MemoryCli::tr("Cannot create file \"%1\". %2").arg(native(path), file.errorString()) << Qt::endl;
+        context.fail(EndKind::FileError,
+                     MemoryCli::tr("Cannot create file \"%1\". %2").arg(native(path), file.errorString()));
         return done(kExitFailed);
     }
     const QString message = MemoryCli::tr("Read from QAL71!");
@@ -220,7 +221,8 @@ QCoro::Task<int> runRead(CliContext& context) {
     // The file is created next to its place first: a read that fails leaves what was there.
     QSaveFile file(toStandardOutput ? QString() : path);
     if (!toStandardOutput && !file.open(QIODevice::WriteOnly)) {
-        context.err << MemoryCli::tr("Cannot create file \"%1\". %2").arg(native(path), file.errorString()) << Qt::endl;
+        context.fail(EndKind::FileError,
+                     MemoryCli::tr("Cannot create file \"%1\". %2").arg(native(path), file.errorString()));
         co_return asJson ? json.finish(kExitFailed) : kExitFailed;
     }
     CliSession session(context.address, context.err);
@@ -253,10 +255,10 @@ int compareReadBack(CliContext& context, const SlotTransfer& transfer, const QBy
     json.fields().insert(QStringLiteral("unread_slots"), slotArray(missing));
     json.fields().insert(QStringLiteral("short_reply_slots"), slotArray(partial));
     if (!differing.isEmpty())
-        context.err << MemoryCli::tr("Verify: slot(s) %1 differ from what was written.").arg(slotList(differing))
-                    << Qt::endl;
+        context.fail(EndKind::Refused,
+                     MemoryCli::tr("Verify: slot(s) %1 differ from what was written.").arg(slotList(differing)));
     if (!missing.isEmpty())
-        context.err << MemoryCli::tr("Verify: no valid reply for slot(s) %1.").arg(slotList(missing)) << Qt::endl;
+        context.fail(EndKind::Refused, MemoryCli::tr("Verify: no valid reply for slot(s) %1.").arg(slotList(missing)));
     if (!partial.isEmpty())
         context.err << MemoryCli::tr(
                            "Verify: slot(s) %1 came back with 248 of 256 bytes; bytes 248 to 255 of "
@@ -300,7 +302,10 @@ QCoro::Task<int> sendSlots(CliContext& context, QByteArray& image, QCoro::Task<O
         context.endProgress();
         if (result.endState == state::kRefused) {
             const int slot = transfer.lastSlotDone() + 1;
-            context.err << refusalDetail(session.link(), result.kind, transfer.refusedState(), slot) << Qt::endl;
+            const QString detail = refusalDetail(session.link(), result.kind, transfer.refusedState(), slot);
+            context.err << detail << Qt::endl;
+            // The job's notice ("Error on saving!") came first: it is the error's text.
+            context.failed(result.kind == EndKind::Done ? EndKind::Refused : result.kind, result.text, detail);
             json.fields().insert(QStringLiteral("refused_slot"), slot);
         }
         if (!result.ok) co_return done(kExitFailed);
@@ -324,11 +329,11 @@ QCoro::Task<int> runWrite(CliContext& context) {
     // Only a whole memory image goes to the device: a short file would clear the slots it
     // does not reach, a longer one is something else.
     if (image->size() != qsizetype(kMemoryImageSize)) {
-        context.err << MemoryCli::tr("\"%1\" is not a memory file: it holds %2 bytes, a memory file %3.")
-                           .arg(native(path))
-                           .arg(image->size())
-                           .arg(kMemoryImageSize)
-                    << Qt::endl;
+        context.fail(EndKind::FileError,
+                     MemoryCli::tr("\"%1\" is not a memory file: it holds %2 bytes, a memory file %3.")
+                         .arg(native(path))
+                         .arg(image->size())
+                         .arg(kMemoryImageSize));
         co_return asJson ? json.finish(kExitFailed) : kExitFailed;
     }
     const QJsonObject source = writtenFile(path, *image);
@@ -340,7 +345,7 @@ QCoro::Task<int> runClear(CliContext& context) {
     JobResult& json = *context.result;
     if (!context.arguments.isEmpty()) co_return context.usage(MemoryCli::tr("takes no arguments"));
     if (!context.parser.isSet(kYes) && !context.askYesNo(toQString(kSlotClearQuestion))) {
-        context.err << MemoryCli::tr("Nothing cleared.") << Qt::endl;
+        context.fail(EndKind::Cancelled, MemoryCli::tr("Nothing cleared."));
         co_return wantsJson(context.parser) ? json.finish(kExitFailed) : kExitFailed;
     }
     QByteArray image;
@@ -468,8 +473,8 @@ int importCsv(CliContext& context) {
     if (!imported.problems.isEmpty()) {
         QJsonArray problems;
         for (const CsvProblem& problem : imported.problems) {
-            context.err << QStringLiteral("%1:%2: %3").arg(native(csvPath)).arg(problem.line).arg(problem.text)
-                        << Qt::endl;
+            context.fail(EndKind::FileError,
+                         QStringLiteral("%1:%2: %3").arg(native(csvPath)).arg(problem.line).arg(problem.text));
             problems.append(
                 QJsonObject{{QStringLiteral("line"), problem.line}, {QStringLiteral("problem"), problem.text}});
         }
@@ -507,8 +512,8 @@ int diffFiles(CliContext& context) {
         diffMemoryImages(imageBytes(*a), imageBytes(*b), numberSeparators(csv || asJson ? QLocale::c() : QLocale()));
     const int code = differences.empty() ? kExitOk : kExitFailed;
     if (!differences.empty())
-        context.result->setError(
-            MemoryCli::tr("The memory files differ in %1 field(s).").arg(qsizetype(differences.size())));
+        context.result->setError(  // the comparison was done: its answer is "they differ"
+            EndKind::Done, MemoryCli::tr("The memory files differ in %1 field(s).").arg(qsizetype(differences.size())));
     auto text = [](const std::string& s) { return QString::fromStdString(s); };
 
     if (asJson) {

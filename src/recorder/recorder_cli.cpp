@@ -51,28 +51,28 @@ const QString kName = QStringLiteral("name");
 const QString kDefaultPattern = QStringLiteral("File{row}");
 const QString kOutput = QStringLiteral("o");
 
-void addListOptions(QCommandLineParser& parser) {
-    addJsonOption(parser,
+void addListOptions(CliOptions& options) {
+    addJsonOption(options,
                   RecorderCli::tr("The recordings as JSON: {\"recordings\": [{\"row\": 0, \"name\": \"…\"}, …]}."));
 }
 
-void addCopyOptions(QCommandLineParser& parser) {
-    parser.addOption({kRaw, RecorderCli::tr("The device's data as received (.HEX), not decompressed.")});
-    parser.addOption(
+void addCopyOptions(CliOptions& options) {
+    options.addOption({kRaw, RecorderCli::tr("The device's data as received (.HEX), not decompressed.")});
+    options.addOption(
         {kFlac, RecorderCli::tr("The decoded recording as FLAC (File<ROW>.FLAC), its name as the title.")});
-    parser.addOption({kAll, RecorderCli::tr("Every recording of the list.")});
-    parser.addOption(
+    options.addOption({kAll, RecorderCli::tr("Every recording of the list.")});
+    options.addOption(
         {kSkipExisting, RecorderCli::tr("Keep a file that is already there (said so) and copy nothing into it.")});
-    parser.addOption(
+    options.addOption(
         {kForce, RecorderCli::tr("Replace a file that is already there (without it, such a copy is refused).")});
-    parser.addOption({kName,
-                      RecorderCli::tr("The files' names without extension: {row}, {name} (the recording's name, made "
-                                      "safe for a file name) and {date} (today, YYYY-MM-DD); default File{row}."),
-                      QStringLiteral("PATTERN")});
-    parser.addOption({{kOutput, QStringLiteral("output")},
-                      RecorderCli::tr("The folder to write into (default: the current one)."),
-                      QStringLiteral("DIR")});
-    addJsonOption(parser, RecorderCli::tr("The result as a JSON object on standard output."));
+    options.addOption({kName,
+                       RecorderCli::tr("The files' names without extension: {row}, {name} (the recording's name, made "
+                                       "safe for a file name) and {date} (today, YYYY-MM-DD); default File{row}."),
+                       QStringLiteral("PATTERN")});
+    options.addOption({{kOutput, QStringLiteral("output")},
+                       RecorderCli::tr("The folder to write into (default: the current one)."),
+                       QStringLiteral("DIR")});
+    addJsonOption(options, RecorderCli::tr("The result as a JSON object on standard output."));
 }
 
 // A recorder job over the session's link: the link decodes recorder items throughout.
@@ -103,6 +103,7 @@ int listEnd(CliContext& context, const OperationOutcome& result) {
     context.out.flush();
     if (!result.ok) {
         if (!connectionGone(result.kind)) context.err << result.text << Qt::endl;
+        context.failed(failureOf(result.kind), result.text);
         return kExitFailed;
     }
     return kExitOk;
@@ -226,8 +227,7 @@ void reportExisting(CopyJob& job, CopyTarget& target, std::uint32_t row) {
     const QString text = RecorderCli::tr("%1: already there; recording %2 was not copied.").arg(target.file).arg(row);
     const QString why =
         RecorderCli::tr("--force replaces the file, --skip-existing keeps it, --name chooses other names.");
-    job.context.err << text << Qt::endl << why << Qt::endl;
-    job.json.setError(text, why);
+    job.context.fail(EndKind::FileError, text, why);
     target.entry.insert(QStringLiteral("skipped"), false);
     target.entry.insert(QStringLiteral("error"), text);
     job.json.addFile(target.entry);
@@ -294,9 +294,7 @@ bool reportCopy(CopyJob& job, CopyTarget& target, const OperationOutcome& outcom
     }
     // The link has shown why the connection went; with --all the line names the file still.
     if (job.named || !connectionGone(outcome.kind)) {
-        context.err << line << Qt::endl;
-        if (!why.isEmpty()) context.err << why << Qt::endl;
-        job.json.setError(line, why);
+        context.fail(failureOf(outcome.kind), line, why);
     }
     if (asJson) {
         target.entry.insert(QStringLiteral("error"), outcome.text);
@@ -389,7 +387,8 @@ QCoro::Task<int> runCopy(CliContext& context) {
     CopyOptions options;
     if (const auto usage = readCopyOptions(context, options)) co_return *usage;
     if (!QFileInfo(options.folder).isDir()) {
-        context.err << RecorderCli::tr("No such folder: %1").arg(QDir::toNativeSeparators(options.folder)) << Qt::endl;
+        context.fail(EndKind::FileError,
+                     RecorderCli::tr("No such folder: %1").arg(QDir::toNativeSeparators(options.folder)));
         co_return done(kExitFailed);
     }
 

@@ -6,13 +6,14 @@
 #include "app/cli_commands.h"
 #include "support/processes.h"
 
-#include <QCommandLineParser>
+#include <QCommandLineOption>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -73,28 +74,28 @@ TEST(CommandLine, EachCommandHasItsOwnHelp) {
 TEST(CommandLine, EverySynopsisShowsEveryOptionOfItsCommand) {
     const CliResult global = runCli({QStringLiteral("--help")});
     ASSERT_EQ(global.exitCode, 0);
-    static const QRegularExpression optionLine(QStringLiteral("^\\s+(?:-(\\w), )?--([\\w-]+)"),
-                                               QRegularExpression::MultilineOption);
     for (const CliCommand& command : cliCommands()) {
         const QString synopsis = QString::fromUtf8(command.synopsis);
         SCOPED_TRACE(synopsis.toStdString());
         EXPECT_TRUE(global.out.contains(QStringLiteral("  ") + synopsis + QLatin1Char('\n')));
         if (!command.addOptions) continue;
-        QCommandLineParser parser;
-        command.addOptions(parser);
+        CliOptions list;
+        command.addOptions(list);
         auto shown = [&synopsis](const QString& option) {
             // As a word of its own: "--verify" is not found in "--verify-wait".
             return synopsis.contains(
                 QRegularExpression(QStringLiteral("(^|[ \\[|])%1($|[ \\]|])").arg(QRegularExpression::escape(option))));
         };
         int options = 0;
-        for (auto it = optionLine.globalMatch(parser.helpText()); it.hasNext(); ++options) {
-            const auto match = it.next();
-            const QString shortName = match.captured(1);
-            const QString longName = match.captured(2);
-            EXPECT_TRUE(shown(QStringLiteral("--") + longName) ||
-                        (!shortName.isEmpty() && shown(QStringLiteral("-") + shortName)))
-                << "--" << longName.toStdString();
+        for (const QCommandLineOption& option : list.options()) {
+            ++options;
+            const QStringList names = option.names();
+            EXPECT_TRUE(std::any_of(names.begin(), names.end(),
+                                    [&](const QString& name) {
+                                        return shown((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) +
+                                                     name);
+                                    }))
+                << "--" << names.constLast().toStdString();
         }
         EXPECT_GT(options, 0);
     }
