@@ -401,8 +401,7 @@ void firmwareUpdate(benchmark::State& state) {
         [] {},
         [] {
             // As `qal-pocket firmware update FILE --target pocket --yes` after its queries.
-            QString error;
-            const auto file = qal::readFirmwareFile(path, &error);
+            const auto file = qal::readFirmwareFile(path, nullptr);
             if (!file) return false;
             const QByteArray versionText = g_cli->link.EWLANDevice().toLatin1();
             const qal::FirmwareStartInput input = qal::firmwareStartInput(

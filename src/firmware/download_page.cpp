@@ -226,11 +226,10 @@ QCoro::Task<> DownloadPage::firmwareJob() {
         m_dialogs.information(toQString(kNoConnectionOrFileText));
         co_return;
     }
-    QString readError;
-    auto file = readFirmwareFile(FirmwarePath, &readError);
+    FirmwareFileProblem problem;
+    auto file = readFirmwareFile(FirmwarePath, &problem);
     if (!file) {
-        m_dialogs.information(
-            readError.section(QLatin1Char('\n'), 0, 0));  // the system's text; why is for the terminal
+        m_dialogs.information(problem.text);  // the system's text; which file and why is for the terminal
         co_return;
     }
     FirmwareTarget target = FirmwareTarget::None;

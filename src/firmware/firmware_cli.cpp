@@ -158,12 +158,12 @@ FirmwareRequest firmwareRequest(CliContext& context) {
     if (request.exitCode != kExitOk) return request;
 
     // The file first: nothing is asked of the device for a file that is not there.
-    QString readError;
-    request.file = readFirmwareFile(args.at(0), &readError);
+    FirmwareFileProblem problem;
+    request.file = readFirmwareFile(args.at(0), &problem);
     if (!request.file) {
-        context.err << readError << Qt::endl;
-        context.failed(EndKind::FileError, readError.section(QLatin1Char('\n'), 0, 0),
-                       readError.section(QLatin1Char('\n'), 1).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        context.err << problem.text << Qt::endl;
+        if (!problem.reason.isEmpty()) context.err << problem.reason << Qt::endl;
+        context.failed(EndKind::FileError, problem.text, problem.reason);
         request.exitCode = kExitFailed;
     }
     return request;

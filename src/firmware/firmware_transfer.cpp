@@ -29,37 +29,30 @@ constexpr int kHeaderRefused = state::kRefused;
 
 // ---- file and checks ------------------------------------------------------------------------
 
-std::optional<FirmwareFile> readFirmwareFile(const QString& path, QString* error) {
+std::optional<FirmwareFile> readFirmwareFile(const QString& path, FirmwareFileProblem* problem) {
+    const auto refuse = [problem](const QString& text, const QString& reason = {}) {
+        if (problem) *problem = {text, reason};
+        return std::nullopt;
+    };
     const QFileInfo info(path);
-    // The system's text on the first line, why on the next.
-    if (!info.isFile()) {
-        if (error)
-            *error = systemText(kNoConnectionOrFileText) + QLatin1Char('\n') +
-                     (info.exists() ? FirmwareTransferText::tr("%1 is not a file.")
-                                    : FirmwareTransferText::tr("There is no file %1."))
-                         .arg(QDir::toNativeSeparators(path));
-        return std::nullopt;
-    }
-    if (static_cast<std::uint64_t>(info.size()) > kMaxFirmwareFileBytes) {
-        if (error)
-            *error = systemText(kFileTooLargeText) + QLatin1Char('\n') +
-                     FirmwareTransferText::tr("%1 holds %2 bytes; a firmware file at most %3.")
-                         .arg(QDir::toNativeSeparators(path))
-                         .arg(info.size())
-                         .arg(kMaxFirmwareFileBytes);
-        return std::nullopt;
-    }
+    if (!info.isFile())
+        return refuse(systemText(kNoConnectionOrFileText),
+                      (info.exists() ? FirmwareTransferText::tr("%1 is not a file.")
+                                     : FirmwareTransferText::tr("There is no file %1."))
+                          .arg(QDir::toNativeSeparators(path)));
+    if (static_cast<std::uint64_t>(info.size()) > kMaxFirmwareFileBytes)
+        return refuse(systemText(kFileTooLargeText),
+                      FirmwareTransferText::tr("%1 holds %2 bytes; a firmware file at most %3.")
+                          .arg(QDir::toNativeSeparators(path))
+                          .arg(info.size())
+                          .arg(kMaxFirmwareFileBytes));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = FirmwareTransferText::tr("File cannot be read: %1 (%2)").arg(path, file.errorString());
-        return std::nullopt;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(FirmwareTransferText::tr("File cannot be read: %1 (%2)").arg(path, file.errorString()));
     FirmwareFile firmware;
     firmware.contents = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error) *error = FirmwareTransferText::tr("File cannot be read: %1 (%2)").arg(path, file.errorString());
-        return std::nullopt;
-    }
+    if (file.error() != QFileDevice::NoError)
+        return refuse(FirmwareTransferText::tr("File cannot be read: %1 (%2)").arg(path, file.errorString()));
     // 8-bit text: characters outside Latin-1 become '?', one byte each, so character 10 of
     // the name stays character 10.
     firmware.bareName = info.fileName().toLatin1();

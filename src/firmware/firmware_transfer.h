@@ -51,10 +51,16 @@ struct FirmwareFile {
     QByteArray bareName;  // without folder, e.g. "POCKET_119.QSW"
 };
 
-// Reads the whole file. Nothing (with `error` set to a text for the user) when it cannot be
-// read or is too large for the device (it is not read then): the system's text, then on a
-// line of its own which file and why.
-std::optional<FirmwareFile> readFirmwareFile(const QString& path, QString* error);
+// Why a firmware file was not taken: the text for the user (the system's, where it has one)
+// and, apart from it, which file and why (empty when the text says it all).
+struct FirmwareFileProblem {
+    QString text;
+    QString reason;
+};
+
+// Reads the whole file. Nothing (with `problem` set) when it cannot be read or is too large
+// for the device (it is not read then).
+std::optional<FirmwareFile> readFirmwareFile(const QString& path, FirmwareFileProblem* problem);
 
 // The checks' input for a file that was read (the target, connection and version text are
 // the caller's).
