@@ -41,6 +41,9 @@ struct Job {
     QStringList simArguments;
     std::function<std::unique_ptr<Operation>(DeviceLink&, QByteArray& image)> make;
     std::function<QCoro::Task<OperationOutcome>(Operation&, const QString& folder)> run;
+    // The job awaits more after its last exchange (a copy completes its file): a cancel then
+    // still ends it.
+    bool awaitsAfterItsLastExchange = false;
 };
 
 template <typename T>
@@ -75,15 +78,18 @@ const Job kJobs[] = {
     {"recording copy, raw",
      {QStringLiteral("--no-builtin-recordings"), QStringLiteral("--add-recording"), QStringLiteral("R,blocks=4")},
      [](DeviceLink& link, QByteArray& work) { return recorder(link, work, false, false); },
-     [](Operation& job, const QString& folder) { return as<RecorderOperations>(job).copyRecording(0, folder); }},
+     [](Operation& job, const QString& folder) { return as<RecorderOperations>(job).copyRecording(0, folder); },
+     true},
     {"recording copy, WAV",
      {QStringLiteral("--no-builtin-recordings"), QStringLiteral("--add-recording"), QStringLiteral("R,blocks=4")},
      [](DeviceLink& link, QByteArray& work) { return recorder(link, work, true, false); },
-     [](Operation& job, const QString& folder) { return as<RecorderOperations>(job).copyRecording(0, folder); }},
+     [](Operation& job, const QString& folder) { return as<RecorderOperations>(job).copyRecording(0, folder); },
+     true},
     {"recording copy, FLAC",
      {QStringLiteral("--no-builtin-recordings"), QStringLiteral("--add-recording"), QStringLiteral("R,blocks=4")},
      [](DeviceLink& link, QByteArray& work) { return recorder(link, work, true, true); },
-     [](Operation& job, const QString& folder) { return as<RecorderOperations>(job).copyRecording(0, folder); }},
+     [](Operation& job, const QString& folder) { return as<RecorderOperations>(job).copyRecording(0, folder); },
+     true},
     {"slot read",
      {},
      [](DeviceLink& link, QByteArray& image) { return std::make_unique<SlotTransfer>(link, image); },
@@ -154,7 +160,7 @@ TEST(CancelAtEveryAwait, EndsTheJobThereAndLeavesTheLinkReadyForTheNext) {
             QDir().mkpath(folder.path());
             const Ran cancelled = runOnce(job, link, folder.path(), k);
             EXPECT_EQ(cancelled.exchanges, k) << "the job went on after the cancel";
-            if (k < whole.exchanges) {
+            if (k < whole.exchanges || job.awaitsAfterItsLastExchange) {
                 EXPECT_EQ(cancelled.outcome.kind, EndKind::Cancelled) << cancelled.outcome.text.toStdString();
                 EXPECT_FALSE(cancelled.outcome.ok);
                 EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());

@@ -584,5 +584,31 @@ TEST_F(RecorderFixture, CancelBetweenExchangesEndsTheCopy) {
     EXPECT_TRUE(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// A cancel after the last block, while the file is completed (the FLAC encoder catching up),
+// ends the copy too: nothing is committed.
+TEST_F(RecorderFixture, CancelWhileTheFileIsCompletedCommitsNothing) {
+    struct Case {
+        const char* name;
+        bool decompress;
+        bool flac;
+    };
+    for (const Case& c : {Case{"raw", false, false}, Case{"WAV", true, false}, Case{"FLAC", true, true}}) {
+        SCOPED_TRACE(c.name);
+        recorder->decompress = [c] { return c.decompress; };
+        recorder->flac = [c] { return c.flac; };
+        answer({frame(header(0x04, 32)), frame(block(0, filled(0, 7))), frame(block(16, filled(0, 13)))});
+        int stored = 0;
+        recorder->blockStored = [this, &stored](auto, auto) {
+            if (++stored == 2) recorder->cancel();  // the last block, stored after the last exchange
+        };
+        const OperationOutcome outcome = copy(3, folder());
+        recorder->blockStored = nullptr;
+        EXPECT_EQ(stored, 2);
+        EXPECT_EQ(outcome.kind, EndKind::Cancelled);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_TRUE(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
 }  // namespace
 }  // namespace qal
