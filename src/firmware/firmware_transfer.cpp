@@ -111,8 +111,8 @@ OperationOutcome FirmwareTransferOperation::endOn(const ExchangeResult& answer) 
     return {false, answer.state, m_text, answer.kind, answer.reason};
 }
 
-QCoro::Task<OperationOutcome> FirmwareTransferOperation::run(FirmwareTarget target, const QByteArray& contents,
-                                                             const QByteArray& bareName) {
+QCoro::Task<OperationOutcome> FirmwareTransferOperation::run(FirmwareTarget target, QByteArray contents,
+                                                             QByteArray bareName) {
     const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(contents.constData()),
                                              static_cast<std::size_t>(contents.size()));
     const std::string_view name(bareName.constData(), static_cast<std::size_t>(bareName.size()));

@@ -88,8 +88,9 @@ public:
     // Sends the file and awaits the device's answers; the end state is `OperationState`. Ok
     // only when the device took every block ("File transfer finished successfully!"). The
     // file must be one the checks let through (not empty; at least 10 name characters for
-    // the Pocket software); otherwise nothing is sent.
-    QCoro::Task<OperationOutcome> run(FirmwareTarget target, const QByteArray& contents, const QByteArray& bareName);
+    // the Pocket software); otherwise nothing is sent. The job keeps its own reference to the
+    // file (a coroutine outlives its caller's temporaries; the bytes are shared, not copied).
+    QCoro::Task<OperationOutcome> run(FirmwareTarget target, QByteArray contents, QByteArray bareName);
 
     // The transfer state: the number of the next unit or block, and the file bytes sent.
     std::int32_t SequenceCounter() const { return m_sequenceCounter; }

@@ -112,8 +112,7 @@ struct RecorderOperations::Targets {
     std::unique_ptr<RecordingWriter> workWriter;
 };
 
-QCoro::Task<OperationOutcome> RecorderOperations::copyRecording(std::uint32_t row, const QString& folder,
-                                                                QString fileName) {
+QCoro::Task<OperationOutcome> RecorderOperations::copyRecording(std::uint32_t row, QString folder, QString fileName) {
     m_copyPath.clear();
     m_blockFault.clear();
     // The route is fixed here: the choices may change while the copy runs.

@@ -100,7 +100,7 @@ public:
     // With `flac` the file is "File<row>.FLAC"; the work copy (`keepWorkCopy`) holds the WAV.
     // A decoded copy whose samples pass 4 GiB is an RF64 file (see wav_header.h). A `fileName`
     // names the file in `folder` instead (the command line's --name).
-    QCoro::Task<OperationOutcome> copyRecording(std::uint32_t row, const QString& folder, QString fileName = {});
+    QCoro::Task<OperationOutcome> copyRecording(std::uint32_t row, QString folder, QString fileName = {});
     // The target path of the last copy (empty when it was refused before it was formed).
     const QString& copyPath() const { return m_copyPath; }
     // The work copy of the last copy that completed (with `keepWorkCopy`), else null; a new
