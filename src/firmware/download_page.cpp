@@ -324,16 +324,21 @@ QCoro::Task<> DownloadPage::firmwareJob() {
     };
     connect(&transfer, &Operation::captionChanged, this, [shown, changed](const QString& caption) {
         shown->caption = caption;
-        if (caption == toQString(kClearingMemoryCaption) && shown->progress < 0) shown->clearing = true;
         changed();
     });
+    // The stage as the transfer reports it, not read from its caption (a text in the
+    // language chosen).
+    connect(&transfer, &FirmwareTransferOperation::phaseChanged, this,
+            [shown, changed](FirmwareTransferOperation::Phase phase) {
+                shown->clearing = phase == FirmwareTransferOperation::Phase::Clearing;
+                changed();
+            });
     connect(&transfer, &FirmwareTransferOperation::bytesShownChanged, this, [shown, changed](qint64 number) {
         shown->bytes = number;
         changed();
     });
     connect(&transfer, &Operation::progressChanged, this, [shown, changed](int value, int) {
         shown->progress = value;
-        shown->clearing = false;
         changed();
     });
     // The last values are shown while the job is still named in the status bar.

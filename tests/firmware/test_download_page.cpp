@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QSet>
 #include <QTimer>
+#include <QTranslator>
 
 #include <qcoro/qcorotask.h>
 
@@ -288,6 +289,47 @@ TEST_F(Page, TransferDrivesTheControlsAndKeepsTheWindowResponsive) {
     EXPECT_EQ(window->TS_Download->L_Bytes->text(), QStringLiteral("512"));
     EXPECT_EQ(window->TS_Download->L_Send->text(), QStringLiteral("Bytes sent:"));
     EXPECT_EQ(window->TS_Download->PB_Sent->value(), 100);
+    expectControlsEnabled();
+}
+
+// The program's German texts for the life of a fixture (installed before its window is built).
+class GermanTexts {
+protected:
+    GermanTexts() {
+        if (m_german.load(QStringLiteral(":/i18n/qal-pocket_de.qm"))) QCoreApplication::installTranslator(&m_german);
+    }
+    ~GermanTexts() { QCoreApplication::removeTranslator(&m_german); }
+    QTranslator m_german;
+};
+
+class GermanPage : protected GermanTexts, public Page {};
+
+TEST_F(GermanPage, ClearingPhaseShownInGerman) {
+    ASSERT_FALSE(m_german.isEmpty());
+    setVersion('3', '9');
+    chooseFile(QStringLiteral("POCKET_119.QSW"), QByteArray(302, 'x'));
+    window->TS_Download->RB_Pocket->setChecked(true);
+    // The device clears its memory until the test lets it go on.
+    device->onMessage = [this](int number, const QByteArray&) { device->reply({status(number == 0 ? 90 : 0)}); };
+    const QString clearing = QStringLiteral("Speicher wird gelöscht:");
+    const QString clearingJob = QStringLiteral("Firmware-Update: das Gerät löscht seinen Speicher…");
+    DownloadPage& page = *window->TS_Download;
+
+    page.B_StartClick();
+    ASSERT_TRUE(test::waitUntil(5000, [&] { return page.L_Send->text() == clearing; }));
+    EXPECT_EQ(page.PB_Sent->maximum(), 0);  // busy
+    EXPECT_EQ(window->L_StatusJob->text(), clearingJob);
+    // A tick of the clearing is no count of bytes.
+    ASSERT_TRUE(test::waitUntil(5000, [&] { return page.L_Bytes->text() == QLatin1String("1"); }));
+    EXPECT_EQ(page.PB_Sent->maximum(), 0);
+    EXPECT_EQ(window->L_StatusJob->text(), clearingJob);
+
+    device->reply({status(0)});  // cleared
+    EXPECT_TRUE(test::waitUntil(20000, [this] { return !window->jobRunning(); }));
+    EXPECT_EQ(dialogs.log, QStringList{QStringLiteral("information: Dateiübertragung erfolgreich beendet!")});
+    EXPECT_EQ(page.L_Send->text(), QStringLiteral("Bytes gesendet:"));
+    EXPECT_EQ(page.PB_Sent->maximum(), 100);
+    EXPECT_EQ(page.PB_Sent->value(), 100);
     expectControlsEnabled();
 }
 
