@@ -438,7 +438,7 @@ void TFMain::PC_mainChange() {
     // Live scans only while its page is shown.
     if (PC_main->currentWidget() != TS_Dispcpy) TS_Dispcpy->pageLeft();
     // What the last job said belongs to its page.
-    if (!m_host.jobRunning()) setJobText(QString());
+    if (!m_host.jobRunning()) m_host.setJobText(QString());
 }
 
 void TFMain::FormCreate() {

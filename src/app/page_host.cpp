@@ -17,12 +17,13 @@ PageHost::PageHost(DeviceLink& link, Dialogs& dialogs, QObject* parent)
     : QObject(parent), m_link(link), m_dialogs(dialogs) {
     OD_App = {QStringLiteral("*.QSW"), PageHost::tr("Pocket Software *.QSW|*.QSW|LAN Driver *.BIN|*.BIN")};
     SD_Datei = {QStringLiteral("*.BMP"), QStringLiteral("Bitmap *.BMP|*.BMP|Speicherplatz-Datei *.Mem|*.Mem")};
-    m_jobTextPace = new QTimer(this);
-    m_jobTextPace->setSingleShot(true);
-    m_jobTextPace->setInterval(kScreenPace_ms);
-    connect(m_jobTextPace, &QTimer::timeout, this, [this] {
-        if (!m_runningJob.isEmpty()) setJobText(m_pendingJobText);
-    });
+    // Each new text relayouts the status bar: at most one a frame.
+    m_jobTextPace = new ScreenPace(
+        [this] {
+            if (m_runningJob.isEmpty()) return false;
+            return showJobText(m_pendingJobText);
+        },
+        this);
 }
 
 void PageHost::setPages(QTabWidget* pages) { m_pages = pages; }
@@ -52,7 +53,7 @@ void PageHost::bindJob(Operation& job, std::function<QString()> name, bool capti
     };
     connect(&job, &Operation::busyChanged, this, [this, name, shown](bool busy) {
         m_runningJob = busy ? name() : QString();
-        m_jobTextPace->stop();
+        m_jobTextPace->drop();
         setJobText(shown());
     });
     connect(&job, &Operation::finished, this, &PageHost::jobFinished);
@@ -60,13 +61,25 @@ void PageHost::bindJob(Operation& job, std::function<QString()> name, bool capti
     connect(&job, &Operation::captionChanged, this, [this, shown](const QString& caption) {
         if (m_runningJob.isEmpty()) return;
         const QString text = caption.trimmed();
-        m_pendingJobText = text.isEmpty() ? shown() : QStringLiteral("%1: %2").arg(shown(), text);
-        // Each new text relayouts the status bar: at most one a frame.
-        if (!m_jobTextPace->isActive()) m_jobTextPace->start();
+        postJobText(text.isEmpty() ? shown() : QStringLiteral("%1: %2").arg(shown(), text));
     });
 }
 
-void PageHost::setJobText(const QString& text) { emit jobTextChanged(text); }
+void PageHost::setJobText(const QString& text) {
+    m_jobText = text;
+    emit jobTextChanged(text);
+}
+
+void PageHost::postJobText(const QString& text) {
+    m_pendingJobText = text;
+    m_jobTextPace->changed();
+}
+
+bool PageHost::showJobText(const QString& text) {
+    if (text == m_jobText) return false;
+    setJobText(text);
+    return true;
+}
 
 void PageHost::showJobResult(const QString& text) {
     if (m_closing) return;  // not after a close that ended the job

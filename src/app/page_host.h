@@ -6,6 +6,7 @@
 // page: it asks its host.
 
 #include "app/dialogs.h"
+#include "app/screen_pace.h"
 #include "link/operation.h"
 
 #include <QMetaObject>
@@ -17,7 +18,6 @@
 #include <optional>
 
 class QTabWidget;
-class QTimer;
 class QWidget;
 
 namespace qal {
@@ -31,7 +31,7 @@ class PageHost final : public QObject {
     Q_OBJECT
 public:
     // The longest a job's progress waits to reach the widgets (about 30 updates a second).
-    static constexpr int kScreenPace_ms = 33;
+    static constexpr int kScreenPace_ms = ScreenPace::kFrame_ms;
 
     PageHost(DeviceLink& link, Dialogs& dialogs, QObject* parent = nullptr);
 
@@ -61,6 +61,13 @@ public:
     void bindJob(Operation& job, std::function<QString()> name, bool captions = true);
     // The status bar's job slot: what the running job is doing (empty when none runs).
     void setJobText(const QString& text);
+    // The same from a job's updates, at the screen's pace (a text waiting is dropped when the
+    // job ends) and only when it changed.
+    void postJobText(const QString& text);
+    // The same from a view's own paced showing: set now when it changed; true when it did.
+    bool showJobText(const QString& text);
+    // The pace of the job texts posted (tests give it their own clock).
+    ScreenPace& jobTextPace() const { return *m_jobTextPace; }
     // A job's closing box; none once the window is closing (no box without a window).
     void showJobResult(const QString& text);
     // The same for an outcome: none after a connection that went away (the link has shown
@@ -90,8 +97,9 @@ private:
     bool m_jobRunning = false;
     bool m_closing = false;
     QString m_runningJob;
-    QString m_pendingJobText;  // the status bar's job text, shown at the screen's pace
-    QTimer* m_jobTextPace = nullptr;
+    QString m_jobText;         // the status bar's job text shown
+    QString m_pendingJobText;  // the newest one of the running job, shown at the screen's pace
+    ScreenPace* m_jobTextPace = nullptr;
 };
 
 // One device job at a time. The window goes on while a job awaits the device, so a button of

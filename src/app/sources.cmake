@@ -18,5 +18,6 @@ list(APPEND QAL_GUI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/language_menu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_host.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screen_pace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resources.qrc
 )

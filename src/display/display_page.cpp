@@ -470,20 +470,26 @@ void DisplayPage::saveBitmapFile() {
 // ---- the scan's progress at the screen's pace ------------------------------------------------
 
 ScanProgressView::ScanProgressView(QLabel* column, QProgressBar* bar, QWidget* picture, int pace_ms, QObject* parent)
-    : QObject(parent), m_column(column), m_bar(bar), m_picture(picture) {
-    m_pace.setSingleShot(true);
-    m_pace.setInterval(pace_ms);
-    connect(&m_pace, &QTimer::timeout, this, &ScanProgressView::flush);
-}
+    : QObject(parent),
+      m_column(column),
+      m_bar(bar),
+      m_picture(picture),
+      m_pace([this] { return show(); }, nullptr, pace_ms) {}
 
-void ScanProgressView::follow(ScanOperation& scan, std::function<void(const QString&)> columnShown) {
+void ScanProgressView::follow(ScanOperation& scan, std::function<void(const QString&)> columnShown, bool showAtEnd) {
     m_columnShown = std::move(columnShown);
+    // Columns of the scan before that wait for their repaint are repainted with the next one.
+    if (m_highest > m_repaintFrom) m_carried |= columns(m_repaintFrom, m_highest);
     m_highest = 0;
     m_repaintFrom = 0;
+    m_ended = false;
     connect(&scan, &Operation::captionChanged, this, &ScanProgressView::onCaption);
     connect(&scan, &Operation::progressChanged, this, [this](int value, int) { onProgress(value); });
-    connect(&scan, &Operation::busyChanged, this, [this](bool busy) {
-        if (!busy) flush();  // the last values, at once
+    connect(&scan, &Operation::busyChanged, this, [this, showAtEnd](bool busy) {
+        if (busy) return;
+        m_ended = true;  // its last column is painted
+        m_pace.changed();
+        if (showAtEnd) flush();  // the last values, at once
     });
 }
 
@@ -492,41 +498,40 @@ void ScanProgressView::onCaption(const QString& text) {
     m_captionChanged = true;
     // A keep-alive sets the label back to 0: the columns painted stay counted.
     m_highest = std::max(m_highest, text.toInt());
-    due();
+    m_pace.changed();
 }
 
 void ScanProgressView::onProgress(int value) {
     m_progress = value;
     m_progressChanged = true;
-    due();
+    m_pace.changed();
 }
 
-void ScanProgressView::due() {
-    if (!m_pace.isActive()) m_pace.start();
+void ScanProgressView::flush() { m_pace.flush(); }
+
+QRect ScanProgressView::columns(int from, int to) const {
+    return QRect(kPictureMargin + from, 0, to - from, m_picture->height());
 }
 
-void ScanProgressView::flush() {
-    m_pace.stop();
+bool ScanProgressView::show() {
     bool changed = false;
     if (std::exchange(m_captionChanged, false)) {
-        if (m_column->text() != m_caption) {
-            m_column->setText(m_caption);
-            changed = true;
-        }
+        changed |= showText(m_column, m_caption);
         if (m_columnShown) m_columnShown(m_caption);
     }
-    if (std::exchange(m_progressChanged, false) && m_bar->value() != m_progress) {
-        m_bar->setValue(m_progress);
-        changed = true;
-    }
+    if (std::exchange(m_progressChanged, false)) changed |= showValue(m_bar, m_progress);
+    QRect repaint = std::exchange(m_carried, QRect());
     if (m_highest > m_repaintFrom) {
         // The columns that came since the last repaint, and the one held back then.
-        m_picture->update(QRect(kPictureMargin + m_repaintFrom, 0, m_highest - m_repaintFrom, m_picture->height()));
+        repaint |= columns(m_repaintFrom, m_highest);
         // The column that came last may still be held back: the next repaint covers it again.
-        m_repaintFrom = m_highest - 1;
+        m_repaintFrom = m_ended ? m_highest : m_highest - 1;
+    }
+    if (!repaint.isEmpty()) {
+        m_picture->update(repaint);
         changed = true;
     }
-    if (changed) ++m_repaints;
+    return changed;
 }
 
 void DisplayScanState::cancelRunning(DeviceLink& link) {
@@ -563,7 +568,7 @@ void DisplayPage::B_DispcpyClick() {
         const int columns = w.SE_B->value();
         state.view.follow(scan, [&w, columns](const QString& column) {
             if (w.m_host.runningJob().isEmpty()) return;  // the job has ended: the slot is cleared
-            w.m_host.setJobText(DisplayPage::tr("Display scan: column %1 of %2").arg(column).arg(columns));
+            w.m_host.showJobText(DisplayPage::tr("Display scan: column %1 of %2").arg(column).arg(columns));
         });
         state.running = &scan;
         const OperationOutcome result = co_await scan.run();
@@ -651,10 +656,12 @@ void DisplayPage::runLive() {
         w.m_picture.fill(w.CD_Rahmen);
         w.I_Scan->update();
 
+        // The rate and the age of the last frame in the status bar: at the screen's pace as frames
+        // come, and every 250 ms while they do not.
         FrameClock clock;
         QTimer status;
         status.setInterval(250);
-        QObject::connect(&status, &QTimer::timeout, &w, [&w, &clock] { w.m_host.setJobText(clock.text()); });
+        QObject::connect(&status, &QTimer::timeout, &w, [&w, &clock] { w.m_host.postJobText(clock.text()); });
         status.start();
         w.m_host.setJobText(clock.text());
 
@@ -672,7 +679,7 @@ void DisplayPage::runLive() {
             }
             ScanOperation scan(
                 w.m_link, [area] { return area; }, [&w] { return pictureView(w.m_picture); });
-            state.view.follow(scan);
+            state.view.follow(scan, {}, false);
             state.running = &scan;
             const OperationOutcome result = co_await scan.run();
             state.running = nullptr;
@@ -684,9 +691,10 @@ void DisplayPage::runLive() {
             w.m_lastFrame = w.m_picture.copy();
             ++w.m_liveFrames;
             clock.frameDone();
-            w.m_host.setJobText(clock.text());
+            w.m_host.postJobText(clock.text());
         }
         status.stop();
+        state.view.flush();
 
         w.m_liveRunning = false;
         w.m_host.setRunningJob(QString());

@@ -10,10 +10,13 @@
 // changed, the picture only in the rectangle of the columns painted since the last repaint.
 // When the scan ends, what is left is shown at once.
 
+#include "app/screen_pace.h"
+
 #include <QColor>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -41,23 +44,26 @@ public:
     ScanProgressView(QLabel* column, QProgressBar* bar, QWidget* picture, int pace_ms, QObject* parent = nullptr);
 
     // Follows `scan` until it ends. `columnShown` is called with each column label that
-    // reaches the screen.
-    void follow(ScanOperation& scan, std::function<void(const QString& column)> columnShown = {});
+    // reaches the screen. `showAtEnd`: its last values are shown at once when it ends (Live
+    // shows its frames' ends at the screen's pace, and flushes once when it stops).
+    void follow(ScanOperation& scan, std::function<void(const QString& column)> columnShown = {},
+                bool showAtEnd = true);
     // Shows now what came since the last repaint.
     void flush();
 
     // Repaints so far that changed something (for tests: the pace holds).
-    int repaints() const { return m_repaints; }
+    int repaints() const { return m_pace.showings(); }
 
 private:
     void onCaption(const QString& text);
     void onProgress(int value);
-    void due();
+    bool show();
+    QRect columns(int from, int to) const;
 
     QLabel* m_column;
     QProgressBar* m_bar;
     QWidget* m_picture;
-    QTimer m_pace;
+    ScreenPace m_pace;
     std::function<void(const QString&)> m_columnShown;
     QString m_caption;
     bool m_captionChanged = false;
@@ -65,10 +71,11 @@ private:
     bool m_progressChanged = false;
     // Every column below `m_highest` has come; the picture is repainted from `m_repaintFrom`.
     // A column is painted one reply late (while the device sends the next), so each repaint
-    // starts at the last column of the repaint before.
+    // starts at the last column of the repaint before, until the scan has ended.
     int m_highest = 0;
     int m_repaintFrom = 0;
-    int m_repaints = 0;
+    bool m_ended = false;
+    QRect m_carried;  // columns of the scan before that are not repainted yet
 };
 
 // The page's running scan (Scan, or the frame of Live under way). It is found among the

@@ -11,9 +11,9 @@
 #include "firmware/firmware_transfer.h"
 #include "firmware/mode_sync.h"
 #include "link/device_link.h"
+#include "link/system_text.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -25,7 +25,6 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -37,6 +36,18 @@ namespace {
 const QColor kGroupGrey(0x80, 0x80, 0x80);
 const QColor kGroupBlack(0, 0, 0);
 const QColor kGroupGreyDrawn(0x5c, 0x66, 0x70);
+
+// The width `label` needs for the widest of `texts`.
+int widestText(QLabel* label, const QStringList& texts) {
+    const QString shown = label->text();
+    int width = 0;
+    for (const QString& text : texts) {
+        label->setText(text);
+        width = std::max(width, label->sizeHint().width());
+    }
+    label->setText(shown);
+    return width;
+}
 }  // namespace
 
 DownloadPage::DownloadPage(PageHost& host, QWidget* parent)
@@ -57,11 +68,14 @@ DownloadPage::DownloadPage(PageHost& host, QWidget* parent)
 
     GB_Download = named<QGroupBox>(page, "GB_Download", DownloadPage::tr("Update Firmware"));
     L_Send = named<QLabel>(GB_Download, "L_Send", DownloadPage::tr("Bytes sent:"));
-    // Room for the caption of the clearing phase as well, so nothing moves when it changes.
-    L_Send->setMinimumWidth(sampleWidth(L_Send, toQString(kClearingMemoryCaption), 0));
+    // Room for the widest caption in the language chosen, so nothing moves when it changes.
+    L_Send->setFixedWidth(
+        widestText(L_Send, {L_Send->text(), systemText(kBytesSentCaption), systemText(kClearingMemoryCaption)}));
     L_Bytes = named<QLabel>(GB_Download, "L_Bytes", QStringLiteral("0"));
-    // Room for the largest count, so the caption does not move while it grows.
-    L_Bytes->setMinimumWidth(sampleWidth(L_Bytes, QStringLiteral("99999999"), 0));
+    // Room for the largest count (the bytes of the largest file the device takes), so nothing
+    // moves while it grows.
+    L_Bytes->setFixedWidth(
+        widestText(L_Bytes, {QString(QString::number(kMaxFirmwareFileBytes).size(), QLatin1Char('9'))}));
     L_Bytes->setAccessibleDescription(DownloadPage::tr("Bytes sent"));
     B_Start = named<QPushButton>(GB_Download, "B_Start", DownloadPage::tr("&Start"));
     B_Start->setToolTip(DownloadPage::tr("Checks the chosen file against the device's versions and sends it"));
@@ -274,79 +288,73 @@ QCoro::Task<> DownloadPage::firmwareJob() {
     PB_Sent->setToolTip(QString());
     L_Bytes->setText(QStringLiteral("0"));
 
-    FirmwareTransferOperation transfer(m_link);
-    transfer.setProgressMaximum(kProgressMaximum);
-    connect(&transfer, &Operation::busyChanged, this, [enableControls](bool busy) {
-        if (busy) enableControls(false);
-    });
-    // What the transfer reports reaches the widgets at the screen's pace: the newest values
-    // are kept and shown at once when the last showing is at least a frame old, otherwise by
-    // the timer (at most about 30 times a second), and once more at the end.
+    // What the transfer reports reaches the widgets at the screen's pace (app/screen_pace.h),
+    // and once more at the end.
     struct Shown {
         QString caption;
         qint64 bytes = -1;
         int progress = -1;
         bool clearing = false;  // the device clears its memory: no block has gone out yet
-        bool changed = false;
-        QElapsedTimer since;
     };
-    auto shown = std::make_shared<Shown>();
+    Shown shown;
     const qint64 fileSize = file->contents.size();
-    auto show = [this, shown, fileSize] {
-        shown->since.start();
-        if (!shown->changed) return;
-        shown->changed = false;
-        if (L_Send->text() != shown->caption && !shown->caption.isEmpty()) L_Send->setText(shown->caption);
-        if (shown->bytes >= 0) {
-            const QString bytes = QString::number(shown->bytes);
-            if (L_Bytes->text() != bytes) L_Bytes->setText(bytes);
+    ScreenPace pace([this, &shown, fileSize] {
+        bool changed = false;
+        if (!shown.caption.isEmpty()) changed |= showText(L_Send, shown.caption);
+        if (shown.bytes >= 0) {
+            const QString bytes = QString::number(shown.bytes);
+            changed |= showText(L_Bytes, bytes);
             const QString caption = L_Send->text().trimmed();
             // While the device clears its memory the count is its ticks, not bytes of the file.
             if (!m_host.runningJob().isEmpty())
-                m_host.setJobText(
-                    shown->clearing
+                changed |= m_host.showJobText(
+                    shown.clearing
                         ? DownloadPage::tr("Firmware update: the device clears its memory…")
                         : DownloadPage::tr("Firmware update: %1 %2 of %3").arg(caption, bytes).arg(fileSize));
         }
         // The bar is busy while the device clears its memory, then counts the blocks.
-        const int maximum = shown->clearing ? 0 : kProgressMaximum;
-        if (PB_Sent->maximum() != maximum) PB_Sent->setRange(0, maximum);
-        if (!shown->clearing && shown->progress >= 0 && PB_Sent->value() != shown->progress)
-            PB_Sent->setValue(shown->progress);
-    };
-    QTimer screenPace;
-    screenPace.setInterval(PageHost::kScreenPace_ms);
-    connect(&screenPace, &QTimer::timeout, this, show);
-    auto changed = [shown, show] {
-        shown->changed = true;
-        if (!shown->since.isValid() || shown->since.elapsed() >= PageHost::kScreenPace_ms) show();
-    };
-    connect(&transfer, &Operation::captionChanged, this, [shown, changed](const QString& caption) {
-        shown->caption = caption;
-        if (caption == toQString(kClearingMemoryCaption) && shown->progress < 0) shown->clearing = true;
-        changed();
+        const int maximum = shown.clearing ? 0 : kProgressMaximum;
+        if (PB_Sent->maximum() != maximum) {
+            PB_Sent->setRange(0, maximum);
+            changed = true;
+        }
+        if (!shown.clearing && shown.progress >= 0) changed |= showValue(PB_Sent, shown.progress);
+        return changed;
     });
-    connect(&transfer, &FirmwareTransferOperation::bytesShownChanged, this, [shown, changed](qint64 number) {
-        shown->bytes = number;
-        changed();
+    FirmwareTransferOperation transfer(m_link);
+    transfer.setProgressMaximum(kProgressMaximum);
+    connect(&transfer, &Operation::busyChanged, this, [enableControls](bool busy) {
+        if (busy) enableControls(false);
     });
-    connect(&transfer, &Operation::progressChanged, this, [shown, changed](int value, int) {
-        shown->progress = value;
-        shown->clearing = false;
-        changed();
+    connect(&transfer, &Operation::captionChanged, this, [&shown, &pace](const QString& caption) {
+        shown.caption = caption;
+        pace.changed();
+    });
+    // The stage as the transfer reports it, not read from its caption (a text in the
+    // language chosen).
+    connect(&transfer, &FirmwareTransferOperation::phaseChanged, this,
+            [&shown, &pace](FirmwareTransferOperation::Phase phase) {
+                shown.clearing = phase == FirmwareTransferOperation::Phase::Clearing;
+                pace.changed();
+            });
+    connect(&transfer, &FirmwareTransferOperation::bytesShownChanged, this, [&shown, &pace](qint64 number) {
+        shown.bytes = number;
+        pace.changed();
+    });
+    connect(&transfer, &Operation::progressChanged, this, [&shown, &pace](int value, int) {
+        shown.progress = value;
+        pace.changed();
     });
     // The last values are shown while the job is still named in the status bar.
-    connect(&transfer, &Operation::busyChanged, this, [show](bool busy) {
-        if (!busy) show();
+    connect(&transfer, &Operation::busyChanged, this, [&pace](bool busy) {
+        if (!busy) pace.flush();
     });
     m_host.bindJob(
         transfer, [] { return DownloadPage::tr("firmware update"); }, false);
-    screenPace.start();
     const OperationOutcome result = co_await transfer.run(outcome.m_target, file->contents, file->bareName);
-    screenPace.stop();
-    shown->clearing = false;
-    shown->changed = true;
-    show();
+    shown.clearing = false;
+    pace.changed();
+    pace.flush();
     // An update that did not get through says so on the bar until the next one starts.
     if (!result.ok) {
         PB_Sent->setFormat(DownloadPage::tr("Not finished: %p%"));

@@ -101,6 +101,12 @@ void FirmwareTransferOperation::setCaption(std::string_view caption) {
     reportCaption(systemText(caption));
 }
 
+void FirmwareTransferOperation::setPhase(Phase phase) {
+    if (phase == m_phase) return;
+    m_phase = phase;
+    emit phaseChanged(phase);
+}
+
 void FirmwareTransferOperation::Timer2Timer() { setBytesShown(m_bytesShown + 1); }
 
 OperationOutcome FirmwareTransferOperation::endOn(const ExchangeResult& answer) {
@@ -129,6 +135,7 @@ QCoro::Task<OperationOutcome> FirmwareTransferOperation::run(FirmwareTarget targ
     m_bytesSent = 0;
     m_caption = {};
     m_built.reset();
+    setPhase(Phase::Header);
 
     // 1. Begin.
     setBytesShown(0);
@@ -152,6 +159,7 @@ QCoro::Task<OperationOutcome> FirmwareTransferOperation::transfer() {
 
     // 3. The device clears its memory: tick every 500 ms and wait for its next answer.
     if (answer.state == kClearing) {
+        setPhase(Phase::Clearing);
         setCaption(kClearingMemoryCaption);
         Timer2.start();
         ExchangeRule clearing;
@@ -162,12 +170,14 @@ QCoro::Task<OperationOutcome> FirmwareTransferOperation::transfer() {
         if (cancelled()) co_return OperationOutcome{false, answer.state, m_text, EndKind::Cancelled, {}};
     } else if (answer.state == kReady && clearingSeen) {
         // The 90 and the end of the clearing came in one read: the device is ready already.
+        setPhase(Phase::Clearing);
         setCaption(kClearingMemoryCaption);
     } else {
         answer.state = kHeaderRefused;
     }
 
     // 4. The block phase starts with nothing held.
+    if (answer.state != kHeaderRefused) setPhase(Phase::Blocks);
     reportProgress(0, m_progressMaximum);
     m_bytesSent = 0;
 

@@ -24,7 +24,8 @@
 // ("Clearing memory:" / "Bytes sent:") as captionChanged, the position of a progress bar as
 // progressChanged, busyChanged(true) when the transfer begins; and bytesShownChanged, the
 // number shown beside the caption (half-seconds while the device clears its memory, then the
-// bytes sent, +1 for each busy answer).
+// bytes sent, +1 for each busy answer); and phaseChanged, the stage the transfer is in, as a
+// value (the caption is the system's text in the language chosen, for showing only).
 
 #include "firmware/firmware_blocks.h"
 #include "firmware/firmware_rules.h"
@@ -79,6 +80,11 @@ public:
     // The longest the device may take to clear its memory; it does not scale with the time-out.
     static constexpr int kClearingLimit_ms = 50000;
 
+    // The stage of a transfer: the header goes out; the device clears its memory (its answer
+    // 90: the count is half-seconds, no block has gone out); the blocks go out.
+    enum class Phase { Header, Clearing, Blocks };
+    Q_ENUM(Phase)
+
     explicit FirmwareTransferOperation(DeviceLink& link, QObject* parent = nullptr);
     ~FirmwareTransferOperation() override;
 
@@ -96,6 +102,7 @@ public:
     std::int32_t SequenceCounter() const { return m_sequenceCounter; }
     std::int32_t BytesSent() const { return static_cast<std::int32_t>(m_bytesSent); }
     qint64 bytesShown() const { return m_bytesShown; }
+    Phase phase() const { return m_phase; }
 
     // The tick of the memory-clearing phase (every 500 ms of `Timer2`): one more half-second
     // shown.
@@ -103,10 +110,13 @@ public:
 
 signals:
     void bytesShownChanged(qint64 number);
+    // Before the caption of the new stage.
+    void phaseChanged(qal::FirmwareTransferOperation::Phase phase);
 
 private:
     void setBytesShown(qint64 number);
     void setCaption(std::string_view caption);
+    void setPhase(Phase phase);
     // The next block to send (built while the device checked the one before, or now); null
     // when it cannot be built.
     const FirmwareBlock* nextBlock();
@@ -126,6 +136,7 @@ private:
     std::int32_t m_sequenceCounter = 1;
     std::uint64_t m_bytesSent = 0;
     qint64 m_bytesShown = 0;
+    Phase m_phase = Phase::Header;
     QTimer Timer2;  // the clearing tick
     QString m_text;
     std::string_view m_caption;  // the caption last reported

@@ -84,31 +84,23 @@ const QString kBytesSamples[] = {QStringLiteral("16128 / 16128"), QStringLiteral
 // ---- the page's view of a running job ---------------------------------------------------------
 
 MemoryPageView::MemoryPageView(QLabel* bytes, std::function<void(const QString&)> showNotice, QWidget* page)
-    : QObject(page), m_bytes(bytes), m_showNotice(std::move(showNotice)) {
+    : QObject(page),
+      m_bytes(bytes),
+      m_showNotice(std::move(showNotice)),
+      m_pace([this] { return showPendingBytes(); }) {
     setObjectName(QStringLiteral("MemoryPageView"));
-    m_flush.setSingleShot(true);
-    m_flush.setInterval(kFlushInterval_ms);
-    connect(&m_flush, &QTimer::timeout, this, &MemoryPageView::flush);
 }
 
 void MemoryPageView::begin(Operation& job) { m_running = &job; }
 
 void MemoryPageView::end() {
-    m_flush.stop();
     flush();
     m_running = nullptr;
 }
 
 void MemoryPageView::postBytes(const QString& text) {
     m_pendingBytes = text;
-    // While replies follow each other the event loop is never idle, and a timer may wait behind
-    // them: a count that is due is shown at once; the timer shows the last one when the replies
-    // pause.
-    if (!m_shown.isValid() || m_shown.elapsed() >= kFlushInterval_ms) {
-        showPendingBytes();
-        return;
-    }
-    schedule();
+    m_pace.changed();
 }
 
 void MemoryPageView::postNotice(const QString& text) {
@@ -117,11 +109,9 @@ void MemoryPageView::postNotice(const QString& text) {
     QMetaObject::invokeMethod(this, &MemoryPageView::flush, Qt::QueuedConnection);
 }
 
-void MemoryPageView::showPendingBytes() {
-    m_shown.start();
-    if (!m_pendingBytes) return;
-    if (m_bytes->text() != *m_pendingBytes) m_bytes->setText(*m_pendingBytes);
-    m_pendingBytes.reset();
+bool MemoryPageView::showPendingBytes() {
+    if (!m_pendingBytes) return false;
+    return showText(m_bytes, *std::exchange(m_pendingBytes, std::nullopt));
 }
 
 void MemoryPageView::showBytes(const QString& text) {
@@ -129,13 +119,8 @@ void MemoryPageView::showBytes(const QString& text) {
     m_bytes->setText(text);
 }
 
-void MemoryPageView::schedule() {
-    if (!m_flush.isActive()) m_flush.start();
-}
-
 void MemoryPageView::flush() {
-    m_flush.stop();
-    if (m_pendingBytes) showPendingBytes();
+    m_pace.flush();
     // A box runs its own loop: messages that come meanwhile wait for the next update.
     const QStringList notices = std::exchange(m_pendingNotices, {});
     for (const QString& text : notices) m_showNotice(text);

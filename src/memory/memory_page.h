@@ -11,7 +11,8 @@
 // opens from the event loop, never from inside the reply that brought it. Whatever is still
 // waiting is shown at once when the job ends, before the page shows how it ended.
 
-#include <QElapsedTimer>
+#include "app/screen_pace.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -43,7 +44,7 @@ struct WorkStore;
 class MemoryPageView final : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kFlushInterval_ms = 33;
+    static constexpr int kFlushInterval_ms = ScreenPace::kFrame_ms;
 
     // `bytes` is `L_SBytes`; `showNotice` opens a message box. A child of `page`.
     MemoryPageView(QLabel* bytes, std::function<void(const QString&)> showNotice, QWidget* page);
@@ -69,14 +70,12 @@ signals:
     void jobEnded();
 
 private:
-    void schedule();
     void flush();
-    void showPendingBytes();
+    bool showPendingBytes();
 
     QLabel* m_bytes;
     std::function<void(const QString&)> m_showNotice;
-    QTimer m_flush;
-    QElapsedTimer m_shown;  // since the byte count was last shown
+    ScreenPace m_pace;
     QPointer<Operation> m_running;
     std::optional<QString> m_pendingBytes;
     QStringList m_pendingNotices;

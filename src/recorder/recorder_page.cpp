@@ -57,11 +57,12 @@ const QString kCaptionSample = QStringLiteral("Compression Rate: 00.000");
 
 RecorderPageView::RecorderPageView(QProgressBar* progress, QLabel* caption, std::function<void()> showCopy,
                                    QWidget* page)
-    : QObject(page), m_progress(progress), m_caption(caption), m_showCopy(std::move(showCopy)) {
+    : QObject(page),
+      m_progress(progress),
+      m_caption(caption),
+      m_showCopy(std::move(showCopy)),
+      m_pace(std::bind_front(&RecorderPageView::show, this)) {
     setObjectName(QStringLiteral("RecorderPageView"));
-    m_flush.setSingleShot(true);
-    m_flush.setInterval(kFlushInterval_ms);
-    connect(&m_flush, &QTimer::timeout, this, &RecorderPageView::flush);
 }
 
 void RecorderPageView::begin(Operation& job, bool copy) {
@@ -70,7 +71,6 @@ void RecorderPageView::begin(Operation& job, bool copy) {
 }
 
 void RecorderPageView::end() {
-    m_flush.stop();
     flush();
     m_running = nullptr;
     m_copying = false;
@@ -78,38 +78,28 @@ void RecorderPageView::end() {
 
 void RecorderPageView::postProgress(int percent) {
     m_pendingProgress = percent;
-    schedule();
+    m_pace.changed();
 }
 
 void RecorderPageView::postCaption(const QString& text) {
     m_pendingCaption = text;
-    schedule();
+    m_pace.changed();
 }
 
-void RecorderPageView::schedule() {
-    // While replies follow each other the event loop is never idle, and a timer may wait behind
-    // them: an update that is due is shown at once; the timer shows the last one when the
-    // replies pause.
-    if (!m_shown.isValid() || m_shown.elapsed() >= kFlushInterval_ms) {
-        flush();
-        return;
-    }
-    if (!m_flush.isActive()) m_flush.start();
-}
+void RecorderPageView::flush() { m_pace.flush(); }
 
-void RecorderPageView::flush() {
-    m_flush.stop();
-    m_shown.start();
+bool RecorderPageView::show() {
+    bool changed = false;
     if (m_pendingProgress) {
-        const int percent = *std::exchange(m_pendingProgress, std::nullopt);
-        if (m_progress->value() != percent) m_progress->setValue(percent);
+        changed |= showValue(m_progress, *std::exchange(m_pendingProgress, std::nullopt));
         // The recording being copied, as far as it came.
-        if (copying()) m_showCopy();
+        if (copying()) {
+            m_showCopy();
+            changed = true;
+        }
     }
-    if (m_pendingCaption) {
-        const QString text = *std::exchange(m_pendingCaption, std::nullopt);
-        if (m_caption->text() != text) m_caption->setText(text);
-    }
+    if (m_pendingCaption) changed |= showText(m_caption, *std::exchange(m_pendingCaption, std::nullopt));
+    return changed;
 }
 
 RecorderPageView* recorderPageView(const QWidget* page) {

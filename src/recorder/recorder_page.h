@@ -10,7 +10,8 @@
 // second and only when they changed. What is still waiting is shown at once when the job
 // ends, before the page shows how it ended.
 
-#include <QElapsedTimer>
+#include "app/screen_pace.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -43,7 +44,7 @@ struct WorkStore;
 class RecorderPageView final : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kFlushInterval_ms = 33;
+    static constexpr int kFlushInterval_ms = ScreenPace::kFrame_ms;
 
     // `progress` is `PB_Files`, `caption` is `L_Deco`; `showCopy` shows the copy so far in
     // the recording view. A child of `page`.
@@ -71,13 +72,12 @@ signals:
     void jobEnded();
 
 private:
-    void schedule();
+    bool show();
 
     QProgressBar* m_progress;
     QLabel* m_caption;
     std::function<void()> m_showCopy;
-    QTimer m_flush;
-    QElapsedTimer m_shown;  // since the last update
+    ScreenPace m_pace;
     QPointer<Operation> m_running;
     bool m_copying = false;
     std::optional<int> m_pendingProgress;

@@ -4,6 +4,7 @@
 #include "app/device_endpoint.h"
 #include "app/info_dialog.h"
 #include "app/main_window.h"
+#include "app/screen_pace.h"
 #include "display/display_page.h"
 #include "firmware/download_page.h"
 #include "memory/memory_page.h"
@@ -29,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -378,6 +380,103 @@ TEST(MainWindow, ProgressTextIsReadableOverBothPartsOfTheBar) {
     for (int y = 4; y < image.height() - 4; ++y)
         for (int x : {10, 40, 80, 120, 160, 190}) worst = std::min(worst, contrast(text, image.pixelColor(x, y)));
     EXPECT_GE(worst, 4.5);
+}
+
+// The pacer on a clock of the test's own: the first update shows at once, the ones within
+// the same frame wait for its end and show only the newest, a flush shows what waits at once,
+// and a showing that would change nothing is none.
+TEST(ScreenPace, ShowsAtMostOnceAFrameOnlyTheNewestAndOnlyWhatChanged) {
+    enum What { Change, Flush, Drop, FrameEnd };
+    struct Step {
+        qint64 at_ms;  // on the test's clock
+        What what;
+        int value = 0;  // the newest value, for Change
+    };
+    struct Case {
+        const char* name;
+        QList<Step> steps;
+        QList<int> shown;  // the values that reached the screen, in order
+    };
+    const Case cases[] = {
+        {"the first at once", {{0, Change, 1}}, {1}},
+        {"a burst in one frame: the first, then the newest at its end",
+         {{0, Change, 1}, {1, Change, 2}, {2, Change, 3}, {20, Change, 4}, {20, FrameEnd}},
+         {1, 4}},
+        {"a frame later at once", {{0, Change, 1}, {33, Change, 2}, {70, Change, 3}}, {1, 2, 3}},
+        {"a flush shows what waits at once", {{0, Change, 1}, {5, Change, 2}, {6, Flush}}, {1, 2}},
+        {"a flush with nothing new shows nothing", {{0, Change, 1}, {40, Flush}, {80, Flush}}, {1}},
+        {"an unchanged value is not shown again", {{0, Change, 1}, {40, Change, 1}, {80, Change, 1}}, {1}},
+        {"what is dropped is not shown", {{0, Change, 1}, {5, Change, 2}, {6, Drop}, {6, Flush}}, {1}},
+        {"a flush starts a frame", {{0, Flush}, {10, Change, 1}, {10, FrameEnd}}, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qint64 now = 1000;
+        int newest = 0;
+        int onScreen = 0;
+        QList<int> shown;
+        ScreenPace pace([&] {
+            if (newest == onScreen) return false;
+            shown << (onScreen = newest);
+            return true;
+        });
+        pace.setClock([&now] { return now; });
+        QSignalSpy showings(&pace, &ScreenPace::shown);
+        for (const Step& step : c.steps) {
+            now = 1000 + step.at_ms;
+            switch (step.what) {
+            case Change:
+                newest = step.value;
+                pace.changed();
+                break;
+            case Flush: pace.flush(); break;
+            case Drop: pace.drop(); break;
+            case FrameEnd:
+                EXPECT_TRUE(pace.waiting());
+                EXPECT_TRUE(test::waitUntil(2000, [&] { return !pace.waiting(); }));
+                break;
+            }
+        }
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(pace.showings(), c.shown.size());
+        EXPECT_EQ(showings.size(), c.shown.size());
+        EXPECT_FALSE(pace.waiting());
+    }
+}
+
+// A job that reports as fast as the test calls it.
+class BurstJob final : public Operation {
+public:
+    using Operation::Operation;
+    void begin() { setBusy(true); }
+    void caption(const QString& text) { reportCaption(text); }
+    void end() { setBusy(false); }
+};
+
+// A burst of a job's captions reaches the status bar at the screen's pace: the job's name,
+// the first caption, and the newest at the end of the frame; nothing more within one frame.
+TEST(MainWindow, TheStatusBarFollowsABurstOfCaptionsAtTheScreensPace) {
+    ScriptedRig rig;
+    PageHost& host = rig.window->host();
+    qint64 now = 0;
+    host.jobTextPace().setClock([&now] { return now; });
+    BurstJob job(*rig.link);
+    host.bindJob(job, [] { return QStringLiteral("burst"); });
+    QStringList shown;
+    QObject::connect(&host, &PageHost::jobTextChanged, [&](const QString& text) { shown << text; });
+
+    now = 1000;
+    job.begin();
+    for (int i = 1; i <= 1000; ++i) job.caption(QString::number(i));  // all within one frame
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Burst"), QStringLiteral("Burst: 1")}));
+    ASSERT_TRUE(test::waitUntil(2000, [&] { return !host.jobTextPace().waiting(); }));
+    EXPECT_EQ(rig.window->L_StatusJob->text(), QStringLiteral("Burst: 1000"));
+    now += 100;
+    job.caption(QStringLiteral("1000"));  // the same again: nothing to show
+    job.end();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Burst"), QStringLiteral("Burst: 1"), QStringLiteral("Burst: 1000"),
+                                  QString()}));
+    EXPECT_TRUE(rig.window->L_StatusJob->text().isEmpty());
 }
 
 }  // namespace

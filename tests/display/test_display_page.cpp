@@ -633,5 +633,35 @@ TEST(DisplayPage, ProgressAtTheScreensPace) {
     EXPECT_EQ(w.TS_Dispcpy->L_Spalte->size(), labelSize);
 }
 
+// Live over a fast device: frames of one column follow each other far faster than the
+// screen; the status bar and the page's widgets follow at the screen's pace, each showing a
+// change, and the end says how many frames came.
+TEST(DisplayPage, LiveAtTheScreensPace) {
+    PageRig rig;
+    TFMain& w = *rig.window;
+    rig.connect();
+    rig.setArea(0, 0, 1, 3);
+    constexpr int kFrames = 300;
+    for (int f = 0; f < kFrames; ++f) rig.socket->answers.push_back({{0, rig.column(0)}});
+    QStringList texts;
+    QObject::connect(&w.host(), &PageHost::jobTextChanged, [&](const QString& text) { texts << text; });
+    const int repaintsBefore = rig.progressView().repaints();
+    QElapsedTimer clock;
+    clock.start();
+    rig.live();  // ends when the device falls silent after the last frame
+    const qint64 took_ms = clock.elapsed();
+    EXPECT_EQ(w.TS_Dispcpy->liveFrames(), kFrames);
+    EXPECT_EQ(rig.dialogs.log.last(), QStringLiteral("information: Timeout: Device doesn't respond!"));
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_EQ(texts.last(), QStringLiteral("Live ended after %1 frames").arg(kFrames));
+    int repeated = 0;
+    for (qsizetype i = 1; i < texts.size(); ++i) repeated += texts.at(i) == texts.at(i - 1);
+    EXPECT_EQ(repeated, 0) << texts.join(QLatin1Char('\n')).toStdString();
+    // The first text, the paced ones, the one at the end.
+    const qint64 frames = took_ms * 10 / (TFMain::kScreenPace_ms * 9) + 2;  // timers may fire a little early
+    EXPECT_LE(texts.size(), frames + 2) << took_ms << " ms";
+    EXPECT_LE(rig.progressView().repaints() - repaintsBefore, frames) << took_ms << " ms";
+}
+
 }  // namespace
 }  // namespace qal

@@ -15,6 +15,7 @@
 #include "support/window_rig.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QSet>
 #include <QTimer>
+#include <QTranslator>
 
 #include <qcoro/qcorotask.h>
 
@@ -267,6 +269,102 @@ TEST_F(Page, TransferDrivesTheControlsAndKeepsTheWindowResponsive) {
     EXPECT_EQ(window->TS_Download->L_Bytes->text(), QStringLiteral("512"));
     EXPECT_EQ(window->TS_Download->L_Send->text(), QStringLiteral("Bytes sent:"));
     EXPECT_EQ(window->TS_Download->PB_Sent->value(), 100);
+    expectControlsEnabled();
+}
+
+// The program's German texts for the life of a fixture (installed before its window is built).
+class GermanTexts {
+protected:
+    GermanTexts() {
+        if (m_german.load(QStringLiteral(":/i18n/qal-pocket_de.qm"))) QCoreApplication::installTranslator(&m_german);
+    }
+    ~GermanTexts() { QCoreApplication::removeTranslator(&m_german); }
+    QTranslator m_german;
+};
+
+class GermanPage : protected GermanTexts, public Page {};
+
+TEST_F(GermanPage, ClearingPhaseShownInGerman) {
+    ASSERT_FALSE(m_german.isEmpty());
+    setVersion('3', '9');
+    chooseFile(QStringLiteral("POCKET_119.QSW"), QByteArray(302, 'x'));
+    window->TS_Download->RB_Pocket->setChecked(true);
+    // The device clears its memory until the test lets it go on.
+    device->responder = [](int number, const QByteArray&) { return answerNow({status(number == 0 ? 90 : 0)}); };
+    const QString clearing = QStringLiteral("Speicher wird gelöscht:");
+    const QString clearingJob = QStringLiteral("Firmware-Update: das Gerät löscht seinen Speicher…");
+    DownloadPage& page = *window->TS_Download;
+
+    // The caption's field is as wide as the widest German caption, before and during the update.
+    window->show();
+    const int sendWidth = page.L_Send->width();
+    EXPECT_EQ(page.L_Send->minimumWidth(), page.L_Send->maximumWidth());
+
+    page.B_StartClick();
+    ASSERT_TRUE(test::waitUntil(5000, [&] { return page.L_Send->text() == clearing; }));
+    EXPECT_EQ(page.PB_Sent->maximum(), 0);  // busy
+    EXPECT_EQ(window->L_StatusJob->text(), clearingJob);
+    EXPECT_EQ(page.L_Send->width(), sendWidth);
+    EXPECT_GE(page.L_Send->width(), page.L_Send->sizeHint().width());
+    // A tick of the clearing is no count of bytes.
+    ASSERT_TRUE(test::waitUntil(5000, [&] { return page.L_Bytes->text() == QLatin1String("1"); }));
+    EXPECT_EQ(page.PB_Sent->maximum(), 0);
+    EXPECT_EQ(window->L_StatusJob->text(), clearingJob);
+
+    device->pushReads({status(0)});  // cleared
+    EXPECT_TRUE(test::waitUntil(20000, [this] { return !window->jobRunning(); }));
+    EXPECT_EQ(dialogs.log, QStringList{QStringLiteral("information: Dateiübertragung erfolgreich beendet!")});
+    EXPECT_EQ(page.L_Send->text(), QStringLiteral("Bytes gesendet:"));
+    EXPECT_EQ(page.PB_Sent->maximum(), 100);
+    EXPECT_EQ(page.PB_Sent->value(), 100);
+    expectControlsEnabled();
+}
+
+// A fast device: the page shows the update at the screen's pace (each showing only when
+// something changed), ends on the last values, and its count and caption keep their width.
+TEST_F(Page, AFastTransferIsShownAtTheScreensPaceAndEndsOnTheLastValues) {
+    setVersion('3', '9');
+    constexpr int kSize = 256 * 1024;
+    chooseFile(QStringLiteral("POCKET_119.QSW"), QByteArray(kSize, 'x'));
+    window->TS_Download->RB_Pocket->setChecked(true);
+    DownloadPage& page = *window->TS_Download;
+    window->show();
+    const int bytesWidth = page.L_Bytes->width();
+    const int sendWidth = page.L_Send->width();
+    EXPECT_EQ(page.L_Bytes->minimumWidth(), page.L_Bytes->maximumWidth());
+    EXPECT_EQ(page.L_Send->minimumWidth(), page.L_Send->maximumWidth());
+    int updates = 0;  // what the job reported
+    QStringList jobTexts;
+    QObject::connect(&window->host(), &PageHost::jobTextChanged, [&](const QString& text) { jobTexts << text; });
+    QList<int> bar;
+    QObject::connect(page.PB_Sent, &QProgressBar::valueChanged, [&](int value) { bar << value; });
+    device->responder = [&](int number, const QByteArray&) {
+        ++updates;
+        return answerNow(number == 0 ? QList<QByteArray>{status(90), status(0)} : QList<QByteArray>{status(0)});
+    };
+    QElapsedTimer clock;
+    clock.start();
+    click([&] { page.B_StartClick(); });
+    const qint64 took_ms = clock.elapsed();
+    ASSERT_EQ(dialogs.log, QStringList{kSuccess});
+    ASSERT_GE(updates, 1000);
+    // The job's name first, then the paced showings, each a new text, then the slot cleared.
+    ASSERT_GE(jobTexts.size(), 3);
+    EXPECT_EQ(jobTexts.first(), QStringLiteral("Firmware update"));
+    EXPECT_EQ(jobTexts.last(), QString());
+    const QStringList paced = jobTexts.mid(1, jobTexts.size() - 2);
+    EXPECT_EQ(paced.last(), QStringLiteral("Firmware update: Bytes sent: %1 of %1").arg(kSize));
+    int repeated = 0;
+    for (qsizetype i = 1; i < paced.size(); ++i) repeated += paced.at(i) == paced.at(i - 1);
+    EXPECT_EQ(repeated, 0) << paced.join(QLatin1Char('\n')).toStdString();
+    const qint64 frames = took_ms * 10 / (TFMain::kScreenPace_ms * 9) + 2;  // timers may fire a little early
+    EXPECT_LE(paced.size(), frames) << took_ms << " ms";
+    EXPECT_LE(bar.size(), frames) << took_ms << " ms";
+    EXPECT_EQ(bar.last(), 100);
+    EXPECT_EQ(page.L_Bytes->text(), QString::number(kSize));
+    EXPECT_EQ(page.L_Send->text(), QStringLiteral("Bytes sent:"));
+    EXPECT_EQ(page.L_Bytes->width(), bytesWidth);
+    EXPECT_EQ(page.L_Send->width(), sendWidth);
     expectControlsEnabled();
 }
 

@@ -73,6 +73,7 @@ struct Outcome {
     QStringList captions;
     QList<qint64> shown;
     QList<int> progress;
+    QList<FirmwareTransferOperation::Phase> phases;
     int startedSignals = 0;
     std::int32_t sequenceCounter = 0;
     std::int32_t bytesSent = 0;
@@ -103,6 +104,8 @@ protected:
                          [&](qint64 number) { outcome.shown << number; });
         QObject::connect(&transfer, &Operation::progressChanged,
                          [&](int position, int) { outcome.progress << position; });
+        QObject::connect(&transfer, &FirmwareTransferOperation::phaseChanged,
+                         [&](FirmwareTransferOperation::Phase phase) { outcome.phases << phase; });
         QElapsedTimer clock;
         clock.start();
         const OperationOutcome result = QCoro::waitFor(transfer.run(target, file, name));
@@ -161,6 +164,8 @@ TEST_F(Transfer, WireBytesProgressAndCaptions) {
         QStringList captions{QStringLiteral("Clearing memory:")};
         if (c.secondBlockCaption) captions << QStringLiteral("Bytes sent:");
         EXPECT_EQ(outcome.captions, captions);
+        EXPECT_EQ(outcome.phases,
+                  (QList{FirmwareTransferOperation::Phase::Clearing, FirmwareTransferOperation::Phase::Blocks}));
     }
 }
 
@@ -190,6 +195,7 @@ TEST_F(Transfer, HeaderNotAnsweredWithClearing) {
         EXPECT_FALSE(outcome.succeeded);
         EXPECT_EQ(outcome.result, QStringLiteral("NACK_RX_Queue: Configuration can not be saved!"));
         EXPECT_EQ(device->sends.size(), 1);  // the header only
+        EXPECT_TRUE(outcome.phases.isEmpty());
     }
 }
 
@@ -319,6 +325,8 @@ TEST_F(Transfer, ClearingAndReadyInOneRead) {
     const Outcome outcome = run(FirmwareTarget::PocketSoftware, testFile(40));
     EXPECT_TRUE(outcome.succeeded) << outcome.result.toStdString();
     EXPECT_EQ(device->sends.size(), 5);
+    EXPECT_EQ(outcome.phases,
+              (QList{FirmwareTransferOperation::Phase::Clearing, FirmwareTransferOperation::Phase::Blocks}));
 }
 
 TEST_F(Transfer, SilentDeviceTimesOut) {
