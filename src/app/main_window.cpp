@@ -517,7 +517,9 @@ void TFMain::closeEvent(QCloseEvent* event) {
     settings.setValue(settingKey("window/geometry"), saveGeometry());
     settings.setValue(settingKey("window/page"), PC_main->currentWidget()->objectName());
     if (isRecorderPageShown()) showVisiblePage(kPageDownload);
-    // A job still waiting for the device ends now instead of running on behind a closed window.
+    // A job still waiting for the device ends now instead of running on behind a closed window;
+    // a scan or Live ends as its Stop ends it, with the device told to stop sending.
+    TS_Dispcpy->B_AbortClick();
     m_link.cancelExchange();
     auto drain = m_link.DrainAndClose();
     if (drain.isReady()) {

@@ -483,7 +483,8 @@ void ScanProgressView::follow(ScanOperation& scan, std::function<void(const QStr
     m_highest = 0;
     m_repaintFrom = 0;
     m_ended = false;
-    connect(&scan, &Operation::captionChanged, this, &ScanProgressView::onCaption);
+    connect(&scan, &Operation::captionChanged, this,
+            [this, &scan](const QString& text) { onCaption(text, static_cast<int>(scan.columnLabel())); });
     connect(&scan, &Operation::progressChanged, this, [this](int value, int) { onProgress(value); });
     connect(&scan, &Operation::busyChanged, this, [this, showAtEnd](bool busy) {
         if (busy) return;
@@ -493,11 +494,11 @@ void ScanProgressView::follow(ScanOperation& scan, std::function<void(const QStr
     });
 }
 
-void ScanProgressView::onCaption(const QString& text) {
+void ScanProgressView::onCaption(const QString& text, int column) {
     m_caption = text;
     m_captionChanged = true;
     // A keep-alive sets the label back to 0: the columns painted stay counted.
-    m_highest = std::max(m_highest, text.toInt());
+    m_highest = std::max(m_highest, column);
     m_pace.changed();
 }
 

@@ -55,7 +55,8 @@ public:
     int repaints() const { return m_pace.showings(); }
 
 private:
-    void onCaption(const QString& text);
+    // The column label as shown and as the number of the columns the scan has painted.
+    void onCaption(const QString& text, int column);
     void onProgress(int value);
     bool show();
     QRect columns(int from, int to) const;

@@ -204,6 +204,11 @@ TEST(CloseDuringJob, YesEndsTheJobAndTheEventLoop) {
         EXPECT_TRUE(w.runningJob().isEmpty());
         EXPECT_FALSE(rig.link->OperationActive());
         EXPECT_FALSE(rig.link->CB_WLAN());
+        // A scan is told to stop, as its Stop button tells it.
+        if (job.contains(QLatin1String("scan"))) {
+            EXPECT_TRUE(test::waitUntil(2000, [&] { return rig.sim->log().contains("scan ended (cancelled)"); }))
+                << rig.sim->log().toStdString();
+        }
     }
 }
 
