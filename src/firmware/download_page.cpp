@@ -304,8 +304,10 @@ QCoro::Task<> DownloadPage::firmwareJob() {
         if (shown.bytes >= 0) {
             const QString bytes = QString::number(shown.bytes);
             changed |= showText(L_Bytes, bytes);
-            const QString caption = L_Send->text().trimmed();
-            // While the device clears its memory the count is its ticks, not bytes of the file.
+            // The count against the file's size, whatever `L_Send` still says (it keeps the
+            // clearing's caption over the first blocks). While the device clears its memory
+            // the count is its ticks, not bytes of the file.
+            const QString caption = systemText(kBytesSentCaption).trimmed();
             if (!m_host.runningJob().isEmpty())
                 changed |= m_host.showJobText(
                     shown.clearing

@@ -3,6 +3,7 @@
 // pocket-sim on loopback, which checks every block and rebuilds the file it received.
 
 #include "app/main_window.h"
+#include "app/page_host.h"
 #include "display/display_page.h"
 #include "firmware/download_page.h"
 #include "memory/memory_page.h"
@@ -276,20 +277,18 @@ TEST(FirmwareUpdate, FromTheWindow) {
         windowRig.dialogs.fileAnswers.push_back(path);
         window.MI_OeffnenClick();
         window.TS_Download->RB_Pocket->setChecked(true);
-        // The status bar names the job and counts the bytes against the file's size.
+        // The status bar names the job and counts the bytes against the file's size (every text
+        // it shows: a fast machine sends the whole file within a frame or two).
         QStringList jobTexts;
-        QTimer watch;
-        watch.setInterval(0);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (jobTexts.isEmpty() || jobTexts.last() != window.L_StatusJob->text())
-                jobTexts << window.L_StatusJob->text();
-        });
-        watch.start();
+        QObject::connect(&window.host(), &PageHost::jobTextChanged, [&](const QString& text) { jobTexts << text; });
         windowRig.click([&] { window.TS_Download->B_StartClick(); });
-        watch.stop();
         EXPECT_FALSE(
             jobTexts.filter(QRegularExpression(QStringLiteral("^Firmware update: Bytes sent: [1-9]\\d* of 400000$")))
                 .isEmpty())
+            << jobTexts.join('\n').toStdString();
+        // The count is never shown as bytes under the clearing's caption (which the page's own
+        // caption keeps over the first blocks).
+        EXPECT_TRUE(jobTexts.filter(QRegularExpression(QStringLiteral("Clearing memory: \\d"))).isEmpty())
             << jobTexts.join('\n').toStdString();
         EXPECT_TRUE(window.L_StatusJob->text().isEmpty());
         EXPECT_TRUE(window.TS_Download->PB_Sent->isTextVisible());
