@@ -300,10 +300,13 @@ void TFMain::buildStatusBar() {
         // description.
         (*f.label)->setAccessibleDescription(TFMain::tr(f.tip));
         (*f.label)->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        // The job's text takes the room on the left; the device's state stays on the right.
-        if (*f.label == L_StatusJob)
+        // The job's text takes the room on the left; the device's state stays on the right. On
+        // a narrow screen or with a large font the job's text breaks onto a second line rather
+        // than pushing the device's state past the window's edge.
+        if (*f.label == L_StatusJob) {
+            L_StatusJob->setWordWrap(true);
             bar->addWidget(*f.label, f.stretch);
-        else
+        } else
             bar->addPermanentWidget(*f.label, f.stretch);
     }
 }
