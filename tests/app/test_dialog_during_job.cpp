@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -244,6 +245,56 @@ TEST(DialogDuringJob, HeldOpenLongerThanTheTimeOutTheJobGoesOnAndEndsAsWithoutIt
             EXPECT_TRUE(held.wire == plain.wire) << "the device received other bytes";
             EXPECT_TRUE(held.file == plain.file) << "the job wrote another file";
         }
+    }
+}
+
+// Live runs until it is stopped: through each dialog it goes on drawing frames, shows nothing,
+// and then stops as Stop ends it, the device told to stop sending.
+TEST(DialogDuringJob, LiveGoesOnThroughEachDialogAndStopsAfterwards) {
+    for (const Dialog dialog : {Dialog::Info, Dialog::CloseAnsweredNo, Dialog::MessageBox}) {
+        SCOPED_TRACE(nameOf(dialog));
+        test::SimProcess sim({QStringLiteral("--log"), QStringLiteral("--scan-delay"), QStringLiteral("1")});
+        ASSERT_TRUE(sim.started());
+        test::WindowRig rig(sim.port(), kTimeout_ms);
+        TFMain& w = *rig.window;
+        w.show();
+        rig.connect();
+        w.showVisiblePage(TFMain::kPageDisplay);
+        w.TS_Dispcpy->SE_B->setValue(20);
+        w.TS_Dispcpy->B_Live->setChecked(true);
+        ASSERT_TRUE(test::waitUntil(5000, [&] { return w.TS_Dispcpy->liveFrames() >= 2; }));
+
+        int framesWhileOpen = -1;
+        rig.dialogs.heldOpen_ms = kHeldOpen_ms;
+        const int before = w.TS_Dispcpy->liveFrames();
+        QTimer::singleShot(kHeldOpen_ms / 2, &w, [&] { framesWhileOpen = w.TS_Dispcpy->liveFrames(); });
+        switch (dialog) {
+        case Dialog::Info: w.MI_Info->trigger(); break;
+        case Dialog::CloseAnsweredNo:
+            rig.dialogs.yesNoAnswers.push_back(false);
+            w.close();
+            break;
+        case Dialog::MessageBox: {
+            QMessageBox box(QMessageBox::Information, QStringLiteral("Note"), QStringLiteral("held open"));
+            QTimer::singleShot(kHeldOpen_ms, &box, &QDialog::accept);
+            box.exec();
+            break;
+        }
+        case Dialog::None: break;
+        }
+        rig.dialogs.heldOpen_ms = 0;
+        EXPECT_GT(framesWhileOpen, before);  // frames came while the dialog was open
+        EXPECT_TRUE(w.TS_Dispcpy->liveRunning());
+        EXPECT_TRUE(w.isVisible());
+        const int after = w.TS_Dispcpy->liveFrames();
+        EXPECT_TRUE(test::waitUntil(5000, [&] { return w.TS_Dispcpy->liveFrames() > after; }));
+
+        w.TS_Dispcpy->B_Live->setChecked(false);
+        EXPECT_TRUE(test::waitUntil(5000, [&] { return !w.TS_Dispcpy->liveRunning() && !w.jobRunning(); }));
+        EXPECT_TRUE(test::waitUntil(2000, [&] { return sim.log().contains("scan ended (cancelled)"); }));
+        static const QRegularExpression ownDialog(QStringLiteral("^(modal: DLG_Info|question: A .* is running\\..*)$"));
+        for (const QString& entry : rig.dialogs.log)
+            EXPECT_TRUE(ownDialog.match(entry).hasMatch()) << entry.toStdString();
     }
 }
 
