@@ -341,11 +341,17 @@ TEST(DisplayPage, ScanPaintsTheAreaInsideItsFrame) {
         bool abortEnabled = false;
         QString label;
     } during;
-    QTimer::singleShot(60, [&] {
-        during = {w.TS_Dispcpy->I_Scan->isHidden(), w.TS_Dispcpy->B_Dispcpy->isEnabled(),
-                  w.TS_Dispcpy->B_Abort->isEnabled(), w.TS_Dispcpy->L_Spalte->text()};
-    });
+    // Looked at 100 ms after the acknowledgement of columns 0-1 went out: later than the
+    // screen's pace, earlier than the next columns.
+    rig.socket->onSend = [&](int count) {
+        if (count != 2) return;
+        QTimer::singleShot(100, [&] {
+            during = {w.TS_Dispcpy->I_Scan->isHidden(), w.TS_Dispcpy->B_Dispcpy->isEnabled(),
+                      w.TS_Dispcpy->B_Abort->isEnabled(), w.TS_Dispcpy->L_Spalte->text()};
+        });
+    };
     rig.scan();
+    rig.socket->onSend = nullptr;
     EXPECT_FALSE(during.imageHidden);  // the picture stays in sight during the scan
     EXPECT_FALSE(during.scanEnabled);
     EXPECT_TRUE(during.abortEnabled);
