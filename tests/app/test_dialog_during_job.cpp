@@ -72,6 +72,28 @@ QByteArray received(const QByteArray& log) {
     return bytes;
 }
 
+// Opens `dialog` in the window and holds it open for kHeldOpen_ms, as a person reading it
+// would; returns when it is closed (the close question is answered No).
+void holdOpen(Dialog dialog, test::WindowRig& rig) {
+    TFMain& w = *rig.window;
+    rig.dialogs.heldOpen_ms = kHeldOpen_ms;
+    switch (dialog) {
+    case Dialog::Info: w.MI_Info->trigger(); break;
+    case Dialog::CloseAnsweredNo:
+        rig.dialogs.yesNoAnswers.push_back(false);
+        w.close();
+        break;
+    case Dialog::MessageBox: {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Note"), QStringLiteral("held open"));
+        QTimer::singleShot(kHeldOpen_ms, &box, &QDialog::accept);
+        box.exec();
+        break;
+    }
+    case Dialog::None: break;
+    }
+    rig.dialogs.heldOpen_ms = 0;
+}
+
 struct Job {
     const char* name;
     QStringList simArguments;
@@ -115,22 +137,7 @@ JobRun runJob(const Job& job, Dialog dialog) {
         opened = true;
         watch.stop();
         run.openedWhileRunning = true;
-        rig.dialogs.heldOpen_ms = kHeldOpen_ms;
-        switch (dialog) {
-        case Dialog::Info: w.MI_Info->trigger(); break;
-        case Dialog::CloseAnsweredNo:
-            rig.dialogs.yesNoAnswers.push_back(false);
-            w.close();
-            break;
-        case Dialog::MessageBox: {
-            QMessageBox box(QMessageBox::Information, QStringLiteral("Note"), QStringLiteral("held open"));
-            QTimer::singleShot(kHeldOpen_ms, &box, &QDialog::accept);
-            box.exec();
-            break;
-        }
-        case Dialog::None: break;
-        }
-        rig.dialogs.heldOpen_ms = 0;
+        holdOpen(dialog, rig);
     });
     watch.start();
     const qsizetype logged = rig.dialogs.log.size();
@@ -265,24 +272,9 @@ TEST(DialogDuringJob, LiveGoesOnThroughEachDialogAndStopsAfterwards) {
         ASSERT_TRUE(test::waitUntil(5000, [&] { return w.TS_Dispcpy->liveFrames() >= 2; }));
 
         int framesWhileOpen = -1;
-        rig.dialogs.heldOpen_ms = kHeldOpen_ms;
         const int before = w.TS_Dispcpy->liveFrames();
         QTimer::singleShot(kHeldOpen_ms / 2, &w, [&] { framesWhileOpen = w.TS_Dispcpy->liveFrames(); });
-        switch (dialog) {
-        case Dialog::Info: w.MI_Info->trigger(); break;
-        case Dialog::CloseAnsweredNo:
-            rig.dialogs.yesNoAnswers.push_back(false);
-            w.close();
-            break;
-        case Dialog::MessageBox: {
-            QMessageBox box(QMessageBox::Information, QStringLiteral("Note"), QStringLiteral("held open"));
-            QTimer::singleShot(kHeldOpen_ms, &box, &QDialog::accept);
-            box.exec();
-            break;
-        }
-        case Dialog::None: break;
-        }
-        rig.dialogs.heldOpen_ms = 0;
+        holdOpen(dialog, rig);
         EXPECT_GT(framesWhileOpen, before);  // frames came while the dialog was open
         EXPECT_TRUE(w.TS_Dispcpy->liveRunning());
         EXPECT_TRUE(w.isVisible());
